@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace quarnel {
+
+// The credits the About window scrolls: 28 lines, each ended by CR LF.
+[[nodiscard]] QString creditsText();
+
+} // namespace quarnel

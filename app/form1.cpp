@@ -1,0 +1,247 @@
+#include "form1.h"
+
+#include "about/frmabout.h"
+#include "catalogue/namelistmodel.h"
+#include "look.h"
+#include "search/form2.h"
+#include "search/namesearch.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include <cstdio>
+
+using quarnel::Field;
+using quarnel::twipsRect;
+
+namespace {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setTabChangesFocus(true);
+    // The one-line boxes are 19 pixels high: keep the margins small enough for a line.
+    box->document()->setDocumentMargin(1);
+    return box;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
+                        QRect geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : Form1(quarnel::defaultCataloguePath(), parent) {}
+
+Form1::Form1(const QString& cataloguePath, QWidget* parent)
+    : QWidget(parent), m_catalogue(std::make_shared<const quarnel::Catalogue>()) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quarnel Database"));
+    quarnel::setUpFixedWindow(this, 6495, 7260);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, quarnel::mainBackground);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    buildControls();
+
+    // The results window exists from the start, hidden until the first search.
+    m_results = new Form2(this);
+    connect(m_results, &Form2::recordChosen, this, &Form1::selectRecord);
+
+    load(cataloguePath);
+    Text1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+frmAbout* Form1::aboutWindow() const {
+    return m_about;
+}
+
+void Form1::buildControls() {
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Game Name"), twipsRect(120, 120, 975, 255));
+    Text1 = makeTextBox(this, "Text1", twipsRect(1440, 120, 3015, 285));
+    Label2 = makeLabel(this, "Label2", QStringLiteral("Creator"), twipsRect(120, 480, 975, 255));
+    Text2 = makeTextBox(this, "Text2", twipsRect(1440, 480, 3015, 285));
+    Label6 = makeLabel(this, "Label6", QStringLiteral("Date"), twipsRect(120, 840, 1215, 255));
+    Text6 = makeTextBox(this, "Text6", twipsRect(1440, 840, 855, 285));
+    Label3 = makeLabel(this, "Label3", QStringLiteral("Known Problem"),
+                       twipsRect(120, 1320, 1215, 255));
+    Text3 = makeTextBox(this, "Text3", twipsRect(1440, 1200, 4335, 645));
+    Label4 = makeLabel(this, "Label4", QStringLiteral("How to fix it"),
+                       twipsRect(120, 2160, 1215, 255));
+    Text4 = makeTextBox(this, "Text4", twipsRect(1560, 1920, 3975, 885));
+    Label5 = makeLabel(this, "Label5", QStringLiteral("Sound"), twipsRect(120, 3000, 1215, 255));
+    Text5 = makeTextBox(this, "Text5", twipsRect(1440, 3000, 2175, 285));
+    Label7 = makeLabel(this, "Label7", QStringLiteral("Description"),
+                       twipsRect(120, 3720, 1215, 255));
+    Text7 = makeTextBox(this, "Text7", twipsRect(1440, 3360, 3255, 1125));
+
+    Command6 = makeButton(this, "Command6", QStringLiteral("About"), twipsRect(120, 4800, 1215, 375));
+    Command4 = makeButton(this, "Command4", QStringLiteral("<<"), twipsRect(1560, 4680, 615, 495));
+    Command3 = makeButton(this, "Command3", QStringLiteral("<"), twipsRect(2280, 4680, 615, 495));
+    Command2 = makeButton(this, "Command2", QStringLiteral(">"), twipsRect(3000, 4680, 615, 495));
+    Command1 = makeButton(this, "Command1", QStringLiteral(">>"), twipsRect(3720, 4680, 615, 495));
+
+    Text8 = new QLineEdit(this);
+    Text8->setObjectName(QStringLiteral("Text8"));
+    Text8->setGeometry(twipsRect(120, 5400, 3255, 285));
+    Command5 = makeButton(this, "Command5", QStringLiteral("Search"), twipsRect(3480, 5400, 975, 255));
+
+    m_names = new quarnel::NameListModel(this);
+    List1 = new QListView(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(twipsRect(120, 5880, 4335, 810));
+    List1->setUniformItemSizes(true);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setModel(m_names);
+
+    setTabOrder(Text1, Text2);
+    setTabOrder(Text2, Text3);
+    setTabOrder(Text3, Text4);
+    setTabOrder(Text4, Text5);
+    setTabOrder(Text5, Text6);
+    setTabOrder(Text6, Text7);
+    setTabOrder(Text7, Command1);
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command4);
+    setTabOrder(Command4, List1);
+    setTabOrder(List1, Text8);
+    setTabOrder(Text8, Command5);
+    setTabOrder(Command5, Command6);
+
+    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Form1::showSelectedRecord);
+    // A click on the name already selected changes no selection but still shows the
+    // record afresh, undoing whatever was typed into the boxes.
+    connect(List1, &QListView::clicked, this, &Form1::showSelectedRecord);
+    connect(Command4, &QPushButton::clicked, this, &Form1::firstRecord);
+    connect(Command3, &QPushButton::clicked, this, &Form1::previousRecord);
+    connect(Command2, &QPushButton::clicked, this, &Form1::nextRecord);
+    connect(Command1, &QPushButton::clicked, this, &Form1::lastRecord);
+    connect(Command5, &QPushButton::clicked, this, &Form1::search);
+    connect(Text8, &QLineEdit::returnPressed, this, &Form1::search);
+    connect(Command6, &QPushButton::clicked, this, &Form1::openAbout);
+}
+
+void Form1::load(const QString& cataloguePath) {
+    quarnel::LoadResult loaded = quarnel::loadCatalogue(cataloguePath);
+    if (!loaded.error.isEmpty()) {
+        // The window still comes up, with an empty list; say once why.
+        const QByteArray line = QStringLiteral("quarnel: cannot read catalogue %1: %2\n")
+                                    .arg(cataloguePath, loaded.error)
+                                    .toLocal8Bit();
+        std::fputs(line.constData(), stderr);
+    }
+    m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
+    m_names->setCatalogue(m_catalogue);
+}
+
+qsizetype Form1::selectedRow() const {
+    const QModelIndexList rows = List1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void Form1::selectRecord(qsizetype row) {
+    if (row < 0 || row >= m_names->rowCount())
+        return;
+    const QModelIndex index = m_names->index(int(row));
+    List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    List1->scrollTo(index);
+    showSelectedRecord();
+}
+
+void Form1::showSelectedRecord() {
+    const qsizetype row = selectedRow();
+    showRecordFields(row < 0 ? quarnel::Record{} : m_catalogue->record(row));
+}
+
+void Form1::showRecordFields(const quarnel::Record& record) {
+    // The Description box is the user's own: nothing from the catalogue goes there.
+    Text1->setPlainText(record[Field::Name]);
+    Text2->setPlainText(record[Field::Creator]);
+    Text3->setPlainText(record[Field::KnownProblem]);
+    Text4->setPlainText(record[Field::HowToFix]);
+    Text5->setPlainText(record[Field::Sound]);
+    Text6->setPlainText(record[Field::Date]);
+}
+
+void Form1::firstRecord() {
+    selectRecord(0);
+}
+
+void Form1::previousRecord() {
+    const qsizetype row = selectedRow();
+    if (row > 0)
+        selectRecord(row - 1);
+    else
+        showSelectedRecord();
+}
+
+void Form1::nextRecord() {
+    const qsizetype row = selectedRow();
+    if (row + 1 < m_names->rowCount())
+        selectRecord(row + 1);
+    else
+        showSelectedRecord();
+}
+
+void Form1::lastRecord() {
+    selectRecord(m_names->rowCount() - 1);
+}
+
+void Form1::search() {
+    m_results->showResults(m_catalogue, quarnel::findNames(*m_catalogue, Text8->text()));
+
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),
+                    QStringLiteral("Search Complete! %1 matches found!")
+                        .arg(m_results->resultCount()),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("searchCompleteBox"));
+    box.exec();
+
+    m_results->show();
+    m_results->raise();
+    m_results->activateWindow();
+}
+
+void Form1::openAbout() {
+    if (!m_about)
+        m_about = new frmAbout(this);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    // The other windows belong to this one: closing it ends the program.
+    m_results->close();
+    if (m_about)
+        m_about->close();
+    event->accept();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPlainTextEdit;
+class QPushButton;
+class Form2;
+class frmAbout;
+
+namespace quarnel {
+class NameListModel;
+}
+
+// The main window: the list of every game, the selected game's record, the four
+// navigation buttons, the search box and the About button.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Reads the catalogue from Data.txt beside the executable.
+    explicit Form1(QWidget* parent = nullptr);
+    // Reads the catalogue from the given file (for tests and benchmarks).
+    explicit Form1(const QString& cataloguePath, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    [[nodiscard]] const quarnel::Catalogue& catalogue() const { return *m_catalogue; }
+    // The selected record's position in the catalogue, or -1 with nothing selected.
+    [[nodiscard]] qsizetype selectedRow() const;
+    // Selects the record at row, scrolls it into view and shows it.
+    void selectRecord(qsizetype row);
+
+    [[nodiscard]] Form2* resultsWindow() const { return m_results; }
+    // The About window while it is open, otherwise null.
+    [[nodiscard]] frmAbout* aboutWindow() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void load(const QString& cataloguePath);
+
+    void showSelectedRecord();
+    void showRecordFields(const quarnel::Record& record);
+    void firstRecord();
+    void previousRecord();
+    void nextRecord();
+    void lastRecord();
+    void search();
+    void openAbout();
+
+    std::shared_ptr<const quarnel::Catalogue> m_catalogue;
+    quarnel::NameListModel* m_names = nullptr;
+    Form2* m_results = nullptr;
+    QPointer<frmAbout> m_about;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QPlainTextEdit* Text1 = nullptr;
+    QPlainTextEdit* Text2 = nullptr;
+    QPlainTextEdit* Text3 = nullptr;
+    QPlainTextEdit* Text4 = nullptr;
+    QPlainTextEdit* Text5 = nullptr;
+    QPlainTextEdit* Text6 = nullptr;
+    QPlainTextEdit* Text7 = nullptr;
+    QLineEdit* Text8 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command5 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QListView* List1 = nullptr;
+};

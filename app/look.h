@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+
+class QWidget;
+
+namespace quarnel {
+
+// The windows are laid out in twips, 1440 to the inch: 15 to a pixel at 96 dots per inch.
+// Qt's device-independent pixels are that 96-dpi pixel, so high-DPI screens scale it.
+[[nodiscard]] constexpr int twips(int value) {
+    return value / 15;
+}
+[[nodiscard]] constexpr QRect twipsRect(int left, int top, int width, int height) {
+    return QRect(twips(left), twips(top), twips(width), twips(height));
+}
+
+inline constexpr QColor mainBackground{0xE0, 0xE0, 0xE0};
+
+// Gives a window a fixed size, a caption with only a close button, the light palette and
+// the font its layout was measured for, whatever the desktop's theme and font settings.
+void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips);
+
+} // namespace quarnel

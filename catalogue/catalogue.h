@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace quarnel {
+
+// How the bytes of a catalogue file are turned into text.
+enum class Encoding { Utf8, Windows1252 };
+
+// The six fields a record line carries; later fields of a line are ignored.
+enum class Field { Name = 0, Creator, KnownProblem, HowToFix, Sound, Date };
+inline constexpr int FieldCount = 6;
+
+struct Record {
+    std::array<QString, FieldCount> fields;
+
+    [[nodiscard]] const QString& operator[](Field f) const {
+        return fields[static_cast<std::size_t>(f)];
+    }
+    friend bool operator==(const Record&, const Record&) = default;
+};
+
+// The record store: the catalogue file's bytes, read once and never changed, plus an
+// index of where each record's line and name lie. Text is decoded only when asked for,
+// so a catalogue of millions of records costs little more than its file size.
+class Catalogue {
+public:
+    Catalogue() = default;
+
+    // Parses a whole catalogue file: drops the header (the first non-empty line), skips
+    // empty lines and keeps every other line as one record, in file order.
+    [[nodiscard]] static Catalogue fromBytes(QByteArray bytes);
+
+    [[nodiscard]] qsizetype size() const noexcept { return qsizetype(m_lines.size()); }
+    [[nodiscard]] bool isEmpty() const noexcept { return m_lines.empty(); }
+    [[nodiscard]] Encoding encoding() const noexcept { return m_encoding; }
+
+    // row must lie in [0, size()).
+    [[nodiscard]] QString name(qsizetype row) const;
+    [[nodiscard]] QString field(qsizetype row, Field f) const;
+    [[nodiscard]] Record record(qsizetype row) const;
+
+    // The undecoded bytes of a record's name, in the file's encoding.
+    [[nodiscard]] QByteArrayView rawName(qsizetype row) const {
+        const Line& l = m_lines[std::size_t(row)];
+        return QByteArrayView(m_bytes.constData() + l.begin, l.nameEnd - l.begin);
+    }
+
+    [[nodiscard]] QString decode(QByteArrayView bytes) const;
+    // The bytes that text has in this catalogue's encoding, or nothing when the encoding
+    // cannot write it (then no name of this catalogue can contain it).
+    [[nodiscard]] std::optional<QByteArray> encode(QStringView text) const;
+
+    // Bytes held by the store beyond the file itself (the index), for memory checks.
+    [[nodiscard]] std::size_t indexBytes() const noexcept {
+        return m_lines.capacity() * sizeof(Line);
+    }
+
+private:
+    struct Line {
+        qsizetype begin;   // first byte of the line
+        qsizetype nameEnd; // end of field 0: the first TAB, or the line's end
+        qsizetype end;     // one past the line's last byte, line end excluded
+    };
+
+    QByteArray m_bytes;
+    std::vector<Line> m_lines;
+    Encoding m_encoding = Encoding::Utf8;
+};
+
+// A catalogue read from disk, or the reason it could not be read.
+struct LoadResult {
+    Catalogue catalogue;
+    QString error; // empty when the file was read
+};
+
+// Reads the catalogue file at path. Only a regular file is opened; anything else (missing,
+// a folder, a pipe, unreadable) gives an empty catalogue and the reason.
+[[nodiscard]] LoadResult loadCatalogue(const QString& path);
+
+// Where the program looks for its catalogue: Data.txt beside the executable.
+[[nodiscard]] QString defaultCataloguePath();
+
+// Exposed for tests: whether bytes are well-formed UTF-8 (no overlongs, no surrogates).
+[[nodiscard]] bool isValidUtf8(QByteArrayView bytes) noexcept;
+
+} // namespace quarnel

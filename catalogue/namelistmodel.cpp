@@ -1,0 +1,31 @@
+#include "namelistmodel.h"
+
+#include <limits>
+
+namespace quarnel {
+
+NameListModel::NameListModel(QObject* parent)
+    : QAbstractListModel(parent), m_catalogue(std::make_shared<const Catalogue>()) {}
+
+void NameListModel::setCatalogue(std::shared_ptr<const Catalogue> catalogue) {
+    beginResetModel();
+    m_catalogue = catalogue ? std::move(catalogue) : std::make_shared<const Catalogue>();
+    endResetModel();
+}
+
+int NameListModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid())
+        return 0;
+    // Views count rows in int; a larger catalogue shows its first 2^31 - 1 records.
+    return int(std::min<qsizetype>(m_catalogue->size(), std::numeric_limits<int>::max()));
+}
+
+QVariant NameListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
+        return m_catalogue->name(index.row());
+    return {};
+}
+
+} // namespace quarnel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "catalogue.h"
+
+#include <QAbstractListModel>
+
+#include <memory>
+
+namespace quarnel {
+
+// The game names of a catalogue, in file order, for a list view. Names are decoded only
+// for the rows a view asks for.
+class NameListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit NameListModel(QObject* parent = nullptr);
+
+    // Replaces the whole catalogue in a single reset.
+    void setCatalogue(std::shared_ptr<const Catalogue> catalogue);
+    [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::shared_ptr<const Catalogue> m_catalogue;
+};
+
+} // namespace quarnel

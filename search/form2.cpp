@@ -1,0 +1,46 @@
+#include "form2.h"
+
+#include "app/look.h"
+#include "resultlistmodel.h"
+
+#include <QListView>
+
+Form2::Form2(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Your Search Results"));
+    quarnel::setUpFixedWindow(this, 4725, 4920);
+    setModal(false);
+
+    m_results = new quarnel::ResultListModel(this);
+    List1 = new QListView(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(quarnel::twipsRect(135, 120, 4455, 4740));
+    List1->setUniformItemSizes(true);
+    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List1->setModel(m_results);
+
+    // Selection, not the current index: the view moves its current index by itself when
+    // it takes the focus, and that must not change the main window's record.
+    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &Form2::chooseSelected);
+    connect(List1, &QListView::clicked, this, &Form2::chooseSelected);
+}
+
+void Form2::showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
+                        std::vector<qsizetype> records) {
+    m_results->setResults(std::move(catalogue), std::move(records));
+}
+
+int Form2::resultCount() const {
+    return m_results->rowCount();
+}
+
+void Form2::chooseSelected() {
+    const QModelIndexList selected = List1->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const qsizetype record = m_results->recordAt(selected.first().row());
+    if (record >= 0)
+        emit recordChosen(record);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+
+#include <QAbstractListModel>
+
+#include <memory>
+#include <vector>
+
+namespace quarnel {
+
+// The names a search found. Each row remembers the record it was found at, so that a
+// name the catalogue holds twice still leads back to the record that matched.
+class ResultListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit ResultListModel(QObject* parent = nullptr);
+
+    // Replaces the results in a single reset.
+    void setResults(std::shared_ptr<const Catalogue> catalogue, std::vector<qsizetype> records);
+
+    // The catalogue position of the record behind a result row, or -1 for no such row.
+    [[nodiscard]] qsizetype recordAt(int row) const;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::shared_ptr<const Catalogue> m_catalogue;
+    std::vector<qsizetype> m_records;
+};
+
+} // namespace quarnel

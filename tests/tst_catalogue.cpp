@@ -1,0 +1,247 @@
+#include "catalogue/catalogue.h"
+#include "catalogue/namelistmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using quarnel::Catalogue;
+using quarnel::Encoding;
+using quarnel::Field;
+
+using Rows = QList<QStringList>;
+Q_DECLARE_METATYPE(quarnel::Encoding)
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
+}
+
+Rows allRecords(const Catalogue& c) {
+    Rows rows;
+    for (qsizetype r = 0; r < c.size(); ++r) {
+        const quarnel::Record rec = c.record(r);
+        rows.append(QStringList(rec.fields.begin(), rec.fields.end()));
+    }
+    return rows;
+}
+
+QStringList rec(const char* name, const char* letter, const char* date) {
+    const QString l = QLatin1String(letter);
+    return {QLatin1String(name), l + QStringLiteral(" Co"), l + QStringLiteral(" problem"),
+            l + QStringLiteral(" fix"), l + QStringLiteral(" sound"), QLatin1String(date)};
+}
+
+} // namespace
+
+class TestCatalogue : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void load_data();
+    void load();
+    void loadFailures_data();
+    void loadFailures();
+    void unreadableFile();
+    void beyondSixteenBitCounts();
+    void utf8Validation_data();
+    void utf8Validation();
+    void encodeRoundTrip();
+    void nameModel();
+};
+
+void TestCatalogue::load_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Rows>("expected");
+    QTest::addColumn<Encoding>("encoding");
+
+    const QStringList alpha = rec("Alpha", "A", "1991");
+    const QStringList beta = rec("Beta", "B", "1992");
+
+    QTest::newRow("header and three records, file order")
+        << fixture("three_records.txt") << Rows{alpha, beta, rec("Gamma", "C", "1993")}
+        << Encoding::Utf8;
+    QTest::newRow("fields after the sixth are dropped")
+        << fixture("eight_fields.txt") << Rows{alpha} << Encoding::Utf8;
+    QTest::newRow("empty last field is an empty date")
+        << fixture("empty_last_field.txt") << Rows{rec("Alpha", "A", "")} << Encoding::Utf8;
+    QTest::newRow("empty lines add nothing")
+        << fixture("empty_lines.txt") << Rows{alpha, beta} << Encoding::Utf8;
+    QTest::newRow("empty file") << fixture("empty.txt") << Rows{} << Encoding::Utf8;
+    QTest::newRow("header only") << fixture("header_only.txt") << Rows{} << Encoding::Utf8;
+    QTest::newRow("first line dropped even when it looks like a record")
+        << fixture("header_like_record.txt") << Rows{alpha} << Encoding::Utf8;
+    QTest::newRow("duplicate names are kept")
+        << fixture("duplicates.txt")
+        << Rows{{QStringLiteral("Twin"), QStringLiteral("First Co"), QStringLiteral("First problem"),
+                 QStringLiteral("First fix"), QStringLiteral("First sound"),
+                 QStringLiteral("1991")},
+                rec("Other", "O", "1992"),
+                {QStringLiteral("Twin"), QStringLiteral("Second Co"),
+                 QStringLiteral("Second problem"), QStringLiteral("Second fix"),
+                 QStringLiteral("Second sound"), QStringLiteral("1993")}}
+        << Encoding::Utf8;
+
+    // Short lines keep names and details of each record together: missing fields are empty.
+    const QString e;
+    QTest::newRow("lines of one to five fields keep their record")
+        << fixture("short_lines.txt")
+        << Rows{{QStringLiteral("One"), e, e, e, e, e},
+                {QStringLiteral("Two"), QStringLiteral("T Co"), e, e, e, e},
+                {QStringLiteral("Three"), QStringLiteral("T Co"), QStringLiteral("T problem"), e,
+                 e, e},
+                {QStringLiteral("Four"), QStringLiteral("F Co"), QStringLiteral("F problem"),
+                 QStringLiteral("F fix"), e, e},
+                {QStringLiteral("Five"), QStringLiteral("V Co"), QStringLiteral("V problem"),
+                 QStringLiteral("V fix"), QStringLiteral("V sound"), e},
+                rec("Six", "S", "1996")}
+        << Encoding::Utf8;
+
+    // "ø" inside a field stays in that field, whichever encoding carries it.
+    const QStringList meridor = {QStringLiteral("M\u00e9ridor"), QStringLiteral("Bj\u00f8rn Soft"),
+                                 QStringLiteral("A problem"),    QStringLiteral("A fix"),
+                                 QStringLiteral("A sound"),      QStringLiteral("1995")};
+    QTest::newRow("Windows-1252 file, 0xF8 is a field's own o-slash")
+        << fixture("windows1252.txt") << Rows{meridor} << Encoding::Windows1252;
+    QTest::newRow("UTF-8 with byte-order mark")
+        << fixture("utf8_bom.txt") << Rows{meridor} << Encoding::Utf8;
+
+    QTest::newRow("no CR at all: lines end at LF")
+        << fixture("lf_only.txt") << Rows{alpha, beta} << Encoding::Utf8;
+    QTest::newRow("CR alone ends a line, last line without line end")
+        << fixture("cr_only.txt") << Rows{alpha, beta} << Encoding::Utf8;
+    QTest::newRow("lone LF stays inside the field in a CR LF file")
+        << fixture("lone_lf.txt")
+        << Rows{{QStringLiteral("Alpha"), QStringLiteral("A Co"),
+                 QStringLiteral("A problem\nstill the problem"), QStringLiteral("A fix"),
+                 QStringLiteral("A sound"), QStringLiteral("1991")},
+                beta}
+        << Encoding::Utf8;
+}
+
+void TestCatalogue::load() {
+    QFETCH(QString, file);
+    QFETCH(Rows, expected);
+    QFETCH(Encoding, encoding);
+
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(file);
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    QCOMPARE(allRecords(loaded.catalogue), expected);
+    QCOMPARE(loaded.catalogue.encoding(), encoding);
+    for (qsizetype r = 0; r < loaded.catalogue.size(); ++r)
+        QCOMPARE(loaded.catalogue.name(r), expected[r][0]);
+}
+
+void TestCatalogue::loadFailures_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("No such file");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("folder");
+    QTest::newRow("named pipe") << QStringLiteral("fifo") << QStringLiteral("not a regular file");
+    QTest::newRow("dangling link") << QStringLiteral("link") << QStringLiteral("No such file");
+}
+
+void TestCatalogue::loadFailures() {
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    if (what == QLatin1String("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Data.txt")));
+    else if (what == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (what == QLatin1String("link"))
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.txt")), path));
+
+    // A pipe with no writer must not block the load.
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
+    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+    QCOMPARE(loaded.catalogue.size(), 0);
+}
+
+void TestCatalogue::unreadableFile() {
+    if (::geteuid() == 0)
+        QSKIP("root reads every file whatever its permissions");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(QFile::copy(fixture("three_records.txt"), path));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
+    QVERIFY2(loaded.error.contains(QLatin1String("Permission denied")),
+             qPrintable(loaded.error));
+    QCOMPARE(loaded.catalogue.size(), 0);
+}
+
+void TestCatalogue::beyondSixteenBitCounts() {
+    constexpr int count = 40000;
+    QByteArray bytes = "header\r\n";
+    for (int i = 0; i < count; ++i)
+        bytes += "Game " + QByteArray::number(i) + "\tc\tp\tf\ts\td\r\n";
+    const Catalogue c = Catalogue::fromBytes(bytes);
+    QCOMPARE(c.size(), count);
+    QCOMPARE(c.name(32767), QStringLiteral("Game 32767"));
+    QCOMPARE(c.name(count - 1), QStringLiteral("Game 39999"));
+    QCOMPARE(c.field(count - 1, Field::Date), QStringLiteral("d"));
+}
+
+void TestCatalogue::utf8Validation_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("ascii") << QByteArray("plain ascii text, longer than eight bytes") << true;
+    QTest::newRow("two-byte") << QByteArray("Bj\xc3\xb8rn") << true;
+    QTest::newRow("four-byte") << QByteArray("\xf0\x9f\x8e\xae game") << true;
+    QTest::newRow("lone 0xF8") << QByteArray("Bj\xf8rn") << false;
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << false;
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("truncated at end") << QByteArray("abcdefgh\xc3") << false;
+    QTest::newRow("bad continuation") << QByteArray("\xe2\x28\xa1") << false;
+}
+
+void TestCatalogue::utf8Validation() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(quarnel::isValidUtf8(bytes), valid);
+}
+
+void TestCatalogue::encodeRoundTrip() {
+    // Every byte of a Windows-1252 file decodes to a character that encodes back to it.
+    QByteArray all = "h\r\n";
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\t' && b != '\r' && b != '\n')
+            all.append(char(b));
+    }
+    const Catalogue c = Catalogue::fromBytes(all);
+    QCOMPARE(c.encoding(), Encoding::Windows1252);
+    QCOMPARE(c.size(), 1);
+    const std::optional<QByteArray> back = c.encode(c.name(0));
+    QVERIFY(back.has_value());
+    QCOMPARE(*back, all.mid(3));
+    QCOMPARE(c.name(0).count(QChar(0x20AC)), 1); // 0x80 is the euro sign
+    QVERIFY(!c.encode(QStringLiteral("\u4e16")).has_value());
+}
+
+void TestCatalogue::nameModel() {
+    quarnel::NameListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0);
+
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(fixture("three_records.txt"));
+    int resets = 0;
+    connect(&model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
+    model.setCatalogue(std::make_shared<const Catalogue>(loaded.catalogue));
+    QCOMPARE(resets, 1);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(2).data().toString(), QStringLiteral("Gamma"));
+    QVERIFY(!model.index(3).data().isValid());
+}
+
+QTEST_GUILESS_MAIN(TestCatalogue)
+#include "tst_catalogue.moc"
