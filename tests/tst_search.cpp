@@ -1,0 +1,265 @@
+#include "app/form1.h"
+#include "search/form2.h"
+#include "search/namesearch.h"
+#include "search/resultlistmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using quarnel::Catalogue;
+
+using Positions = std::vector<qsizetype>;
+Q_DECLARE_METATYPE(Positions)
+
+namespace {
+
+QString fixture(const char* name) {
+    return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
+}
+
+// A catalogue of the given names (raw bytes, one per line), with empty detail fields.
+Catalogue namesCatalogue(const QByteArrayList& names) {
+    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
+    for (const QByteArray& name : names)
+        bytes += name + "\tc\tp\tf\ts\td\r\n";
+    return Catalogue::fromBytes(bytes);
+}
+
+// What the search's message box showed, read while it was open.
+struct SeenBox {
+    bool seen = false;
+    QString title;
+    QString text;
+    bool onlyOk = false;
+    bool noIcon = false;
+    bool resultsVisibleBeforeOk = true;
+};
+
+// Answers the next modal box with OK, noting what it showed.
+void answerNextBox(SeenBox& seen, const QWidget* results) {
+    QTimer::singleShot(0, qApp, [&seen, results] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen.seen = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.onlyOk = box->buttons().size() == 1 && box->button(QMessageBox::Ok);
+        seen.noIcon = box->icon() == QMessageBox::NoIcon;
+        seen.resultsVisibleBeforeOk = results->isVisible();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+}
+
+} // namespace
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void match_data();
+    void match();
+    void resultModel();
+    void searchShowsBoxThenResults();
+    void secondSearchReplacesFirst();
+    void enterSearches();
+    void closedResultsComeBack();
+    void resultLeadsToTheRecordClicked_data();
+    void resultLeadsToTheRecordClicked();
+
+private:
+    static QStringList resultNames(const Form1& w) {
+        QStringList out;
+        const QAbstractItemModel* m = resultsList(w)->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            out << m->index(r, 0).data().toString();
+        return out;
+    }
+    static QListView* resultsList(const Form1& w) {
+        return w.resultsWindow()->findChild<QListView*>(QStringLiteral("List1"));
+    }
+    static SeenBox search(Form1& w, const QString& text) {
+        auto* box = w.findChild<QLineEdit*>(QStringLiteral("Text8"));
+        box->setText(text);
+        SeenBox seen;
+        answerNextBox(seen, w.resultsWindow());
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+        return seen;
+    }
+};
+
+void TestSearch::match_data() {
+    QTest::addColumn<QByteArrayList>("names");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Positions>("expected");
+
+    const QByteArrayList three = {"Space Quest", "Quest for Glory", "Doom"};
+    QTest::newRow("same case, two of three, in order") << three << QStringLiteral("Quest")
+                                                       << Positions{0, 1};
+    QTest::newRow("other case finds nothing") << three << QStringLiteral("quest") << Positions{};
+    QTest::newRow("exactly one") << three << QStringLiteral("oo") << Positions{2};
+    QTest::newRow("first record is found") << three << QStringLiteral("Space") << Positions{0};
+    QTest::newRow("whole name") << three << QStringLiteral("Doom") << Positions{2};
+    QTest::newRow("longer than every name") << three << QStringLiteral("Quest for Glory II")
+                                            << Positions{};
+    QTest::newRow("trailing space needs a space after")
+        << QByteArrayList{"Doom", "Doom II", "Big Doom"} << QStringLiteral("Doom ") << Positions{1};
+    QTest::newRow("leading space is kept")
+        << QByteArrayList{"Doom", "Big Doom"} << QStringLiteral(" Doom") << Positions{1};
+    QTest::newRow("empty text lists every non-empty name")
+        << QByteArrayList{"A", "", "B"} << QString() << Positions{0, 2};
+    QTest::newRow("empty name matches no text")
+        << QByteArrayList{"", "x"} << QStringLiteral("x") << Positions{1};
+    QTest::newRow("repeated first letter") << QByteArrayList{"aaab"} << QStringLiteral("aab")
+                                           << Positions{0};
+
+    // Windows-1252 catalogue (0xF8 is not valid UTF-8): the text is matched in that encoding.
+    const QByteArrayList cp1252 = {"Bj\xf8rn's Quest", "Caf\xe9 Racer", "Bjorn"};
+    QTest::newRow("o-slash, Windows-1252") << cp1252 << QStringLiteral("Bj\u00f8rn")
+                                           << Positions{0};
+    QTest::newRow("e-acute, Windows-1252") << cp1252 << QStringLiteral("\u00e9") << Positions{1};
+    QTest::newRow("accent is not folded") << cp1252 << QStringLiteral("Cafe") << Positions{};
+    QTest::newRow("character Windows-1252 cannot hold") << cp1252 << QStringLiteral("\u4e16")
+                                                        << Positions{};
+
+    const QByteArrayList utf8 = {"Bj\xc3\xb8rn's Quest", "Caf\xc3\xa9 Racer", "\xe4\xb8\x96 Land"};
+    QTest::newRow("o-slash, UTF-8") << utf8 << QStringLiteral("\u00f8rn") << Positions{0};
+    QTest::newRow("e-acute, UTF-8") << utf8 << QStringLiteral("\u00e9 R") << Positions{1};
+    QTest::newRow("CJK, UTF-8") << utf8 << QStringLiteral("\u4e16") << Positions{2};
+    QTest::newRow("lone surrogate") << utf8 << QString(QChar(0xD800)) << Positions{};
+}
+
+void TestSearch::match() {
+    QFETCH(QByteArrayList, names);
+    QFETCH(QString, text);
+    QFETCH(Positions, expected);
+    const Catalogue c = namesCatalogue(names);
+    QCOMPARE(c.size(), names.size());
+    QCOMPARE(quarnel::findNames(c, text), expected);
+}
+
+void TestSearch::resultModel() {
+    quarnel::ResultListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto c = std::make_shared<const Catalogue>(namesCatalogue({"Twin", "Other", "Twin"}));
+    model.setResults(c, {0, 2});
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.index(1).data().toString(), QStringLiteral("Twin"));
+    QCOMPARE(model.recordAt(1), 2);
+    QCOMPARE(model.recordAt(2), -1);
+    model.setResults(c, {});
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestSearch::searchShowsBoxThenResults() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    const SeenBox seen = search(w, QStringLiteral("a"));
+    QVERIFY(seen.seen);
+    QCOMPARE(seen.text, QStringLiteral("Search Complete! 3 matches found!"));
+    QCOMPARE(seen.title, QStringLiteral("Quarnel Database"));
+    QVERIFY(seen.onlyOk);
+    QVERIFY(seen.noIcon);
+    QVERIFY(!seen.resultsVisibleBeforeOk);
+    QVERIFY(w.resultsWindow()->isVisible());
+    QCOMPARE(w.resultsWindow()->windowTitle(), QStringLiteral("Your Search Results"));
+    QCOMPARE(resultNames(w), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                                          QStringLiteral("Gamma")}));
+    QVERIFY(!w.resultsWindow()->isModal());
+
+    // No match at all still reports, then shows the empty window.
+    QCOMPARE(search(w, QStringLiteral("alpha")).text,
+             QStringLiteral("Search Complete! 0 matches found!"));
+    QVERIFY(w.resultsWindow()->isVisible());
+    QCOMPARE(resultNames(w), QStringList());
+}
+
+void TestSearch::secondSearchReplacesFirst() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(search(w, QStringLiteral("ta")).text,
+             QStringLiteral("Search Complete! 1 matches found!"));
+    QCOMPARE(resultNames(w), QStringList{QStringLiteral("Beta")});
+    QCOMPARE(search(w, QStringLiteral("mm")).text,
+             QStringLiteral("Search Complete! 1 matches found!"));
+    QCOMPARE(resultNames(w), QStringList{QStringLiteral("Gamma")});
+}
+
+void TestSearch::enterSearches() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* box = w.findChild<QLineEdit*>(QStringLiteral("Text8"));
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("Gam"));
+    SeenBox seen;
+    answerNextBox(seen, w.resultsWindow());
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(seen.text, QStringLiteral("Search Complete! 1 matches found!"));
+    QCOMPARE(resultNames(w), QStringList{QStringLiteral("Gamma")});
+    // Enter must not also press a button (no default button): nothing else happened.
+    QCOMPARE(w.selectedRow(), -1);
+    QVERIFY(!w.aboutWindow());
+}
+
+void TestSearch::closedResultsComeBack() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    search(w, QStringLiteral("Beta"));
+    Form2* first = w.resultsWindow();
+    QVERIFY(first->close());
+    QVERIFY(!first->isVisible());
+    search(w, QStringLiteral("Alpha"));
+    QCOMPARE(w.resultsWindow(), first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(resultNames(w), QStringList{QStringLiteral("Alpha")});
+}
+
+void TestSearch::resultLeadsToTheRecordClicked_data() {
+    QTest::addColumn<bool>("byKeyboard");
+    QTest::newRow("mouse") << false;
+    QTest::newRow("arrow key") << true;
+}
+
+void TestSearch::resultLeadsToTheRecordClicked() {
+    QFETCH(bool, byKeyboard);
+    Form1 w(fixture("duplicates.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    search(w, QStringLiteral("Twin"));
+    QCOMPARE(resultNames(w), (QStringList{QStringLiteral("Twin"), QStringLiteral("Twin")}));
+    QListView* results = resultsList(w);
+    auto* creator = w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
+
+    // Showing the results window selects nothing in the main window by itself.
+    QCOMPARE(w.selectedRow(), -1);
+
+    const auto clickResult = [results](int row) {
+        const QRect rect = results->visualRect(results->model()->index(row, 0));
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    clickResult(0);
+    QCOMPARE(w.selectedRow(), 0);
+    QCOMPARE(creator->toPlainText(), QStringLiteral("First Co"));
+
+    if (byKeyboard)
+        QTest::keyClick(results, Qt::Key_Down);
+    else
+        clickResult(1);
+    QCOMPARE(w.selectedRow(), 2);
+    QCOMPARE(creator->toPlainText(), QStringLiteral("Second Co"));
+}
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"
