@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QTimer>
-
 #include <cmath>
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {

@@ -14,8 +14,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
-
+#include <QTimer>
 #include <cstdio>
+#include <future>
 
 using quarnel::Field;
 using quarnel::twipsRect;
@@ -42,8 +43,7 @@ QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry) {
     return box;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption,
-                        QRect geometry) {
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
@@ -65,13 +65,17 @@ Form1::Form1(const QString& cataloguePath, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
+    // The catalogue is read while the controls are built; the window waits for both.
+    std::future<quarnel::LoadResult> reading =
+        std::async(std::launch::async, quarnel::loadCatalogue, cataloguePath);
+
     buildControls();
 
     // The results window exists from the start, hidden until the first search.
     m_results = new Form2(this);
     connect(m_results, &Form2::recordChosen, this, &Form1::selectRecord);
 
-    load(cataloguePath);
+    showLoaded(cataloguePath, reading.get());
     Text1->setFocus();
 }
 
@@ -88,19 +92,20 @@ void Form1::buildControls() {
     Text2 = makeTextBox(this, "Text2", twipsRect(1440, 480, 3015, 285));
     Label6 = makeLabel(this, "Label6", QStringLiteral("Date"), twipsRect(120, 840, 1215, 255));
     Text6 = makeTextBox(this, "Text6", twipsRect(1440, 840, 855, 285));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Known Problem"),
-                       twipsRect(120, 1320, 1215, 255));
+    Label3 =
+        makeLabel(this, "Label3", QStringLiteral("Known Problem"), twipsRect(120, 1320, 1215, 255));
     Text3 = makeTextBox(this, "Text3", twipsRect(1440, 1200, 4335, 645));
-    Label4 = makeLabel(this, "Label4", QStringLiteral("How to fix it"),
-                       twipsRect(120, 2160, 1215, 255));
+    Label4 =
+        makeLabel(this, "Label4", QStringLiteral("How to fix it"), twipsRect(120, 2160, 1215, 255));
     Text4 = makeTextBox(this, "Text4", twipsRect(1560, 1920, 3975, 885));
     Label5 = makeLabel(this, "Label5", QStringLiteral("Sound"), twipsRect(120, 3000, 1215, 255));
     Text5 = makeTextBox(this, "Text5", twipsRect(1440, 3000, 2175, 285));
-    Label7 = makeLabel(this, "Label7", QStringLiteral("Description"),
-                       twipsRect(120, 3720, 1215, 255));
+    Label7 =
+        makeLabel(this, "Label7", QStringLiteral("Description"), twipsRect(120, 3720, 1215, 255));
     Text7 = makeTextBox(this, "Text7", twipsRect(1440, 3360, 3255, 1125));
 
-    Command6 = makeButton(this, "Command6", QStringLiteral("About"), twipsRect(120, 4800, 1215, 375));
+    Command6 =
+        makeButton(this, "Command6", QStringLiteral("About"), twipsRect(120, 4800, 1215, 375));
     Command4 = makeButton(this, "Command4", QStringLiteral("<<"), twipsRect(1560, 4680, 615, 495));
     Command3 = makeButton(this, "Command3", QStringLiteral("<"), twipsRect(2280, 4680, 615, 495));
     Command2 = makeButton(this, "Command2", QStringLiteral(">"), twipsRect(3000, 4680, 615, 495));
@@ -109,15 +114,19 @@ void Form1::buildControls() {
     Text8 = new QLineEdit(this);
     Text8->setObjectName(QStringLiteral("Text8"));
     Text8->setGeometry(twipsRect(120, 5400, 3255, 285));
-    Command5 = makeButton(this, "Command5", QStringLiteral("Search"), twipsRect(3480, 5400, 975, 255));
+    Command5 =
+        makeButton(this, "Command5", QStringLiteral("Search"), twipsRect(3480, 5400, 975, 255));
 
     m_names = new quarnel::NameListModel(this);
+    m_scrollRetry = new QTimer(this);
+    m_scrollRetry->setObjectName(QStringLiteral("scrollRetry"));
+    m_scrollRetry->setSingleShot(true);
+    m_scrollRetry->setInterval(10);
+    connect(m_scrollRetry, &QTimer::timeout, this, &Form1::scrollToSelected);
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(twipsRect(120, 5880, 4335, 810));
-    List1->setUniformItemSizes(true);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    quarnel::setUpNameList(List1);
     List1->setModel(m_names);
 
     setTabOrder(Text1, Text2);
@@ -149,8 +158,7 @@ void Form1::buildControls() {
     connect(Command6, &QPushButton::clicked, this, &Form1::openAbout);
 }
 
-void Form1::load(const QString& cataloguePath) {
-    quarnel::LoadResult loaded = quarnel::loadCatalogue(cataloguePath);
+void Form1::showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded) {
     if (!loaded.error.isEmpty()) {
         // The window still comes up, with an empty list; say once why.
         const QByteArray line = QStringLiteral("quarnel: cannot read catalogue %1: %2\n")
@@ -172,8 +180,22 @@ void Form1::selectRecord(qsizetype row) {
         return;
     const QModelIndex index = m_names->index(int(row));
     List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    List1->scrollTo(index);
+    scrollToSelected();
     showSelectedRecord();
+}
+
+void Form1::scrollToSelected() {
+    const qsizetype row = selectedRow();
+    if (row < 0)
+        return;
+    const QModelIndex index = m_names->index(int(row));
+    // Right after start a large list is still being laid out in batches, and a row not
+    // laid out yet cannot be scrolled to: try again once the next batches are done.
+    if (!List1->visualRect(index).isValid()) {
+        m_scrollRetry->start();
+        return;
+    }
+    List1->scrollTo(index);
 }
 
 void Form1::showSelectedRecord() {
@@ -218,10 +240,10 @@ void Form1::lastRecord() {
 void Form1::search() {
     m_results->showResults(m_catalogue, quarnel::findNames(*m_catalogue, Text8->text()));
 
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),
-                    QStringLiteral("Search Complete! %1 matches found!")
-                        .arg(m_results->resultCount()),
-                    QMessageBox::Ok, this);
+    QMessageBox box(
+        QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),
+        QStringLiteral("Search Complete! %1 matches found!").arg(m_results->resultCount()),
+        QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("searchCompleteBox"));
     box.exec();
 

@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QWidget>
-
 #include <memory>
 
 class QLabel;
@@ -12,6 +11,7 @@ class QLineEdit;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class Form2;
 class frmAbout;
 
@@ -46,8 +46,9 @@ protected:
 
 private:
     void buildControls();
-    void load(const QString& cataloguePath);
+    void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
 
+    void scrollToSelected();
     void showSelectedRecord();
     void showRecordFields(const quarnel::Record& record);
     void firstRecord();
@@ -61,6 +62,7 @@ private:
     quarnel::NameListModel* m_names = nullptr;
     Form2* m_results = nullptr;
     QPointer<frmAbout> m_about;
+    QTimer* m_scrollRetry = nullptr;
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

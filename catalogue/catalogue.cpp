@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <limits>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -55,93 +59,24 @@ const char* findByte(const char* from, const char* to, char c) {
     return static_cast<const char*>(std::memchr(from, c, std::size_t(to - from)));
 }
 
-#ifdef Q_OS_UNIX
-// Opens without blocking (a named pipe would otherwise wait for a writer) and checks the
-// opened file itself, so what is read is what was checked.
-LoadResult readRegularFile(const QString& path) {
-    LoadResult result;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = QString::fromLocal8Bit(std::strerror(errno));
-        return result;
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        result.error = QString::fromLocal8Bit(std::strerror(errno));
-        return result;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        result.error = QStringLiteral("is a folder, not a file");
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.error = QStringLiteral("not a regular file");
-        return result;
-    }
-
-    QByteArray bytes;
-    // The size is a hint only: the file may change while it is read.
-    bytes.resize(qsizetype(st.st_size) + 1);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            result.error = QString::fromLocal8Bit(std::strerror(errno));
-            return result;
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    bytes.truncate(filled);
-    bytes.squeeze();
-    result.catalogue = Catalogue::fromBytes(std::move(bytes));
-    return result;
-}
-#else
-LoadResult readRegularFile(const QString& path) {
-    LoadResult result;
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        result.error = info.exists() ? QStringLiteral("not a regular file")
-                                     : QStringLiteral("No such file or directory");
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    result.catalogue = Catalogue::fromBytes(file.readAll());
-    return result;
-}
-#endif
-
 } // namespace
 
-bool isValidUtf8(QByteArrayView bytes) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
+namespace {
+
+// The walk over bytes [from, to) that checks UTF-8 sequences starting there; a sequence
+// may end past `to`, up to `end`.
+bool validUtf8Sequences(const unsigned char* p, const unsigned char* to,
+                        const unsigned char* end) noexcept {
+    while (p < to) {
         // Catalogues are mostly ASCII: skip it eight bytes at a time.
-        while (end - p >= 8) {
+        while (to - p >= 8) {
             std::uint64_t chunk;
             std::memcpy(&chunk, p, 8);
             if (chunk & 0x8080808080808080ULL)
                 break;
             p += 8;
         }
-        if (p == end)
+        if (p == to)
             break;
         const unsigned char b = *p;
         if (b < 0x80) {
@@ -180,44 +115,184 @@ bool isValidUtf8(QByteArrayView bytes) noexcept {
     return true;
 }
 
-Catalogue Catalogue::fromBytes(QByteArray bytes) {
-    Catalogue c;
-    const char* const base = bytes.constData();
-    const char* const end = base + bytes.size();
-    const char* p = base;
+int utf8SequenceLength(unsigned char lead) noexcept {
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
 
-    if (isValidUtf8(bytes)) {
+// Checks the part [from, to) of a larger text. A sequence that starts before `from` and
+// reaches into it is the previous part's to check; anything else there is checked here.
+bool validUtf8Part(const unsigned char* base, std::size_t from, std::size_t to,
+                   std::size_t size) noexcept {
+    std::size_t start = from;
+    std::size_t lead = from;
+    while (lead > 0 && from - lead < 3 && (base[lead] & 0xC0) == 0x80)
+        --lead;
+    if (lead < from) {
+        const int length = utf8SequenceLength(base[lead]);
+        if (length > 0 && lead + std::size_t(length) > from)
+            start = std::min(lead + std::size_t(length), std::max(to, from));
+    }
+    return validUtf8Sequences(base + start, base + std::max(start, to), base + size);
+}
+
+// Large catalogues are read and indexed in parts, one thread each.
+constexpr std::size_t bytesPerWorker = std::size_t(8) << 20;
+
+unsigned workersFor(std::size_t bytes) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::clamp<std::size_t>(bytes / bytesPerWorker, 1, std::min(cores, 8u)));
+}
+
+// Runs work(0) ... work(count - 1) at once, each on its own thread, and waits for all.
+// The first exception a part throws is thrown here once all have ended.
+template <class Work> void runInParts(unsigned count, const Work& work) {
+    if (count <= 1) {
+        work(0u);
+        return;
+    }
+    std::vector<std::exception_ptr> failures(count);
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(count - 1);
+        for (unsigned i = 1; i < count; ++i) {
+            threads.emplace_back([&work, &failures, i] {
+                try {
+                    work(i);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        }
+        try {
+            work(0u);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
+bool isValidUtf8(QByteArrayView bytes) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    return validUtf8Sequences(p, p + bytes.size(), p + bytes.size());
+}
+
+Catalogue Catalogue::fromBytes(Bytes bytes) {
+    const unsigned workers = workersFor(bytes.size());
+    return fromBytes(std::move(bytes), workers);
+}
+
+Catalogue Catalogue::fromBytes(Bytes bytes, unsigned workers) {
+    Catalogue c;
+    const char* const base = bytes.data();
+    const std::size_t size = bytes.size();
+    const auto* const ubase = reinterpret_cast<const unsigned char*>(base);
+
+    // The parts of the file, [bounds[i], bounds[i + 1]), one for each worker.
+    workers = unsigned(std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(size, 1)));
+    std::vector<std::size_t> bounds(workers + 1);
+    for (unsigned i = 0; i <= workers; ++i)
+        bounds[i] = size / workers * i + std::min<std::size_t>(i, size % workers);
+
+    std::vector<char> partValid(workers), partHasCR(workers);
+    runInParts(workers, [&](unsigned i) {
+        partValid[i] = validUtf8Part(ubase, bounds[i], bounds[i + 1], size);
+        partHasCR[i] = std::memchr(base + bounds[i], '\r', bounds[i + 1] - bounds[i]) != nullptr;
+    });
+
+    std::size_t bodyStart = 0;
+    if (std::all_of(partValid.begin(), partValid.end(), [](char v) { return v; })) {
         c.m_encoding = Encoding::Utf8;
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            p += 3;
+        if (QByteArrayView(base, qsizetype(size)).startsWith("\xEF\xBB\xBF"))
+            bodyStart = 3;
     } else {
         c.m_encoding = Encoding::Windows1252;
     }
 
     // Windows-made files end lines at CR or CR LF and keep a lone LF inside the line; a
     // file with no CR at all was made elsewhere and ends its lines at LF.
-    const bool hasCR = findByte(p, end, '\r') != nullptr;
+    const bool hasCR = std::any_of(partHasCR.begin(), partHasCR.end(), [](char v) { return v; });
     const char lineEnd = hasCR ? '\r' : '\n';
-
-    c.m_lines.reserve(std::size_t(bytes.size() / 96 + 16));
-    bool headerSeen = false;
-    while (p < end) {
-        const char* eol = findByte(p, end, lineEnd);
-        if (!eol)
-            eol = end;
-        if (eol != p) { // an empty line holds no record
-            if (headerSeen) {
-                const char* tab = findByte(p, eol, '\t');
-                c.m_lines.push_back({p - base, (tab ? tab : eol) - base, eol - base});
-            } else {
-                headerSeen = true;
-            }
-        }
-        p = eol + 1;
-        if (hasCR && p < end && *p == '\n')
+    const auto nextLineStart = [=](std::size_t eol) {
+        std::size_t p = eol + 1;
+        if (hasCR && p < size && base[p] == '\n')
             ++p;
+        return p;
+    };
+
+    // Each part indexes the lines that start in it; a part's first line starts after the
+    // first line end at or after its own first byte's predecessor.
+    std::vector<std::size_t> starts(workers + 1, size);
+    starts[0] = bodyStart;
+    for (unsigned i = 1; i < workers; ++i) {
+        const std::size_t from = std::max(bounds[i] - 1, starts[i - 1]);
+        const void* eol = std::memchr(base + from, lineEnd, size - from);
+        starts[i] = eol ? nextLineStart(std::size_t(static_cast<const char*>(eol) - base)) : size;
     }
-    c.m_lines.shrink_to_fit();
+
+    using Lines = std::vector<Line, LargeAllocator<Line>>;
+    std::vector<Lines> parts(workers);
+    runInParts(workers, [&](unsigned i) {
+        Lines& lines = parts[i];
+        lines.reserve((starts[i + 1] - std::min(starts[i], starts[i + 1])) / 100 + 16);
+        // Read in one part, the header is simply passed over; otherwise the merge drops it.
+        bool header = workers == 1;
+        std::size_t p = starts[i];
+        while (p < starts[i + 1]) {
+            const void* found = std::memchr(base + p, lineEnd, size - p);
+            const std::size_t eol =
+                found ? std::size_t(static_cast<const char*>(found) - base) : size;
+            if (eol != p && header) {
+                header = false;
+            } else if (eol != p) { // an empty line holds no record
+                const void* tab = std::memchr(base + p, '\t', eol - p);
+                const std::size_t nameEnd =
+                    tab ? std::size_t(static_cast<const char*>(tab) - base) : eol;
+                constexpr std::size_t most = std::numeric_limits<quint32>::max();
+                lines.push_back({qint64(p), quint32(std::min(nameEnd - p, most)),
+                                 quint32(std::min(eol - p, most))});
+            }
+            p = nextLineStart(eol);
+        }
+    });
+
+    // The header is the first line of the whole file that is not empty.
+    std::size_t total = 0;
+    for (const Lines& lines : parts)
+        total += lines.size();
+    if (workers == 1) {
+        c.m_lines = std::move(parts[0]);
+    } else if (total > 0) {
+        c.m_lines.resize(total - 1);
+        std::vector<std::size_t> offsets(workers + 1, 0);
+        bool headerDropped = false;
+        std::vector<std::size_t> skip(workers, 0);
+        for (unsigned i = 0; i < workers; ++i) {
+            if (!headerDropped && !parts[i].empty()) {
+                skip[i] = 1;
+                headerDropped = true;
+            }
+            offsets[i + 1] = offsets[i] + parts[i].size() - skip[i];
+        }
+        // One part after another, each freed once copied, so that the index is never held
+        // twice over.
+        for (unsigned i = 0; i < workers; ++i) {
+            std::copy(parts[i].begin() + qsizetype(skip[i]), parts[i].end(),
+                      c.m_lines.begin() + qsizetype(offsets[i]));
+            Lines().swap(parts[i]);
+        }
+    }
     c.m_bytes = std::move(bytes);
     return c;
 }
@@ -250,13 +325,13 @@ QString Catalogue::field(qsizetype row, Field f) const {
     const Line& l = m_lines[std::size_t(row)];
     if (f == Field::Name)
         return name(row);
-    const char* const base = m_bytes.constData();
-    const char* const lineEnd = base + l.end;
-    const char* from = base + l.nameEnd; // at the TAB after the name, or the line's end
+    const char* const base = m_bytes.data();
+    const char* const lineEnd = base + l.begin + l.length;
+    const char* from = base + l.begin + l.nameLength; // at the TAB after the name, or the end
     for (int i = 1; i <= int(f); ++i) {
         if (from == lineEnd)
             return QString(); // a short line: its missing fields are empty
-        ++from; // past the TAB
+        ++from;               // past the TAB
         if (i < int(f)) {
             from = findByte(from, lineEnd, '\t');
             if (!from)
@@ -274,8 +349,132 @@ Record Catalogue::record(qsizetype row) const {
     return r;
 }
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// Opens without blocking (a named pipe would otherwise wait for a writer) and checks the
+// opened file itself, so what is read is what was checked.
+LoadResult readRegularFile(const QString& path) {
+    LoadResult result;
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        result.error = QStringLiteral("is a folder, not a file");
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.error = QStringLiteral("not a regular file");
+        return result;
+    }
+
+    // Read the size the file has now in parts at once, then whatever it may have grown by.
+    const auto expected = std::size_t(st.st_size);
+    Catalogue::Bytes bytes(expected + 1);
+    const unsigned workers = workersFor(expected);
+    std::vector<int> partErrors(workers, 0);
+    std::vector<std::size_t> partRead(workers, 0);
+    runInParts(workers, [&](unsigned i) {
+        const std::size_t from = expected / workers * i;
+        const std::size_t to = i + 1 == workers ? expected : expected / workers * (i + 1);
+        std::size_t done = 0;
+        while (from + done < to) {
+            const ssize_t n =
+                ::pread(fd, bytes.data() + from + done, to - from - done, off_t(from + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                partErrors[i] = errno;
+                break;
+            }
+            if (n == 0)
+                break; // the file shrank
+            done += std::size_t(n);
+        }
+        partRead[i] = done;
+    });
+    for (unsigned i = 0; i < workers; ++i) {
+        if (partErrors[i] != 0) {
+            result.error = QString::fromLocal8Bit(std::strerror(partErrors[i]));
+            return result;
+        }
+    }
+    // A part that came up short means the file shrank meanwhile: keep what was read in one
+    // piece, up to the first gap.
+    std::size_t filled = 0;
+    for (unsigned i = 0; i < workers; ++i) {
+        filled += partRead[i];
+        if (partRead[i] <
+            (i + 1 == workers ? expected : expected / workers * (i + 1)) - expected / workers * i)
+            break;
+    }
+    if (filled == expected) {
+        if (::lseek(fd, off_t(expected), SEEK_SET) < 0) {
+            result.error = QString::fromLocal8Bit(std::strerror(errno));
+            return result;
+        }
+        for (;;) {
+            if (filled == bytes.size())
+                bytes.resize(bytes.size() * 2);
+            const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                result.error = QString::fromLocal8Bit(std::strerror(errno));
+                return result;
+            }
+            if (n == 0)
+                break;
+            filled += std::size_t(n);
+        }
+    }
+    bytes.resize(filled); // keeps the block: trimming it would copy the whole file
+    result.catalogue = Catalogue::fromBytes(std::move(bytes));
+    return result;
+}
+#else
+LoadResult readRegularFile(const QString& path) {
+    LoadResult result;
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        result.error = info.exists() ? QStringLiteral("not a regular file")
+                                     : QStringLiteral("No such file or directory");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    result.catalogue = Catalogue::fromBytes(QByteArrayView(file.readAll()));
+    return result;
+}
+#endif
+
+} // namespace
+
 LoadResult loadCatalogue(const QString& path) {
-    return readRegularFile(path);
+    try {
+        return readRegularFile(path);
+    } catch (const std::bad_alloc&) {
+        // A file larger than memory leaves the program running with an empty list.
+        LoadResult result;
+        result.error = QStringLiteral("not enough memory to read it");
+        return result;
+    }
 }
 
 QString defaultCataloguePath() {

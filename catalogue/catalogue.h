@@ -1,10 +1,11 @@
 #pragma once
 
+#include "largeallocator.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-
 #include <array>
 #include <optional>
 #include <vector>
@@ -34,9 +35,16 @@ class Catalogue {
 public:
     Catalogue() = default;
 
+    using Bytes = std::vector<char, LargeAllocator<char>>;
+
     // Parses a whole catalogue file: drops the header (the first non-empty line), skips
     // empty lines and keeps every other line as one record, in file order.
-    [[nodiscard]] static Catalogue fromBytes(QByteArray bytes);
+    [[nodiscard]] static Catalogue fromBytes(Bytes bytes);
+    // The same, read in the given number of parts at once (the result never depends on it).
+    [[nodiscard]] static Catalogue fromBytes(Bytes bytes, unsigned workers);
+    [[nodiscard]] static Catalogue fromBytes(QByteArrayView bytes) {
+        return fromBytes(Bytes(bytes.begin(), bytes.end()));
+    }
 
     [[nodiscard]] qsizetype size() const noexcept { return qsizetype(m_lines.size()); }
     [[nodiscard]] bool isEmpty() const noexcept { return m_lines.empty(); }
@@ -50,7 +58,7 @@ public:
     // The undecoded bytes of a record's name, in the file's encoding.
     [[nodiscard]] QByteArrayView rawName(qsizetype row) const {
         const Line& l = m_lines[std::size_t(row)];
-        return QByteArrayView(m_bytes.constData() + l.begin, l.nameEnd - l.begin);
+        return QByteArrayView(m_bytes.data() + l.begin, qsizetype(l.nameLength));
     }
 
     [[nodiscard]] QString decode(QByteArrayView bytes) const;
@@ -64,14 +72,15 @@ public:
     }
 
 private:
+    // 16 bytes a record. A line longer than 4 GiB is cut to its first 4 GiB.
     struct Line {
-        qsizetype begin;   // first byte of the line
-        qsizetype nameEnd; // end of field 0: the first TAB, or the line's end
-        qsizetype end;     // one past the line's last byte, line end excluded
+        qint64 begin;       // first byte of the line
+        quint32 nameLength; // bytes of field 0, up to the first TAB or the line's end
+        quint32 length;     // bytes of the line, its line end excluded
     };
 
-    QByteArray m_bytes;
-    std::vector<Line> m_lines;
+    Bytes m_bytes;
+    std::vector<Line, LargeAllocator<Line>> m_lines;
     Encoding m_encoding = Encoding::Utf8;
 };
 

@@ -3,7 +3,6 @@
 #include "catalogue.h"
 
 #include <QAbstractListModel>
-
 #include <memory>
 
 namespace quarnel {

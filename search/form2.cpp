@@ -15,9 +15,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     List1 = new QListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(quarnel::twipsRect(135, 120, 4455, 4740));
-    List1->setUniformItemSizes(true);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    quarnel::setUpNameList(List1);
     List1->setModel(m_results);
 
     // Selection, not the current index: the view moves its current index by itself when

@@ -3,7 +3,6 @@
 #include "catalogue/catalogue.h"
 
 #include <QDialog>
-
 #include <memory>
 #include <vector>
 

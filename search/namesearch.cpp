@@ -9,6 +9,7 @@ std::vector<qsizetype> findNames(const Catalogue& catalogue, QStringView text) {
     const qsizetype count = catalogue.size();
 
     if (text.isEmpty()) {
+        hits.reserve(std::size_t(count));
         for (qsizetype row = 0; row < count; ++row) {
             if (!catalogue.rawName(row).isEmpty())
                 hits.push_back(row);
@@ -32,8 +33,7 @@ std::vector<qsizetype> findNames(const Catalogue& catalogue, QStringView text) {
         const char* p = name.data();
         const char* const lastStart = p + (std::size_t(name.size()) - length);
         while (p <= lastStart) {
-            p = static_cast<const char*>(
-                std::memchr(p, needle[0], std::size_t(lastStart - p) + 1));
+            p = static_cast<const char*>(std::memchr(p, needle[0], std::size_t(lastStart - p) + 1));
             if (!p)
                 break;
             if (std::memcmp(p + 1, needle + 1, length - 1) == 0) {

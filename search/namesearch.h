@@ -3,7 +3,6 @@
 #include "catalogue/catalogue.h"
 
 #include <QStringView>
-
 #include <vector>
 
 namespace quarnel {

@@ -3,7 +3,6 @@
 #include "catalogue/catalogue.h"
 
 #include <QAbstractListModel>
-
 #include <memory>
 #include <vector>
 

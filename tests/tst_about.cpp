@@ -110,8 +110,8 @@ void TestAbout::scrollStep() {
 
     for (int i = 0; i < ticks; ++i)
         about->scrollStep();
-    const float expected = restarted ? about->outerHeightTwips() + 500.0f
-                                     : frmAbout::designTop - 5.0f * float(ticks);
+    const float expected =
+        restarted ? about->outerHeightTwips() + 500.0f : frmAbout::designTop - 5.0f * float(ticks);
     QCOMPARE(about->creditsTop(), expected);
     if (restarted) {
         // Placed below the bottom edge, then it rises again.

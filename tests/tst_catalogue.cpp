@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +33,9 @@ Rows allRecords(const Catalogue& c) {
 
 QStringList rec(const char* name, const char* letter, const char* date) {
     const QString l = QLatin1String(letter);
-    return {QLatin1String(name), l + QStringLiteral(" Co"), l + QStringLiteral(" problem"),
-            l + QStringLiteral(" fix"), l + QStringLiteral(" sound"), QLatin1String(date)};
+    return {
+        QLatin1String(name),        l + QStringLiteral(" Co"),    l + QStringLiteral(" problem"),
+        l + QStringLiteral(" fix"), l + QStringLiteral(" sound"), QLatin1String(date)};
 }
 
 } // namespace
@@ -50,6 +50,8 @@ private Q_SLOTS:
     void loadFailures();
     void unreadableFile();
     void beyondSixteenBitCounts();
+    void sameResultInAnyNumberOfParts_data();
+    void sameResultInAnyNumberOfParts();
     void utf8Validation_data();
     void utf8Validation();
     void encodeRoundTrip();
@@ -79,9 +81,9 @@ void TestCatalogue::load_data() {
         << fixture("header_like_record.txt") << Rows{alpha} << Encoding::Utf8;
     QTest::newRow("duplicate names are kept")
         << fixture("duplicates.txt")
-        << Rows{{QStringLiteral("Twin"), QStringLiteral("First Co"), QStringLiteral("First problem"),
-                 QStringLiteral("First fix"), QStringLiteral("First sound"),
-                 QStringLiteral("1991")},
+        << Rows{{QStringLiteral("Twin"), QStringLiteral("First Co"),
+                 QStringLiteral("First problem"), QStringLiteral("First fix"),
+                 QStringLiteral("First sound"), QStringLiteral("1991")},
                 rec("Other", "O", "1992"),
                 {QStringLiteral("Twin"), QStringLiteral("Second Co"),
                  QStringLiteral("Second problem"), QStringLiteral("Second fix"),
@@ -94,8 +96,8 @@ void TestCatalogue::load_data() {
         << fixture("short_lines.txt")
         << Rows{{QStringLiteral("One"), e, e, e, e, e},
                 {QStringLiteral("Two"), QStringLiteral("T Co"), e, e, e, e},
-                {QStringLiteral("Three"), QStringLiteral("T Co"), QStringLiteral("T problem"), e,
-                 e, e},
+                {QStringLiteral("Three"), QStringLiteral("T Co"), QStringLiteral("T problem"), e, e,
+                 e},
                 {QStringLiteral("Four"), QStringLiteral("F Co"), QStringLiteral("F problem"),
                  QStringLiteral("F fix"), e, e},
                 {QStringLiteral("Five"), QStringLiteral("V Co"), QStringLiteral("V problem"),
@@ -174,8 +176,7 @@ void TestCatalogue::unreadableFile() {
     QVERIFY(QFile::copy(fixture("three_records.txt"), path));
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
-    QVERIFY2(loaded.error.contains(QLatin1String("Permission denied")),
-             qPrintable(loaded.error));
+    QVERIFY2(loaded.error.contains(QLatin1String("Permission denied")), qPrintable(loaded.error));
     QCOMPARE(loaded.catalogue.size(), 0);
 }
 
@@ -189,6 +190,33 @@ void TestCatalogue::beyondSixteenBitCounts() {
     QCOMPARE(c.name(32767), QStringLiteral("Game 32767"));
     QCOMPARE(c.name(count - 1), QStringLiteral("Game 39999"));
     QCOMPARE(c.field(count - 1, Field::Date), QStringLiteral("d"));
+}
+
+void TestCatalogue::sameResultInAnyNumberOfParts_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray rec = "Bj\xc3\xb8rn\tc\xc3\xa9\tp\tf\ts\td";
+    QTest::newRow("CR LF") << ("h\r\n" + rec + "\r\n" + rec + "\r\n\r\nx\ty\r\n" + rec);
+    QTest::newRow("byte-order mark") << ("\xef\xbb\xbfh\r\n" + rec + "\r\n" + rec + "\r\n");
+    QTest::newRow("empty lines before the header") << ("\r\n\r\n\r\nh\r\n" + rec + "\r\n" + rec);
+    QTest::newRow("LF only") << ("h\n" + rec + "\n\n" + rec + "\n" + rec);
+    QTest::newRow("CR only, lone LF inside")
+        << ("h\r" + rec + "\r\n\n" + rec + "\r" + rec + "\n\r");
+    QTest::newRow("invalid UTF-8 late") << ("h\r\n" + rec + "\r\n" + rec + "\xf8\r\n" + rec);
+    QTest::newRow("stray continuation byte") << ("h\r\n" + rec + "\x80" + rec + "\r\n");
+    QTest::newRow("truncated sequence at the end") << ("h\r\n" + rec + "\r\n" + rec + "\xc3");
+    QTest::newRow("only line ends") << QByteArray("\r\n\r\n\n\r\r\r");
+}
+
+void TestCatalogue::sameResultInAnyNumberOfParts() {
+    QFETCH(QByteArray, bytes);
+    const Catalogue::Bytes raw(bytes.begin(), bytes.end());
+    const Catalogue one = Catalogue::fromBytes(raw, 1);
+    // Every split point of a small file is covered by some number of parts.
+    for (unsigned parts = 2; parts <= unsigned(bytes.size()) + 1; ++parts) {
+        const Catalogue many = Catalogue::fromBytes(raw, parts);
+        QCOMPARE(many.encoding(), one.encoding());
+        QCOMPARE(allRecords(many), allRecords(one));
+    }
 }
 
 void TestCatalogue::utf8Validation_data() {

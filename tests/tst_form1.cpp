@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "generator.h"
 #include "search/form2.h"
 #include "stderrcapture.h"
 
@@ -17,9 +18,9 @@ QString fixture(const char* name) {
     return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
 }
 
-const QStringList detailBoxes = {
-    QStringLiteral("Text1"), QStringLiteral("Text2"), QStringLiteral("Text3"),
-    QStringLiteral("Text4"), QStringLiteral("Text5"), QStringLiteral("Text6")};
+const QStringList detailBoxes = {QStringLiteral("Text1"), QStringLiteral("Text2"),
+                                 QStringLiteral("Text3"), QStringLiteral("Text4"),
+                                 QStringLiteral("Text5"), QStringLiteral("Text6")};
 
 } // namespace
 
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void descriptionStaysEmpty();
     void tabOrder();
     void captionsFitTheirBoxes();
+    void largeCatalogueScrollsToTheChosenRecord();
     void missingCatalogue();
     void closingEndsTheOtherWindows();
 
@@ -52,7 +54,9 @@ private:
             out << box(w, name);
         return out;
     }
-    static QListView* list(const Form1& w) { return w.findChild<QListView*>(QStringLiteral("List1")); }
+    static QListView* list(const Form1& w) {
+        return w.findChild<QListView*>(QStringLiteral("List1"));
+    }
     static void clickRow(const Form1& w, int row) {
         QListView* view = list(w);
         view->scrollTo(view->model()->index(row, 0));
@@ -137,7 +141,8 @@ void TestForm1::navigation_data() {
 
     const QString empty = fixture("header_only.txt");
     for (const char* button : {"Command1", "Command2", "Command3", "Command4"})
-        QTest::addRow("%s on an empty list", button) << empty << -1 << QString::fromLatin1(button) << -1;
+        QTest::addRow("%s on an empty list", button)
+            << empty << -1 << QString::fromLatin1(button) << -1;
 }
 
 void TestForm1::navigation() {
@@ -196,9 +201,10 @@ void TestForm1::oSlashStaysInItsField() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     click(w, "Command4");
-    QCOMPARE(boxes(w), (QStringList{QStringLiteral("M\u00e9ridor"), QStringLiteral("Bj\u00f8rn Soft"),
-                                    QStringLiteral("A problem"), QStringLiteral("A fix"),
-                                    QStringLiteral("A sound"), QStringLiteral("1995")}));
+    QCOMPARE(boxes(w),
+             (QStringList{QStringLiteral("M\u00e9ridor"), QStringLiteral("Bj\u00f8rn Soft"),
+                          QStringLiteral("A problem"), QStringLiteral("A fix"),
+                          QStringLiteral("A sound"), QStringLiteral("1995")}));
 }
 
 void TestForm1::descriptionStaysEmpty() {
@@ -247,9 +253,29 @@ void TestForm1::captionsFitTheirBoxes() {
     // One line of text fits the smallest boxes without being cut at the bottom.
     for (const QPlainTextEdit* box : w.findChildren<QPlainTextEdit*>()) {
         const QFontMetrics fm(box->font());
-        QVERIFY2(fm.lineSpacing() + 2 <= box->viewport()->height(),
-                 qPrintable(box->objectName()));
+        QVERIFY2(fm.lineSpacing() + 2 <= box->viewport()->height(), qPrintable(box->objectName()));
     }
+}
+
+void TestForm1::largeCatalogueScrollsToTheChosenRecord() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QVERIFY(out.write(quarnel::generateCatalogue(200'000, 3)) > 0);
+    }
+    Form1 w(path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // At once, before the list can have laid out all its rows.
+    click(w, "Command1");
+    QCOMPARE(w.selectedRow(), 199'999);
+    QCOMPARE(box(w, QStringLiteral("Text1")), w.catalogue().name(199'999));
+    QListView* view = list(w);
+    const QModelIndex last = view->model()->index(199'999, 0);
+    QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
+    QCOMPARE(view->indexAt(view->visualRect(last).center()), last);
 }
 
 void TestForm1::missingCatalogue() {

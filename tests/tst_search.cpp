@@ -101,14 +101,14 @@ void TestSearch::match_data() {
     QTest::addColumn<Positions>("expected");
 
     const QByteArrayList three = {"Space Quest", "Quest for Glory", "Doom"};
-    QTest::newRow("same case, two of three, in order") << three << QStringLiteral("Quest")
-                                                       << Positions{0, 1};
+    QTest::newRow("same case, two of three, in order")
+        << three << QStringLiteral("Quest") << Positions{0, 1};
     QTest::newRow("other case finds nothing") << three << QStringLiteral("quest") << Positions{};
     QTest::newRow("exactly one") << three << QStringLiteral("oo") << Positions{2};
     QTest::newRow("first record is found") << three << QStringLiteral("Space") << Positions{0};
     QTest::newRow("whole name") << three << QStringLiteral("Doom") << Positions{2};
-    QTest::newRow("longer than every name") << three << QStringLiteral("Quest for Glory II")
-                                            << Positions{};
+    QTest::newRow("longer than every name")
+        << three << QStringLiteral("Quest for Glory II") << Positions{};
     QTest::newRow("trailing space needs a space after")
         << QByteArrayList{"Doom", "Doom II", "Big Doom"} << QStringLiteral("Doom ") << Positions{1};
     QTest::newRow("leading space is kept")
@@ -117,17 +117,17 @@ void TestSearch::match_data() {
         << QByteArrayList{"A", "", "B"} << QString() << Positions{0, 2};
     QTest::newRow("empty name matches no text")
         << QByteArrayList{"", "x"} << QStringLiteral("x") << Positions{1};
-    QTest::newRow("repeated first letter") << QByteArrayList{"aaab"} << QStringLiteral("aab")
-                                           << Positions{0};
+    QTest::newRow("repeated first letter")
+        << QByteArrayList{"aaab"} << QStringLiteral("aab") << Positions{0};
 
     // Windows-1252 catalogue (0xF8 is not valid UTF-8): the text is matched in that encoding.
     const QByteArrayList cp1252 = {"Bj\xf8rn's Quest", "Caf\xe9 Racer", "Bjorn"};
-    QTest::newRow("o-slash, Windows-1252") << cp1252 << QStringLiteral("Bj\u00f8rn")
-                                           << Positions{0};
+    QTest::newRow("o-slash, Windows-1252")
+        << cp1252 << QStringLiteral("Bj\u00f8rn") << Positions{0};
     QTest::newRow("e-acute, Windows-1252") << cp1252 << QStringLiteral("\u00e9") << Positions{1};
     QTest::newRow("accent is not folded") << cp1252 << QStringLiteral("Cafe") << Positions{};
-    QTest::newRow("character Windows-1252 cannot hold") << cp1252 << QStringLiteral("\u4e16")
-                                                        << Positions{};
+    QTest::newRow("character Windows-1252 cannot hold")
+        << cp1252 << QStringLiteral("\u4e16") << Positions{};
 
     const QByteArrayList utf8 = {"Bj\xc3\xb8rn's Quest", "Caf\xc3\xa9 Racer", "\xe4\xb8\x96 Land"};
     QTest::newRow("o-slash, UTF-8") << utf8 << QStringLiteral("\u00f8rn") << Positions{0};
