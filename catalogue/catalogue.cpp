@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -195,6 +196,8 @@ Catalogue Catalogue::fromBytes(Bytes bytes) {
 
 Catalogue Catalogue::fromBytes(Bytes bytes, unsigned workers) {
     Catalogue c;
+    if (bytes.empty()) // no bytes, no lines; and no pointer to search from
+        return c;
     const char* const base = bytes.data();
     const std::size_t size = bytes.size();
     const auto* const ubase = reinterpret_cast<const unsigned char*>(base);
@@ -298,8 +301,11 @@ Catalogue Catalogue::fromBytes(Bytes bytes, unsigned workers) {
 }
 
 QString Catalogue::decode(QByteArrayView bytes) const {
-    if (m_encoding == Encoding::Utf8)
-        return QString::fromUtf8(bytes);
+    if (m_encoding == Encoding::Utf8) {
+        // A U+FEFF that starts a field is the field's own; only the file's first is a mark.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(bytes);
+    }
     return decode1252(bytes);
 }
 
