@@ -203,14 +203,24 @@ void Form1::showSelectedRecord() {
     showRecordFields(row < 0 ? quarnel::Record{} : m_catalogue->record(row));
 }
 
+QString Form1::boxText(QString field) {
+    if (field.size() > boxTextLimit) {
+        field.truncate(boxTextLimit);
+        if (field.back().isHighSurrogate())
+            field.chop(1);
+        field.append(QChar(0x2026));
+    }
+    return field;
+}
+
 void Form1::showRecordFields(const quarnel::Record& record) {
     // The Description box is the user's own: nothing from the catalogue goes there.
-    Text1->setPlainText(record[Field::Name]);
-    Text2->setPlainText(record[Field::Creator]);
-    Text3->setPlainText(record[Field::KnownProblem]);
-    Text4->setPlainText(record[Field::HowToFix]);
-    Text5->setPlainText(record[Field::Sound]);
-    Text6->setPlainText(record[Field::Date]);
+    Text1->setPlainText(boxText(record[Field::Name]));
+    Text2->setPlainText(boxText(record[Field::Creator]));
+    Text3->setPlainText(boxText(record[Field::KnownProblem]));
+    Text4->setPlainText(boxText(record[Field::HowToFix]));
+    Text5->setPlainText(boxText(record[Field::Sound]));
+    Text6->setPlainText(boxText(record[Field::Date]));
 }
 
 void Form1::firstRecord() {

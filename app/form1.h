@@ -37,6 +37,11 @@ public:
     // Selects the record at row, scrolls it into view and shows it.
     void selectRecord(qsizetype row);
 
+    // A box shows at most this many characters of a field, then an ellipsis: laying out a
+    // damaged file's megabyte-long field would stall the window, and no box could show it.
+    static constexpr qsizetype boxTextLimit = 10000;
+    [[nodiscard]] static QString boxText(QString field);
+
     [[nodiscard]] Form2* resultsWindow() const { return m_results; }
     // The About window while it is open, otherwise null.
     [[nodiscard]] frmAbout* aboutWindow() const;

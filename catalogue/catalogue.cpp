@@ -327,6 +327,28 @@ QString Catalogue::name(qsizetype row) const {
     return decode(rawName(row));
 }
 
+QString Catalogue::listName(qsizetype row) const {
+    QByteArrayView raw = rawName(row);
+    // A character takes at most four bytes: decode no more than the limit can show.
+    constexpr qsizetype mostBytes = 4 * (listNameLimit + 1);
+    if (raw.size() > mostBytes) {
+        qsizetype cut = mostBytes;
+        if (m_encoding == Encoding::Utf8) {
+            while (cut > 0 && (static_cast<unsigned char>(raw[cut]) & 0xC0) == 0x80)
+                --cut; // never inside a character
+        }
+        raw = raw.first(cut);
+    }
+    QString shown = decode(raw);
+    if (shown.size() > listNameLimit || raw.size() < rawName(row).size()) {
+        shown.truncate(listNameLimit);
+        if (shown.back().isHighSurrogate())
+            shown.chop(1);
+        shown.append(QChar(0x2026));
+    }
+    return shown;
+}
+
 QString Catalogue::field(qsizetype row, Field f) const {
     const Line& l = m_lines[std::size_t(row)];
     if (f == Field::Name)

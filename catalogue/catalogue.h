@@ -53,6 +53,11 @@ public:
     // row must lie in [0, size()).
     [[nodiscard]] QString name(qsizetype row) const;
     [[nodiscard]] QString field(qsizetype row, Field f) const;
+    // The name as a list shows it: a name longer than listNameLimit characters is cut
+    // there and ends in an ellipsis, so a damaged file's megabyte-long line cannot stall
+    // the list that measures and paints it.
+    static constexpr qsizetype listNameLimit = 1000;
+    [[nodiscard]] QString listName(qsizetype row) const;
     [[nodiscard]] Record record(qsizetype row) const;
 
     // The undecoded bytes of a record's name, in the file's encoding.

@@ -24,7 +24,7 @@ QVariant NameListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-        return m_catalogue->name(index.row());
+        return m_catalogue->listName(index.row());
     return {};
 }
 

@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringDecoder>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -45,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(valid == (decoded.toUtf8() == fileBytes), "UTF-8 check");
 
     const Catalogue c = Catalogue::fromBytes(fileBytes);
-    const std::size_t lineEnds =
-        std::size_t(std::count(file, file + fileSize, '\r') + std::count(file, file + fileSize, '\n'));
+    const std::size_t lineEnds = std::size_t(std::count(file, file + fileSize, '\r') +
+                                             std::count(file, file + fileSize, '\n'));
     check(std::size_t(c.size()) <= lineEnds + 1, "more records than lines");
     check((c.encoding() == quarnel::Encoding::Utf8) == valid, "encoding");
 

@@ -31,7 +31,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-        return m_catalogue->name(m_records[std::size_t(index.row())]);
+        return m_catalogue->listName(m_records[std::size_t(index.row())]);
     return {};
 }
 

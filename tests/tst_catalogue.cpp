@@ -55,6 +55,8 @@ private Q_SLOTS:
     void utf8Validation_data();
     void utf8Validation();
     void encodeRoundTrip();
+    void listNameIsCut_data();
+    void listNameIsCut();
     void nameModel();
 };
 
@@ -254,6 +256,29 @@ void TestCatalogue::encodeRoundTrip() {
     QCOMPARE(*back, all.mid(3));
     QCOMPARE(c.name(0).count(QChar(0x20AC)), 1); // 0x80 is the euro sign
     QVERIFY(!c.encode(QStringLiteral("\u4e16")).has_value());
+}
+
+void TestCatalogue::listNameIsCut_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("listed");
+    constexpr qsizetype limit = Catalogue::listNameLimit;
+    QTest::newRow("short name whole") << QByteArray("Doom") << QStringLiteral("Doom");
+    QTest::newRow("exactly at the limit")
+        << QByteArray(limit, 'x') << QString(limit, QLatin1Char('x'));
+    QTest::newRow("one past the limit")
+        << QByteArray(limit + 1, 'x') << QString(limit, QLatin1Char('x')) + QChar(0x2026);
+    QTest::newRow("huge UTF-8 name, cut between characters")
+        << QByteArray("\xc3\xb8").repeated(100'000) << QString(limit, QChar(0xF8)) + QChar(0x2026);
+    QTest::newRow("huge Windows-1252 name")
+        << QByteArray("\xf8").repeated(100'000) << QString(limit, QChar(0xF8)) + QChar(0x2026);
+}
+
+void TestCatalogue::listNameIsCut() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, listed);
+    const Catalogue c = Catalogue::fromBytes("h\r\n" + name + "\tc\r\n");
+    QCOMPARE(c.listName(0), listed);
+    QCOMPARE(c.name(0).size(), c.decode(name).size()); // the record itself is whole
 }
 
 void TestCatalogue::nameModel() {
