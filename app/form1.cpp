@@ -6,7 +6,10 @@
 #include "search/form2.h"
 #include "search/namesearch.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -129,6 +132,26 @@ void Form1::buildControls() {
     quarnel::setUpNameList(List1);
     List1->setModel(m_names);
 
+    // What a screen reader says: each box by its label, each button by what it does.
+    const std::pair<QLabel*, QPlainTextEdit*> labelled[] = {
+        {Label1, Text1}, {Label2, Text2}, {Label3, Text3}, {Label4, Text4},
+        {Label5, Text5}, {Label6, Text6}, {Label7, Text7}};
+    for (const auto& [label, box] : labelled) {
+        label->setBuddy(box);
+        box->setAccessibleName(label->text());
+    }
+    const std::pair<QPushButton*, QString> described[] = {
+        {Command4, QStringLiteral("First record")},
+        {Command3, QStringLiteral("Previous record")},
+        {Command2, QStringLiteral("Next record")},
+        {Command1, QStringLiteral("Last record")}};
+    for (const auto& [button, what] : described) {
+        button->setAccessibleName(what);
+        button->setToolTip(what);
+    }
+    Text8->setAccessibleName(QStringLiteral("Search text"));
+    List1->setAccessibleName(QStringLiteral("Games"));
+
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, Text3);
     setTabOrder(Text3, Text4);
@@ -144,6 +167,7 @@ void Form1::buildControls() {
     setTabOrder(Text8, Command5);
     setTabOrder(Command5, Command6);
 
+    List1->installEventFilter(this);
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Form1::showSelectedRecord);
     // A click on the name already selected changes no selection but still shows the
@@ -268,6 +292,28 @@ void Form1::openAbout() {
     m_about->show();
     m_about->raise();
     m_about->activateWindow();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+C in the list copies the whole record, not just the name the view would copy.
+    if (watched == List1 &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        if (event->type() == QEvent::KeyPress)
+            copySelectedRecord();
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::copySelectedRecord() {
+    const qsizetype row = selectedRow();
+    if (row < 0)
+        return;
+    const quarnel::Record record = m_catalogue->record(row);
+    QGuiApplication::clipboard()->setText(
+        QStringList(record.fields.begin(), record.fields.end()).join(QLatin1Char('\t')));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -48,12 +48,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
 
     void scrollToSelected();
+    void copySelectedRecord();
     void showSelectedRecord();
     void showRecordFields(const quarnel::Record& record);
     void firstRecord();

@@ -16,6 +16,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(quarnel::twipsRect(135, 120, 4455, 4740));
     quarnel::setUpNameList(List1);
+    List1->setAccessibleName(QStringLiteral("Search results"));
     List1->setModel(m_results);
 
     // Selection, not the current index: the view moves its current index by itself when
