@@ -1,19 +1,14 @@
 #include "about/credits.h"
 #include "about/frmabout.h"
 #include "app/form1.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
-namespace {
-
-QString fixture(const char* name) {
-    return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
-}
-
-} // namespace
+namespace {} // namespace
 
 class TestAbout : public QObject {
     Q_OBJECT

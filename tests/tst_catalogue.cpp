@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/namelistmodel.h"
+#include "testsupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -18,15 +19,10 @@ Q_DECLARE_METATYPE(quarnel::Encoding)
 
 namespace {
 
-QString fixture(const char* name) {
-    return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
-}
-
 Rows allRecords(const Catalogue& c) {
     Rows rows;
     for (qsizetype r = 0; r < c.size(); ++r) {
-        const quarnel::Record rec = c.record(r);
-        rows.append(QStringList(rec.fields.begin(), rec.fields.end()));
+        rows.append(fieldsOf(c.record(r)));
     }
     return rows;
 }

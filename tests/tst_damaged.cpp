@@ -3,6 +3,7 @@
 // record's fields in their own boxes.
 #include "app/form1.h"
 #include "stderrcapture.h"
+#include "testsupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,13 +33,6 @@ const QStringList alpha = fields("Alpha", "A Co", "A problem", "A fix", "A sound
 const QStringList beta = fields("Beta", "B Co", "B problem", "B fix", "B sound", "1992");
 const QByteArray alphaLine = "Alpha\tA Co\tA problem\tA fix\tA sound\t1991";
 const QByteArray betaLine = "Beta\tB Co\tB problem\tB fix\tB sound\t1992";
-
-QStringList boxes(const Form1& w) {
-    QStringList out;
-    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"})
-        out << w.findChild<QPlainTextEdit*>(QLatin1String(name))->toPlainText();
-    return out;
-}
 
 QStringList shown(const QStringList& record) {
     QStringList out;
@@ -109,11 +103,7 @@ void TestDamaged::damagedFile() {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QCOMPARE(out.write(bytes), bytes.size());
-    }
+    QVERIFY(writeFile(path, bytes));
 
     QElapsedTimer timer;
     timer.start();
@@ -138,10 +128,10 @@ void TestDamaged::damagedFile() {
         if (r > 0)
             QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(w.selectedRow(), r);
-        QCOMPARE(boxes(w), shown(expected[r]));
+        QCOMPARE(detailBoxes(w), shown(expected[r]));
     }
     if (expected.isEmpty())
-        QCOMPARE(boxes(w), QStringList(6));
+        QCOMPARE(detailBoxes(w), QStringList(6));
     QVERIFY2(timer.elapsed() < boundMs, qPrintable(QString::number(timer.elapsed())));
 }
 
@@ -171,11 +161,8 @@ void TestDamaged::notAFile() {
     } else if (what == QLatin1String("link")) {
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.txt")), path));
     } else if (what == QLatin1String("unreadable")) {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(header + "\r\n" + alphaLine);
-        out.close();
-        QVERIFY(out.setPermissions(QFileDevice::WriteOwner));
+        QVERIFY(writeFile(path, header + "\r\n" + alphaLine));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     }
 
     QElapsedTimer timer;

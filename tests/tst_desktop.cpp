@@ -3,6 +3,7 @@
 #include "about/frmabout.h"
 #include "app/form1.h"
 #include "search/form2.h"
+#include "testsupport.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,10 +17,6 @@
 #include <QTimer>
 
 namespace {
-
-QString fixture(const char* name) {
-    return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
-}
 
 QString accessibleText(QWidget* widget, QAccessible::Text what) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);

@@ -2,6 +2,7 @@
 #include "generator.h"
 #include "search/form2.h"
 #include "stderrcapture.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,18 +12,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-QString fixture(const char* name) {
-    return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
-}
-
-const QStringList detailBoxes = {QStringLiteral("Text1"), QStringLiteral("Text2"),
-                                 QStringLiteral("Text3"), QStringLiteral("Text4"),
-                                 QStringLiteral("Text5"), QStringLiteral("Text6")};
-
-} // namespace
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -48,12 +37,7 @@ private:
     static QString box(const Form1& w, const QString& name) {
         return w.findChild<QPlainTextEdit*>(name)->toPlainText();
     }
-    static QStringList boxes(const Form1& w) {
-        QStringList out;
-        for (const QString& name : detailBoxes)
-            out << box(w, name);
-        return out;
-    }
+    static QStringList boxes(const Form1& w) { return detailBoxes(w); }
     static QListView* list(const Form1& w) {
         return w.findChild<QListView*>(QStringLiteral("List1"));
     }
@@ -164,7 +148,7 @@ void TestForm1::navigation() {
         QCOMPARE(boxes(w), QStringList(6));
     } else {
         const quarnel::Record r = w.catalogue().record(expected);
-        QCOMPARE(boxes(w), QStringList(r.fields.begin(), r.fields.end()));
+        QCOMPARE(boxes(w), fieldsOf(r));
     }
 }
 
@@ -260,11 +244,7 @@ void TestForm1::captionsFitTheirBoxes() {
 void TestForm1::largeCatalogueScrollsToTheChosenRecord() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        QVERIFY(out.write(quarnel::generateCatalogue(200'000, 3)) > 0);
-    }
+    QVERIFY(writeFile(path, quarnel::generateCatalogue(200'000, 3)));
     Form1 w(path);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

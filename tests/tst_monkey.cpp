@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "search/form2.h"
 #include "search/resultlistmodel.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -25,13 +26,6 @@ quint32 baseSeed() {
     bool ok = false;
     const quint32 seed = qEnvironmentVariableIntValue("QUARNEL_MONKEY_SEED", &ok);
     return ok ? seed : 20261222u;
-}
-
-QStringList boxes(const Form1& w) {
-    QStringList out;
-    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"})
-        out << w.findChild<QPlainTextEdit*>(QLatin1String(name))->toPlainText();
-    return out;
 }
 
 // Types text as key presses; letters beyond ASCII arrive as the text of a key event.
@@ -57,10 +51,9 @@ private Q_SLOTS:
 void TestMonkey::randomUse_data() {
     QTest::addColumn<QString>("file");
     QTest::newRow("sample catalogue") << QStringLiteral(QUARNEL_SAMPLE_DATA);
-    QTest::newRow("empty catalogue") << QStringLiteral(QUARNEL_TEST_DATA "/header_only.txt");
-    QTest::newRow("one record") << QStringLiteral(QUARNEL_TEST_DATA "/eight_fields.txt");
-    QTest::newRow("duplicates and short lines")
-        << QStringLiteral(QUARNEL_TEST_DATA "/duplicates.txt");
+    QTest::newRow("empty catalogue") << fixture("header_only.txt");
+    QTest::newRow("one record") << fixture("eight_fields.txt");
+    QTest::newRow("duplicates and short lines") << fixture("duplicates.txt");
 }
 
 void TestMonkey::randomUse() {
@@ -223,10 +216,9 @@ void TestMonkey::randomUse() {
         if (moved) {
             QStringList expected(6);
             if (selected >= 0) {
-                const quarnel::Record r = w.catalogue().record(selected);
-                expected = QStringList(r.fields.begin(), r.fields.end());
+                expected = fieldsOf(w.catalogue().record(selected));
             }
-            QVERIFY2(boxes(w) == expected, qPrintable(where));
+            QVERIFY2(detailBoxes(w) == expected, qPrintable(where));
         }
     }
 }

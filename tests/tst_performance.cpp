@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "generator.h"
 #include "search/namesearch.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,9 +45,9 @@ void TestPerformance::loadPeakMemoryIsCloseToTheFileSize() {
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
     qint64 fileBytes = 0;
     {
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        fileBytes = out.write(quarnel::generateCatalogue(records, 7));
+        const QByteArray bytes = quarnel::generateCatalogue(records, 7);
+        QVERIFY(writeFile(path, bytes));
+        fileBytes = bytes.size();
         QVERIFY(fileBytes > 30'000'000);
     }
     if (!resetPeak() || statusKiB("VmHWM") < 0)

@@ -2,6 +2,7 @@
 #include "search/form2.h"
 #include "search/namesearch.h"
 #include "search/resultlistmodel.h"
+#include "testsupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -19,10 +20,6 @@ using Positions = std::vector<qsizetype>;
 Q_DECLARE_METATYPE(Positions)
 
 namespace {
-
-QString fixture(const char* name) {
-    return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
-}
 
 // A catalogue of the given names (raw bytes, one per line), with empty detail fields.
 Catalogue namesCatalogue(const QByteArrayList& names) {

@@ -1,0 +1,33 @@
+#pragma once
+
+// Small helpers the test suites share.
+
+#include "catalogue/catalogue.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// A fixture file of tests/data/.
+inline QString fixture(const char* name) {
+    return QStringLiteral(QUARNEL_TEST_DATA "/") + QLatin1String(name);
+}
+
+inline QStringList fieldsOf(const quarnel::Record& record) {
+    return QStringList(record.fields.begin(), record.fields.end());
+}
+
+// What the main window's Game Name to Date boxes show, in field order.
+inline QStringList detailBoxes(const QObject& window) {
+    QStringList out;
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6"})
+        out << window.findChild<QObject*>(QLatin1String(name))->property("plainText").toString();
+    return out;
+}
+
+[[nodiscard]] inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
