@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <future>
+#include <system_error>
 
 using quarnel::Field;
 using quarnel::twipsRect;
@@ -69,8 +70,12 @@ Form1::Form1(const QString& cataloguePath, QWidget* parent)
     setAutoFillBackground(true);
 
     // The catalogue is read while the controls are built; the window waits for both.
-    std::future<quarnel::LoadResult> reading =
-        std::async(std::launch::async, quarnel::loadCatalogue, cataloguePath);
+    // Without a thread to spare, it is read afterwards.
+    std::future<quarnel::LoadResult> reading;
+    try {
+        reading = std::async(std::launch::async, quarnel::loadCatalogue, cataloguePath);
+    } catch (const std::system_error&) {
+    }
 
     buildControls();
 
@@ -78,7 +83,8 @@ Form1::Form1(const QString& cataloguePath, QWidget* parent)
     m_results = new Form2(this);
     connect(m_results, &Form2::recordChosen, this, &Form1::selectRecord);
 
-    showLoaded(cataloguePath, reading.get());
+    showLoaded(cataloguePath,
+               reading.valid() ? reading.get() : quarnel::loadCatalogue(cataloguePath));
     Text1->setFocus();
 }
 

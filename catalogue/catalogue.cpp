@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #ifdef Q_OS_UNIX
@@ -501,6 +502,10 @@ LoadResult loadCatalogue(const QString& path) {
         // A file larger than memory leaves the program running with an empty list.
         LoadResult result;
         result.error = QStringLiteral("not enough memory to read it");
+        return result;
+    } catch (const std::system_error& e) { // no thread to read a part with
+        LoadResult result;
+        result.error = QString::fromLocal8Bit(e.what());
         return result;
     }
 }
