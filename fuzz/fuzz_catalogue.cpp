@@ -4,6 +4,7 @@
 //  - every record has all six fields, and reading it in parts gives the same records;
 //  - there are never more records than line ends plus one;
 //  - the search finds exactly the records whose name contains the text;
+//  - the list shows each name whole or cut short with an ellipsis;
 //  - the UTF-8 check agrees with Qt's own decoder.
 #include "catalogue/catalogue.h"
 #include "search/namesearch.h"
@@ -62,6 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const QString& field : rec.fields)
             check(!field.contains(QLatin1Char('\t')), "TAB inside a field");
         const QString& name = rec[quarnel::Field::Name];
+        // The list shows the name whole, or its first characters and an ellipsis.
+        const QString listed = c.listName(r);
+        check(listed == name || (listed.endsWith(QChar(0x2026)) &&
+                                 listed.size() <= Catalogue::listNameLimit + 1 &&
+                                 name.startsWith(listed.chopped(1))),
+              "list name");
         if (!name.isEmpty() && name.contains(needle))
             expected.push_back(r);
     }
