@@ -23,7 +23,7 @@ private:
     quint64 m_state;
 };
 
-// Windows-1252 bytes: \xe9 e-acute, \xf8 o-slash, \xfc u-umlaut, \xe4 a-umlaut, \xe7 c-cedilla.
+// Windows-1252 bytes: \xe9 e-acute, \xf8 o-slash, \xf6 o-umlaut, \xe7 c-cedilla.
 constexpr std::array<std::string_view, 40> nameWords = {
     "Star",    "Quest",   "Dungeon",   "Racer",  "Castle",     "Shadow",   "Legend",   "Harbour",
     "Iron",    "Crystal", "Frost",     "Ember",  "Thunder",    "Garden",   "Station",  "Empire",

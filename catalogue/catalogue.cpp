@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +15,6 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -60,10 +60,6 @@ std::optional<QByteArray> encode1252(QStringView text) {
 const char* findByte(const char* from, const char* to, char c) {
     return static_cast<const char*>(std::memchr(from, c, std::size_t(to - from)));
 }
-
-} // namespace
-
-namespace {
 
 // The walk over bytes [from, to) that checks UTF-8 sequences starting there; a sequence
 // may end past `to`, up to `end`.
@@ -343,7 +339,7 @@ QString Catalogue::listName(qsizetype row) const {
     QString shown = decode(raw);
     if (shown.size() > listNameLimit || raw.size() < rawName(row).size()) {
         shown.truncate(listNameLimit);
-        if (shown.back().isHighSurrogate())
+        if (!shown.isEmpty() && shown.back().isHighSurrogate())
             shown.chop(1);
         shown.append(QChar(0x2026));
     }
@@ -416,9 +412,12 @@ LoadResult readRegularFile(const QString& path) {
     const unsigned workers = workersFor(expected);
     std::vector<int> partErrors(workers, 0);
     std::vector<std::size_t> partRead(workers, 0);
+    const auto partStart = [&](unsigned i) {
+        return i == workers ? expected : expected / workers * i;
+    };
     runInParts(workers, [&](unsigned i) {
-        const std::size_t from = expected / workers * i;
-        const std::size_t to = i + 1 == workers ? expected : expected / workers * (i + 1);
+        const std::size_t from = partStart(i);
+        const std::size_t to = partStart(i + 1);
         std::size_t done = 0;
         while (from + done < to) {
             const ssize_t n =
@@ -446,8 +445,7 @@ LoadResult readRegularFile(const QString& path) {
     std::size_t filled = 0;
     for (unsigned i = 0; i < workers; ++i) {
         filled += partRead[i];
-        if (partRead[i] <
-            (i + 1 == workers ? expected : expected / workers * (i + 1)) - expected / workers * i)
+        if (partRead[i] < partStart(i + 1) - partStart(i))
             break;
     }
     if (filled == expected) {
