@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,10 @@ Form1::Form1(const QString& cataloguePath, QWidget* parent)
     : QWidget(parent), m_catalogue(std::make_shared<const quarnel::Catalogue>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quarnel Database"));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/org.example.Quarnel-%1.png").arg(size));
+    setWindowIcon(icon); // the results and About windows take it from here
     quarnel::setUpFixedWindow(this, 6495, 7260);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, quarnel::mainBackground);

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void accessibleNames();
     void boxesSayTheirText();
     void otherWindowsAreNamed();
+    void windowsCarryTheIcon();
     void lightUnderADarkTheme();
     void copyRecord();
     void keyboardOnly();
@@ -96,6 +97,19 @@ void TestDesktop::otherWindowsAreNamed() {
     QCOMPARE(accessibleText(w.resultsWindow()->findChild<QWidget*>(QStringLiteral("List1")),
                             QAccessible::Name),
              QStringLiteral("Search results"));
+}
+
+void TestDesktop::windowsCarryTheIcon() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
+    for (const QWidget* window :
+         {static_cast<QWidget*>(&w), static_cast<QWidget*>(w.resultsWindow()),
+          static_cast<QWidget*>(w.aboutWindow())}) {
+        const QList<QSize> sizes = window->windowIcon().availableSizes();
+        QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256)),
+                 qPrintable(window->objectName()));
+    }
 }
 
 void TestDesktop::lightUnderADarkTheme() {
