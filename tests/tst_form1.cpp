@@ -1,3 +1,4 @@
+#include "about/frmabout.h"
 #include "app/form1.h"
 #include "generator.h"
 #include "search/form2.h"
@@ -278,8 +279,16 @@ void TestForm1::closingEndsTheOtherWindows() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.resultsWindow()->show();
     QVERIFY(w.resultsWindow()->isVisible());
+    click(w, "Command6");
+    QPointer<frmAbout> about = w.aboutWindow();
+    QVERIFY(about && about->isVisible());
+
+    // The program ends when its last window closes: the main window takes the others along.
     QVERIFY(w.close());
     QVERIFY(!w.resultsWindow()->isVisible());
+    QTRY_VERIFY(about.isNull());
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
 }
 
 QTEST_MAIN(TestForm1)
