@@ -3,6 +3,7 @@
 #include "about/frmabout.h"
 #include "catalogue/namelistmodel.h"
 #include "look.h"
+#include "namelistview.h"
 #include "search/form2.h"
 #include "search/namesearch.h"
 
@@ -18,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
-#include <QTimer>
 #include <cstdio>
 #include <future>
 #include <system_error>
@@ -132,15 +132,9 @@ void Form1::buildControls() {
         makeButton(this, "Command5", QStringLiteral("Search"), twipsRect(3480, 5400, 975, 255));
 
     m_names = new quarnel::NameListModel(this);
-    m_scrollRetry = new QTimer(this);
-    m_scrollRetry->setObjectName(QStringLiteral("scrollRetry"));
-    m_scrollRetry->setSingleShot(true);
-    m_scrollRetry->setInterval(10);
-    connect(m_scrollRetry, &QTimer::timeout, this, &Form1::scrollToSelected);
-    List1 = new QListView(this);
+    List1 = new quarnel::NameListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(twipsRect(120, 5880, 4335, 810));
-    quarnel::setUpNameList(List1);
     List1->setModel(m_names);
 
     // What a screen reader says: each box by its label, each button by what it does.
@@ -215,22 +209,8 @@ void Form1::selectRecord(qsizetype row) {
         return;
     const QModelIndex index = m_names->index(int(row));
     List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollToSelected();
-    showSelectedRecord();
-}
-
-void Form1::scrollToSelected() {
-    const qsizetype row = selectedRow();
-    if (row < 0)
-        return;
-    const QModelIndex index = m_names->index(int(row));
-    // Right after start a large list is still being laid out in batches, and a row not
-    // laid out yet cannot be scrolled to: try again once the next batches are done.
-    if (!List1->visualRect(index).isValid()) {
-        m_scrollRetry->start();
-        return;
-    }
     List1->scrollTo(index);
+    showSelectedRecord();
 }
 
 void Form1::showSelectedRecord() {

@@ -11,7 +11,6 @@ class QLineEdit;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
 class Form2;
 class frmAbout;
 
@@ -54,7 +53,6 @@ private:
     void buildControls();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
 
-    void scrollToSelected();
     void copySelectedRecord();
     void showSelectedRecord();
     void showRecordFields(const quarnel::Record& record);
@@ -69,7 +67,6 @@ private:
     quarnel::NameListModel* m_names = nullptr;
     Form2* m_results = nullptr;
     QPointer<frmAbout> m_about;
-    QTimer* m_scrollRetry = nullptr;
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

@@ -1,7 +1,6 @@
 #include "look.h"
 
 #include <QApplication>
-#include <QListView>
 #include <QStyle>
 #include <QWidget>
 
@@ -21,17 +20,6 @@ void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips) {
     QFont font = window->font();
     font.setPixelSize(10);
     window->setFont(font);
-}
-
-void setUpNameList(QListView* list) {
-    list->setUniformItemSizes(true);
-    // Qt lays out every row of a list view; in batches the window need not wait for it.
-    list->setLayoutMode(QListView::Batched);
-    list->setBatchSize(20000);
-    // Per-item scrolling walks every row again on each batch.
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 } // namespace quarnel

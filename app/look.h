@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QRect>
 
-class QListView;
 class QWidget;
 
 namespace quarnel {
@@ -22,9 +21,5 @@ inline constexpr QColor mainBackground{0xE0, 0xE0, 0xE0};
 // Gives a window a fixed size, a caption with only a close button, the light palette and
 // the font its layout was measured for, whatever the desktop's theme and font settings.
 void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips);
-
-// A list of names that stays instant with millions of rows: every row the same height,
-// laid out in batches after the first screenful, scrolled by pixel.
-void setUpNameList(QListView* list);
 
 } // namespace quarnel

@@ -1,6 +1,7 @@
 #include "form2.h"
 
 #include "app/look.h"
+#include "app/namelistview.h"
 #include "resultlistmodel.h"
 
 #include <QListView>
@@ -12,10 +13,9 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     setModal(false);
 
     m_results = new quarnel::ResultListModel(this);
-    List1 = new QListView(this);
+    List1 = new quarnel::NameListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(quarnel::twipsRect(135, 120, 4455, 4740));
-    quarnel::setUpNameList(List1);
     List1->setAccessibleName(QStringLiteral("Search results"));
     List1->setModel(m_results);
 

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void descriptionStaysEmpty();
     void tabOrder();
     void captionsFitTheirBoxes();
+    void largeCatalogueScrollsToTheChosenRecord_data();
     void largeCatalogueScrollsToTheChosenRecord();
     void missingCatalogue();
     void closingEndsTheOtherWindows();
@@ -242,7 +243,14 @@ void TestForm1::captionsFitTheirBoxes() {
     }
 }
 
+void TestForm1::largeCatalogueScrollsToTheChosenRecord_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow(">> button") << false;
+    QTest::newRow("End key in the list") << true;
+}
+
 void TestForm1::largeCatalogueScrollsToTheChosenRecord() {
+    QFETCH(bool, byKey);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
     QVERIFY(writeFile(path, quarnel::generateCatalogue(200'000, 3)));
@@ -250,7 +258,12 @@ void TestForm1::largeCatalogueScrollsToTheChosenRecord() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     // At once, before the list can have laid out all its rows.
-    click(w, "Command1");
+    if (byKey) {
+        list(w)->setFocus();
+        QTest::keyClick(list(w), Qt::Key_End);
+    } else {
+        click(w, "Command1");
+    }
     QCOMPARE(w.selectedRow(), 199'999);
     QCOMPARE(box(w, QStringLiteral("Text1")), w.catalogue().name(199'999));
     QListView* view = list(w);

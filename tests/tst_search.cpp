@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "generator.h"
 #include "search/form2.h"
 #include "search/namesearch.h"
 #include "search/resultlistmodel.h"
@@ -6,11 +7,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -68,6 +71,7 @@ private Q_SLOTS:
     void secondSearchReplacesFirst();
     void enterSearches();
     void closedResultsComeBack();
+    void largeCatalogueEmptySearch();
     void resultLeadsToTheRecordClicked_data();
     void resultLeadsToTheRecordClicked();
 
@@ -221,6 +225,33 @@ void TestSearch::closedResultsComeBack() {
     QCOMPARE(w.resultsWindow(), first);
     QVERIFY(first->isVisible());
     QCOMPARE(resultNames(w), QStringList{QStringLiteral("Alpha")});
+}
+
+void TestSearch::largeCatalogueEmptySearch() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, quarnel::generateCatalogue(200'000, 5)));
+    Form1 w(path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QElapsedTimer timer;
+    timer.start();
+    const SeenBox seen = search(w, QString());
+    QCOMPARE(seen.text, QStringLiteral("Search Complete! 200000 matches found!"));
+    QCOMPARE(resultsList(w)->model()->rowCount(), 200'000);
+    QVERIFY(w.resultsWindow()->isVisible());
+    // Far more than it takes; only a stall (a layout of every row, say) gets near it.
+    QVERIFY2(timer.elapsed() < 10'000, qPrintable(QString::number(timer.elapsed())));
+
+    // The last result leads to the last record.
+    QListView* results = resultsList(w);
+    results->setFocus();
+    // At once, before the list can have laid out all its rows.
+    QTest::keyClick(results, Qt::Key_End);
+    QCOMPARE(w.selectedRow(), 199'999);
+    const QModelIndex last = results->model()->index(199'999, 0);
+    QTRY_VERIFY(results->viewport()->rect().intersects(results->visualRect(last)));
 }
 
 void TestSearch::resultLeadsToTheRecordClicked_data() {
