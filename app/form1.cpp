@@ -219,13 +219,7 @@ void Form1::showSelectedRecord() {
 }
 
 QString Form1::boxText(QString field) {
-    if (field.size() > boxTextLimit) {
-        field.truncate(boxTextLimit);
-        if (field.back().isHighSurrogate())
-            field.chop(1);
-        field.append(QChar(0x2026));
-    }
-    return field;
+    return quarnel::cutText(std::move(field), boxTextLimit);
 }
 
 void Form1::showRecordFields(const quarnel::Record& record) {

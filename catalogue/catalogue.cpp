@@ -336,14 +336,18 @@ QString Catalogue::listName(qsizetype row) const {
         }
         raw = raw.first(cut);
     }
-    QString shown = decode(raw);
-    if (shown.size() > listNameLimit || raw.size() < rawName(row).size()) {
-        shown.truncate(listNameLimit);
-        if (!shown.isEmpty() && shown.back().isHighSurrogate())
-            shown.chop(1);
-        shown.append(QChar(0x2026));
+    // A cut of the bytes always leaves more than the limit in characters, so it is marked.
+    return cutText(decode(raw), listNameLimit);
+}
+
+QString cutText(QString text, qsizetype limit) {
+    if (text.size() > limit) {
+        text.truncate(limit);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+        text.append(QChar(0x2026));
     }
-    return shown;
+    return text;
 }
 
 QString Catalogue::field(qsizetype row, Field f) const {

@@ -102,6 +102,10 @@ struct LoadResult {
 // Where the program looks for its catalogue: Data.txt beside the executable.
 [[nodiscard]] QString defaultCataloguePath();
 
+// text as it is, or, when longer than limit characters, its first limit characters (never
+// half a surrogate pair) and an ellipsis: how a view shows a damaged file's huge field.
+[[nodiscard]] QString cutText(QString text, qsizetype limit);
+
 // Exposed for tests: whether bytes are well-formed UTF-8 (no overlongs, no surrogates).
 [[nodiscard]] bool isValidUtf8(QByteArrayView bytes) noexcept;
 
