@@ -8,6 +8,7 @@
 #include "search/namesearch.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -61,6 +62,9 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 Form1::Form1(QWidget* parent) : Form1(quarnel::defaultCataloguePath(), parent) {}
 
 Form1::Form1(const QString& cataloguePath, QWidget* parent)
+    : Form1(std::optional<QByteArray>(QFile::encodeName(cataloguePath)), parent) {}
+
+Form1::Form1(std::optional<QByteArray> cataloguePath, QWidget* parent)
     : QWidget(parent), m_catalogue(std::make_shared<const quarnel::Catalogue>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quarnel Database"));
@@ -77,8 +81,17 @@ Form1::Form1(const QString& cataloguePath, QWidget* parent)
     // The catalogue is read while the controls are built; the window waits for both.
     // Without a thread to spare, it is read afterwards.
     std::future<quarnel::LoadResult> reading;
+    const auto load = [cataloguePath] {
+        if (!cataloguePath) {
+            // Never the current folder in place of the program's own.
+            quarnel::LoadResult none;
+            none.reason = QStringLiteral("the program's own folder is unknown");
+            return none;
+        }
+        return quarnel::loadCatalogue(*cataloguePath);
+    };
     try {
-        reading = std::async(std::launch::async, quarnel::loadCatalogue, cataloguePath);
+        reading = std::async(std::launch::async, load);
     } catch (const std::system_error&) {
     }
 
@@ -88,8 +101,8 @@ Form1::Form1(const QString& cataloguePath, QWidget* parent)
     m_results = new Form2(this);
     connect(m_results, &Form2::recordChosen, this, &Form1::selectRecord);
 
-    showLoaded(cataloguePath,
-               reading.valid() ? reading.get() : quarnel::loadCatalogue(cataloguePath));
+    showLoaded(cataloguePath ? QFile::decodeName(*cataloguePath) : QStringLiteral("Data.txt"),
+               reading.valid() ? reading.get() : load());
     Text1->setFocus();
 }
 
@@ -188,10 +201,15 @@ void Form1::buildControls() {
 }
 
 void Form1::showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded) {
-    if (!loaded.error.isEmpty()) {
+    if (loaded.failed()) {
         // The window still comes up, with an empty list; say once why.
         const QByteArray line = QStringLiteral("quarnel: cannot read catalogue %1: %2\n")
-                                    .arg(cataloguePath, loaded.error)
+                                    .arg(cataloguePath, loaded.error())
+                                    .toLocal8Bit();
+        std::fputs(line.constData(), stderr);
+    } else if (!loaded.warning.isEmpty()) {
+        const QByteArray line = QStringLiteral("quarnel: catalogue %1: %2\n")
+                                    .arg(cataloguePath, loaded.warning)
                                     .toLocal8Bit();
         std::fputs(line.constData(), stderr);
     }
@@ -215,21 +233,17 @@ void Form1::selectRecord(qsizetype row) {
 
 void Form1::showSelectedRecord() {
     const qsizetype row = selectedRow();
-    showRecordFields(row < 0 ? quarnel::Record{} : m_catalogue->record(row));
+    // The Description box is the user's own: nothing from the catalogue goes there.
+    QPlainTextEdit* const boxes[] = {Text1, Text2, Text3, Text4, Text5, Text6};
+    for (int f = 0; f < quarnel::FieldCount; ++f) {
+        // Only what a box can show is decoded, however long the field.
+        boxes[f]->setPlainText(row < 0 ? QString()
+                                       : m_catalogue->shownField(row, Field(f), boxTextLimit));
+    }
 }
 
 QString Form1::boxText(QString field) {
-    return quarnel::cutText(std::move(field), boxTextLimit);
-}
-
-void Form1::showRecordFields(const quarnel::Record& record) {
-    // The Description box is the user's own: nothing from the catalogue goes there.
-    Text1->setPlainText(boxText(record[Field::Name]));
-    Text2->setPlainText(boxText(record[Field::Creator]));
-    Text3->setPlainText(boxText(record[Field::KnownProblem]));
-    Text4->setPlainText(boxText(record[Field::HowToFix]));
-    Text5->setPlainText(boxText(record[Field::Sound]));
-    Text6->setPlainText(boxText(record[Field::Date]));
+    return quarnel::visibleControls(quarnel::cutText(std::move(field), boxTextLimit));
 }
 
 void Form1::firstRecord() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "catalogue/reader.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -38,6 +40,7 @@ public:
 
     // A box shows at most this many characters of a field, then an ellipsis: laying out a
     // damaged file's megabyte-long field would stall the window, and no box could show it.
+    // Control characters show as their visible symbols.
     static constexpr qsizetype boxTextLimit = 10000;
     [[nodiscard]] static QString boxText(QString field);
 
@@ -50,12 +53,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Reads the catalogue from the file named by the system's bytes; nothing: no catalogue.
+    Form1(std::optional<QByteArray> cataloguePath, QWidget* parent);
     void buildControls();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
 
     void copySelectedRecord();
     void showSelectedRecord();
-    void showRecordFields(const quarnel::Record& record);
     void firstRecord();
     void previousRecord();
     void nextRecord();

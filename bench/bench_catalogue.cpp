@@ -2,6 +2,7 @@
 // The files come from QUARNEL_BENCH_DIR (catalogue-N.txt, made by tools/bench); without
 // it they are generated into a temporary folder first.
 #include "catalogue/catalogue.h"
+#include "catalogue/reader.h"
 #include "catalogue/namelistmodel.h"
 #include "generator.h"
 #include "search/namesearch.h"
@@ -31,8 +32,9 @@ QString catalogueFile(qsizetype records) {
     return path;
 }
 
-const quarnel::Catalogue& million() {
-    static const quarnel::Catalogue c = quarnel::loadCatalogue(catalogueFile(1'000'000)).catalogue;
+const std::shared_ptr<const quarnel::Catalogue>& million() {
+    static const auto c = std::make_shared<const quarnel::Catalogue>(
+        quarnel::loadCatalogue(catalogueFile(1'000'000)).catalogue);
     return c;
 }
 
@@ -41,7 +43,7 @@ void BM_Load(benchmark::State& state) {
     qint64 bytes = QFile(path).size();
     for (auto _ : state) {
         quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
-        if (!loaded.error.isEmpty() || loaded.catalogue.size() != state.range(0)) {
+        if (loaded.failed() || loaded.catalogue.size() != state.range(0)) {
             state.SkipWithError("load failed");
             break;
         }
@@ -55,7 +57,7 @@ BENCHMARK(BM_Load)->Arg(1000)->Arg(32767)->Arg(1'000'000)->Unit(benchmark::kMill
 const QString searchTexts[] = {QStringLiteral("Star"), QStringLiteral("Odyssey Keep"), QString()};
 
 void BM_Search(benchmark::State& state) {
-    const quarnel::Catalogue& c = million();
+    const quarnel::Catalogue& c = *million();
     const QString& text = searchTexts[state.range(0)];
     std::size_t hits = 0;
     for (auto _ : state) {
@@ -70,7 +72,7 @@ BENCHMARK(BM_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // What the name list costs a view: one reset, then a screenful of names anywhere.
 void BM_NameModel(benchmark::State& state) {
-    auto c = std::make_shared<const quarnel::Catalogue>(million());
+    const auto& c = million();
     quarnel::NameListModel model;
     int row = 0;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 // load-probe FILE: loads a catalogue and prints its record count and the process's peak
 // resident memory in KiB, for the memory figure of tools/bench.
 #include "catalogue/catalogue.h"
+#include "catalogue/reader.h"
 
 #include <cstdio>
 #include <sys/resource.h>
@@ -11,8 +12,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(QString::fromLocal8Bit(argv[1]));
-    if (!loaded.error.isEmpty()) {
-        std::fprintf(stderr, "load-probe: %s\n", qPrintable(loaded.error));
+    if (!!loaded.failed()) {
+        std::fprintf(stderr, "load-probe: %s\n", qPrintable(loaded.error()));
         return 1;
     }
     rusage usage{};

@@ -1,22 +1,14 @@
 #include "catalogue.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
-#include <system_error>
 #include <thread>
 
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sched.h>
 #endif
 
 namespace quarnel {
@@ -139,14 +131,6 @@ bool validUtf8Part(const unsigned char* base, std::size_t from, std::size_t to,
     return validUtf8Sequences(base + start, base + std::max(start, to), base + size);
 }
 
-// Large catalogues are read and indexed in parts, one thread each.
-constexpr std::size_t bytesPerWorker = std::size_t(8) << 20;
-
-unsigned workersFor(std::size_t bytes) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::clamp<std::size_t>(bytes / bytesPerWorker, 1, std::min(cores, 8u)));
-}
-
 // Runs work(0) ... work(count - 1) at once, each on its own thread, and waits for all.
 // The first exception a part throws is thrown here once all have ended.
 template <class Work> void runInParts(unsigned count, const Work& work) {
@@ -179,11 +163,78 @@ template <class Work> void runInParts(unsigned count, const Work& work) {
     }
 }
 
+// Below this many bytes a part is not worth a thread.
+constexpr std::size_t bytesPerWorker = std::size_t(8) << 20;
+
+unsigned workersFor(std::size_t bytes) {
+    return unsigned(std::clamp<std::size_t>(bytes / bytesPerWorker, 1, usableCores()));
+}
+
+// A UTF-16 file is turned into UTF-8 a block at a time, so the whole text is never held as
+// a QString as well; what is not valid UTF-16 becomes U+FFFD.
+Catalogue::Bytes utf16ToUtf8(const Catalogue::Bytes& bytes, QStringConverter::Encoding encoding) {
+    QStringDecoder decoder(encoding, QStringConverter::Flag::Default);
+    Catalogue::Bytes out;
+    out.reserve(bytes.size()); // about half of it for ASCII text, more for CJK text
+    // The byte-order mark goes; a lone byte at the end is half a character.
+    const std::size_t end = 2 + (bytes.size() - 2) / 2 * 2;
+    constexpr std::size_t chunk = std::size_t(1) << 20; // even, so no character is split
+    for (std::size_t at = 2; at < end; at += chunk) {
+        const std::size_t n = std::min(chunk, end - at);
+        const QString text = decoder(QByteArrayView(bytes.data() + at, qsizetype(n)));
+        const QByteArray utf8 = text.toUtf8();
+        out.insert(out.end(), utf8.begin(), utf8.end());
+    }
+    if (end < bytes.size()) {
+        const char replacement[] = "\xEF\xBF\xBD";
+        out.insert(out.end(), replacement, replacement + 3);
+    }
+    return out;
+}
+
 } // namespace
+
+unsigned usableCores() noexcept {
+#ifdef Q_OS_LINUX
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return unsigned(n);
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 bool isValidUtf8(QByteArrayView bytes) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     return validUtf8Sequences(p, p + bytes.size(), p + bytes.size());
+}
+
+ByteCounts countBytes(const char* base, std::size_t from, std::size_t to,
+                      std::size_t size) noexcept {
+    ByteCounts c;
+    const auto* ubase = reinterpret_cast<const unsigned char*>(base);
+    c.validUtf8 = validUtf8Part(ubase, from, to, size);
+    // One branch-free pass the compiler can vectorise; a CR LF is counted where its CR is.
+    std::size_t cr = 0, lf = 0, crlf = 0;
+    const std::size_t pairEnd = std::min(to, size - std::min<std::size_t>(size, 1));
+    std::size_t i = from;
+    for (; i < pairEnd; ++i) {
+        const bool isCR = base[i] == '\r';
+        cr += isCR;
+        lf += base[i] == '\n';
+        crlf += isCR & (base[i + 1] == '\n');
+    }
+    for (; i < to; ++i) { // the file's very last byte has no successor
+        cr += base[i] == '\r';
+        lf += base[i] == '\n';
+    }
+    c.cr = cr;
+    c.lf = lf;
+    c.crlf = crlf;
+    return c;
 }
 
 Catalogue Catalogue::fromBytes(Bytes bytes) {
@@ -192,113 +243,155 @@ Catalogue Catalogue::fromBytes(Bytes bytes) {
 }
 
 Catalogue Catalogue::fromBytes(Bytes bytes, unsigned workers) {
+    const std::size_t size = bytes.size();
+    workers = unsigned(std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(size, 1)));
+    std::vector<ByteCounts> parts(workers);
+    runInParts(workers, [&](unsigned i) {
+        const std::size_t from = size / workers * i + std::min<std::size_t>(i, size % workers);
+        const std::size_t to =
+            size / workers * (i + 1) + std::min<std::size_t>(i + 1, size % workers);
+        parts[i] = countBytes(bytes.data(), from, to, size);
+    });
+    ByteCounts total;
+    for (const ByteCounts& p : parts)
+        total += p;
+    return fromCounted(std::move(bytes), total, workers);
+}
+
+Catalogue Catalogue::fromCounted(Bytes bytes, const ByteCounts& counts, unsigned workers) {
     Catalogue c;
     if (bytes.empty()) // no bytes, no lines; and no pointer to search from
         return c;
-    const char* const base = bytes.data();
-    const std::size_t size = bytes.size();
-    const auto* const ubase = reinterpret_cast<const unsigned char*>(base);
-
-    // The parts of the file, [bounds[i], bounds[i + 1]), one for each worker.
-    workers = unsigned(std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(size, 1)));
-    std::vector<std::size_t> bounds(workers + 1);
-    for (unsigned i = 0; i <= workers; ++i)
-        bounds[i] = size / workers * i + std::min<std::size_t>(i, size % workers);
-
-    std::vector<char> partValid(workers), partHasCR(workers);
-    runInParts(workers, [&](unsigned i) {
-        partValid[i] = validUtf8Part(ubase, bounds[i], bounds[i + 1], size);
-        partHasCR[i] = std::memchr(base + bounds[i], '\r', bounds[i + 1] - bounds[i]) != nullptr;
-    });
 
     std::size_t bodyStart = 0;
-    if (std::all_of(partValid.begin(), partValid.end(), [](char v) { return v; })) {
+    const QByteArrayView whole(bytes.data(), qsizetype(bytes.size()));
+    if (whole.startsWith("\xFF\xFE") || whole.startsWith("\xFE\xFF")) {
+        // Windows Notepad's "Unicode": UTF-16 with a byte-order mark. The line ends are
+        // counted again on the text it turns into.
+        const bool little = whole.startsWith("\xFF\xFE");
+        Bytes utf8 = utf16ToUtf8(bytes, little ? QStringConverter::Utf16LE
+                                                : QStringConverter::Utf16BE);
+        Bytes().swap(bytes);
+        Catalogue u = fromBytes(std::move(utf8), workers);
+        u.m_encoding = little ? Encoding::Utf16LE : Encoding::Utf16BE;
+        return u;
+    }
+    if (counts.validUtf8) {
         c.m_encoding = Encoding::Utf8;
-        if (QByteArrayView(base, qsizetype(size)).startsWith("\xEF\xBB\xBF"))
+        if (whole.startsWith("\xEF\xBB\xBF"))
             bodyStart = 3;
     } else {
         c.m_encoding = Encoding::Windows1252;
     }
 
-    // Windows-made files end lines at CR or CR LF and keep a lone LF inside the line; a
-    // file with no CR at all was made elsewhere and ends its lines at LF.
-    const bool hasCR = std::any_of(partHasCR.begin(), partHasCR.end(), [](char v) { return v; });
-    const char lineEnd = hasCR ? '\r' : '\n';
+    // Windows-made files end lines at CR or CR LF and keep a lone LF inside a field; a file
+    // whose lines mostly end at a lone LF was made elsewhere, and there a stray CR is the
+    // field's own.
+    const bool lfEnds = counts.lf - counts.crlf > counts.cr;
+    c.m_lineEnds = lfEnds ? LineEnds::LF : LineEnds::CR;
+    const char* const base = bytes.data();
+    const std::size_t size = bytes.size();
+    const char lineEnd = lfEnds ? '\n' : '\r';
     const auto nextLineStart = [=](std::size_t eol) {
         std::size_t p = eol + 1;
-        if (hasCR && p < size && base[p] == '\n')
+        if (!lfEnds && p < size && base[p] == '\n')
             ++p;
         return p;
     };
+    // Where the line that ends at eol (or at the file's end) stops holding text.
+    const auto textEnd = [=](std::size_t lineStart, std::size_t eol) {
+        if (lfEnds && eol > lineStart && eol < size && base[eol - 1] == '\r')
+            return eol - 1;
+        return eol;
+    };
 
-    // Each part indexes the lines that start in it; a part's first line starts after the
-    // first line end at or after its own first byte's predecessor.
+    workers = unsigned(std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(size, 1)));
+    // Each part indexes the lines that start in it: its first line starts after the first
+    // line end at or after its own first byte's predecessor.
     std::vector<std::size_t> starts(workers + 1, size);
     starts[0] = bodyStart;
     for (unsigned i = 1; i < workers; ++i) {
-        const std::size_t from = std::max(bounds[i] - 1, starts[i - 1]);
-        const void* eol = std::memchr(base + from, lineEnd, size - from);
+        const std::size_t bound = size / workers * i + std::min<std::size_t>(i, size % workers);
+        const std::size_t from = std::max(bound - 1, starts[i - 1]);
+        const void* eol = from < size ? std::memchr(base + from, lineEnd, size - from) : nullptr;
         starts[i] = eol ? nextLineStart(std::size_t(static_cast<const char*>(eol) - base)) : size;
     }
 
-    using Lines = std::vector<Line, LargeAllocator<Line>>;
-    std::vector<Lines> parts(workers);
-    runInParts(workers, [&](unsigned i) {
-        Lines& lines = parts[i];
-        lines.reserve((starts[i + 1] - std::min(starts[i], starts[i + 1])) / 100 + 16);
-        // Read in one part, the header is simply passed over; otherwise the merge drops it.
-        bool header = workers == 1;
+    // Walks the non-empty lines of part i: visit(start, textEnd).
+    const auto walk = [&](unsigned i, const auto& visit) {
         std::size_t p = starts[i];
         while (p < starts[i + 1]) {
             const void* found = std::memchr(base + p, lineEnd, size - p);
             const std::size_t eol =
                 found ? std::size_t(static_cast<const char*>(found) - base) : size;
-            if (eol != p && header) {
-                header = false;
-            } else if (eol != p) { // an empty line holds no record
-                const void* tab = std::memchr(base + p, '\t', eol - p);
-                const std::size_t nameEnd =
-                    tab ? std::size_t(static_cast<const char*>(tab) - base) : eol;
-                constexpr std::size_t most = std::numeric_limits<quint32>::max();
-                lines.push_back({qint64(p), quint32(std::min(nameEnd - p, most)),
-                                 quint32(std::min(eol - p, most))});
-            }
+            const std::size_t end = textEnd(p, eol);
+            if (end != p) // an empty line holds no record
+                visit(p, end);
             p = nextLineStart(eol);
         }
-    });
+    };
 
+    // Count first, then allocate the index once and fill it in place: it is never held twice.
+    std::vector<std::size_t> counted(workers, 0);
+    runInParts(workers, [&](unsigned i) {
+        std::size_t n = 0;
+        walk(i, [&n](std::size_t, std::size_t) { ++n; });
+        counted[i] = n;
+    });
     // The header is the first line of the whole file that is not empty.
-    std::size_t total = 0;
-    for (const Lines& lines : parts)
-        total += lines.size();
-    if (workers == 1) {
-        c.m_lines = std::move(parts[0]);
-    } else if (total > 0) {
-        c.m_lines.resize(total - 1);
-        std::vector<std::size_t> offsets(workers + 1, 0);
-        bool headerDropped = false;
-        std::vector<std::size_t> skip(workers, 0);
-        for (unsigned i = 0; i < workers; ++i) {
-            if (!headerDropped && !parts[i].empty()) {
-                skip[i] = 1;
-                headerDropped = true;
-            }
-            offsets[i + 1] = offsets[i] + parts[i].size() - skip[i];
-        }
-        // One part after another, each freed once copied, so that the index is never held
-        // twice over.
-        for (unsigned i = 0; i < workers; ++i) {
-            std::copy(parts[i].begin() + qsizetype(skip[i]), parts[i].end(),
-                      c.m_lines.begin() + qsizetype(offsets[i]));
-            Lines().swap(parts[i]);
-        }
+    std::vector<std::size_t> offset(workers + 1, 0);
+    unsigned headerPart = workers;
+    for (unsigned i = 0; i < workers; ++i) {
+        if (headerPart == workers && counted[i] > 0)
+            headerPart = i;
+        offset[i + 1] = offset[i] + counted[i] - (i == headerPart ? 1 : 0);
     }
+    c.m_lines.resize(offset[workers]);
+
+    std::vector<std::vector<LongLine>> longParts(workers);
+    runInParts(workers, [&](unsigned i) {
+        std::size_t row = offset[i];
+        bool header = i == headerPart;
+        walk(i, [&](std::size_t begin, std::size_t end) {
+            if (header) {
+                header = false;
+                return;
+            }
+            const std::size_t length = end - begin;
+            const void* tab = std::memchr(base + begin, '\t', length);
+            const std::size_t nameEnd = tab ? std::size_t(static_cast<const char*>(tab) - base) : end;
+            Line& line = c.m_lines[row];
+            line.begin = qint64(begin);
+            if (length < longLineBytes) {
+                line.nameLength = quint32(nameEnd - begin);
+                line.length = quint32(length);
+            } else {
+                // Every field's bounds, found once here rather than on every look.
+                line.nameLength = 0;
+                line.length = longLine;
+                LongLine l{qsizetype(row), {}, {}};
+                std::size_t from = begin;
+                for (int f = 0; f < FieldCount; ++f) {
+                    const void* t =
+                        from < end ? std::memchr(base + from, '\t', end - from) : nullptr;
+                    const std::size_t to = t ? std::size_t(static_cast<const char*>(t) - base) : end;
+                    l.begin[std::size_t(f)] = qint64(from);
+                    l.end[std::size_t(f)] = qint64(to);
+                    from = t ? to + 1 : end;
+                }
+                longParts[i].push_back(l);
+            }
+            ++row;
+        });
+    });
+    for (auto& part : longParts)
+        c.m_long.insert(c.m_long.end(), part.begin(), part.end());
     c.m_bytes = std::move(bytes);
     return c;
 }
 
 QString Catalogue::decode(QByteArrayView bytes) const {
-    if (m_encoding == Encoding::Utf8) {
+    if (storesUtf8()) {
         // A U+FEFF that starts a field is the field's own; only the file's first is a mark.
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
         return utf8(bytes);
@@ -307,7 +400,7 @@ QString Catalogue::decode(QByteArrayView bytes) const {
 }
 
 std::optional<QByteArray> Catalogue::encode(QStringView text) const {
-    if (m_encoding == Encoding::Windows1252)
+    if (!storesUtf8())
         return encode1252(text);
     // A lone surrogate has no UTF-8 form, and a valid file cannot hold one.
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -320,24 +413,63 @@ std::optional<QByteArray> Catalogue::encode(QStringView text) const {
     return text.toUtf8();
 }
 
+QByteArrayView Catalogue::rawField(qsizetype row, Field f) const {
+    const Line& l = m_lines[std::size_t(row)];
+    const char* const base = m_bytes.data();
+    if (l.length == longLine) {
+        const auto hit = std::lower_bound(m_long.begin(), m_long.end(), row,
+                                          [](const LongLine& x, qsizetype r) { return x.row < r; });
+        const auto i = std::size_t(f);
+        return QByteArrayView(base + hit->begin[i], hit->end[i] - hit->begin[i]);
+    }
+    const char* const lineEnd = base + l.begin + l.length;
+    const char* from = base + l.begin;
+    if (f == Field::Name)
+        return QByteArrayView(from, qsizetype(l.nameLength));
+    from += l.nameLength; // at the TAB after the name, or the end
+    for (int i = 1; i <= int(f); ++i) {
+        if (from == lineEnd)
+            return QByteArrayView(lineEnd, 0); // a short line: its missing fields are empty
+        ++from;                                // past the TAB
+        if (i < int(f)) {
+            from = findByte(from, lineEnd, '\t');
+            if (!from)
+                return QByteArrayView(lineEnd, 0);
+        }
+    }
+    const char* to = findByte(from, lineEnd, '\t');
+    return QByteArrayView(from, (to ? to : lineEnd) - from);
+}
+
 QString Catalogue::name(qsizetype row) const {
     return decode(rawName(row));
 }
 
-QString Catalogue::listName(qsizetype row) const {
-    QByteArrayView raw = rawName(row);
+QString Catalogue::field(qsizetype row, Field f) const {
+    return decode(rawField(row, f));
+}
+
+QString Catalogue::shownField(qsizetype row, Field f, qsizetype limit) const {
+    QByteArrayView raw = rawField(row, f);
     // A character takes at most four bytes: decode no more than the limit can show.
-    constexpr qsizetype mostBytes = 4 * (listNameLimit + 1);
+    const qsizetype mostBytes = storesUtf8() ? 4 * (limit + 1) : limit + 1;
     if (raw.size() > mostBytes) {
         qsizetype cut = mostBytes;
-        if (m_encoding == Encoding::Utf8) {
+        if (storesUtf8()) {
             while (cut > 0 && (static_cast<unsigned char>(raw[cut]) & 0xC0) == 0x80)
                 --cut; // never inside a character
         }
         raw = raw.first(cut);
     }
     // A cut of the bytes always leaves more than the limit in characters, so it is marked.
-    return cutText(decode(raw), listNameLimit);
+    return visibleControls(cutText(decode(raw), limit));
+}
+
+Record Catalogue::record(qsizetype row) const {
+    Record r;
+    for (int f = 0; f < FieldCount; ++f)
+        r.fields[std::size_t(f)] = field(row, Field(f));
+    return r;
 }
 
 QString cutText(QString text, qsizetype limit) {
@@ -350,170 +482,18 @@ QString cutText(QString text, qsizetype limit) {
     return text;
 }
 
-QString Catalogue::field(qsizetype row, Field f) const {
-    const Line& l = m_lines[std::size_t(row)];
-    if (f == Field::Name)
-        return name(row);
-    const char* const base = m_bytes.data();
-    const char* const lineEnd = base + l.begin + l.length;
-    const char* from = base + l.begin + l.nameLength; // at the TAB after the name, or the end
-    for (int i = 1; i <= int(f); ++i) {
-        if (from == lineEnd)
-            return QString(); // a short line: its missing fields are empty
-        ++from;               // past the TAB
-        if (i < int(f)) {
-            from = findByte(from, lineEnd, '\t');
-            if (!from)
-                return QString();
-        }
-    }
-    const char* to = findByte(from, lineEnd, '\t');
-    return decode(QByteArrayView(from, (to ? to : lineEnd) - from));
-}
-
-Record Catalogue::record(qsizetype row) const {
-    Record r;
-    for (int f = 0; f < FieldCount; ++f)
-        r.fields[std::size_t(f)] = field(row, Field(f));
-    return r;
-}
-
-namespace {
-
-#ifdef Q_OS_UNIX
-// Opens without blocking (a named pipe would otherwise wait for a writer) and checks the
-// opened file itself, so what is read is what was checked.
-LoadResult readRegularFile(const QString& path) {
-    LoadResult result;
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result.error = QString::fromLocal8Bit(std::strerror(errno));
-        return result;
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        result.error = QString::fromLocal8Bit(std::strerror(errno));
-        return result;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        result.error = QStringLiteral("is a folder, not a file");
-        return result;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        result.error = QStringLiteral("not a regular file");
-        return result;
-    }
-
-    // Read the size the file has now in parts at once, then whatever it may have grown by.
-    const auto expected = std::size_t(st.st_size);
-    Catalogue::Bytes bytes(expected + 1);
-    const unsigned workers = workersFor(expected);
-    std::vector<int> partErrors(workers, 0);
-    std::vector<std::size_t> partRead(workers, 0);
-    const auto partStart = [&](unsigned i) {
-        return i == workers ? expected : expected / workers * i;
+QString visibleControls(QString text) {
+    const auto isHidden = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n';
     };
-    runInParts(workers, [&](unsigned i) {
-        const std::size_t from = partStart(i);
-        const std::size_t to = partStart(i + 1);
-        std::size_t done = 0;
-        while (from + done < to) {
-            const ssize_t n =
-                ::pread(fd, bytes.data() + from + done, to - from - done, off_t(from + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                partErrors[i] = errno;
-                break;
-            }
-            if (n == 0)
-                break; // the file shrank
-            done += std::size_t(n);
-        }
-        partRead[i] = done;
-    });
-    for (unsigned i = 0; i < workers; ++i) {
-        if (partErrors[i] != 0) {
-            result.error = QString::fromLocal8Bit(std::strerror(partErrors[i]));
-            return result;
-        }
+    if (std::none_of(text.cbegin(), text.cend(), isHidden))
+        return text; // no copy for the usual text
+    for (QChar& c : text) {
+        if (isHidden(c))
+            c = QChar(char16_t(0x2400 + c.unicode()));
     }
-    // A part that came up short means the file shrank meanwhile: keep what was read in one
-    // piece, up to the first gap.
-    std::size_t filled = 0;
-    for (unsigned i = 0; i < workers; ++i) {
-        filled += partRead[i];
-        if (partRead[i] < partStart(i + 1) - partStart(i))
-            break;
-    }
-    if (filled == expected) {
-        if (::lseek(fd, off_t(expected), SEEK_SET) < 0) {
-            result.error = QString::fromLocal8Bit(std::strerror(errno));
-            return result;
-        }
-        for (;;) {
-            if (filled == bytes.size())
-                bytes.resize(bytes.size() * 2);
-            const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                result.error = QString::fromLocal8Bit(std::strerror(errno));
-                return result;
-            }
-            if (n == 0)
-                break;
-            filled += std::size_t(n);
-        }
-    }
-    bytes.resize(filled); // keeps the block: trimming it would copy the whole file
-    result.catalogue = Catalogue::fromBytes(std::move(bytes));
-    return result;
-}
-#else
-LoadResult readRegularFile(const QString& path) {
-    LoadResult result;
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        result.error = info.exists() ? QStringLiteral("not a regular file")
-                                     : QStringLiteral("No such file or directory");
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    result.catalogue = Catalogue::fromBytes(QByteArrayView(file.readAll()));
-    return result;
-}
-#endif
-
-} // namespace
-
-LoadResult loadCatalogue(const QString& path) {
-    try {
-        return readRegularFile(path);
-    } catch (const std::bad_alloc&) {
-        // A file larger than memory leaves the program running with an empty list.
-        LoadResult result;
-        result.error = QStringLiteral("not enough memory to read it");
-        return result;
-    } catch (const std::system_error& e) { // no thread to read a part with
-        LoadResult result;
-        result.error = QString::fromLocal8Bit(e.what());
-        return result;
-    }
-}
-
-QString defaultCataloguePath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Data.txt"));
+    return text;
 }
 
 } // namespace quarnel

@@ -12,8 +12,13 @@
 
 namespace quarnel {
 
-// How the bytes of a catalogue file are turned into text.
-enum class Encoding { Utf8, Windows1252 };
+// How the bytes of a catalogue file are turned into text. A UTF-16 file is turned into
+// UTF-8 as it is read, so the store itself only ever holds UTF-8 or Windows-1252.
+enum class Encoding { Utf8, Windows1252, Utf16LE, Utf16BE };
+
+// Where a catalogue's lines end: at CR and CR LF (a lone LF stays inside its field, as in
+// files made on Windows), or at LF and CR LF (a lone CR stays inside its field).
+enum class LineEnds { CR, LF };
 
 // The six fields a record line carries; later fields of a line are ignored.
 enum class Field { Name = 0, Creator, KnownProblem, HowToFix, Sound, Date };
@@ -28,12 +33,38 @@ struct Record {
     friend bool operator==(const Record&, const Record&) = default;
 };
 
+// What a first pass over some bytes of a file found: whether they hold valid UTF-8 and how
+// many line-end characters of each kind. Counted while the file is still being read.
+struct ByteCounts {
+    bool validUtf8 = true;
+    std::size_t cr = 0, lf = 0, crlf = 0;
+
+    ByteCounts& operator+=(const ByteCounts& o) {
+        validUtf8 = validUtf8 && o.validUtf8;
+        cr += o.cr;
+        lf += o.lf;
+        crlf += o.crlf;
+        return *this;
+    }
+};
+
+// Counts bytes [from, to) of a text of size bytes; a UTF-8 sequence or a CR LF that starts
+// there may reach up to three bytes past `to`.
+[[nodiscard]] ByteCounts countBytes(const char* base, std::size_t from, std::size_t to,
+                                    std::size_t size) noexcept;
+
 // The record store: the catalogue file's bytes, read once and never changed, plus an
 // index of where each record's line and name lie. Text is decoded only when asked for,
 // so a catalogue of millions of records costs little more than its file size.
 class Catalogue {
 public:
     Catalogue() = default;
+    // A copy would duplicate the whole file's bytes: a store is only ever moved or shared.
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+    Catalogue(Catalogue&&) noexcept = default;
+    Catalogue& operator=(Catalogue&&) noexcept = default;
+    ~Catalogue() = default;
 
     using Bytes = std::vector<char, LargeAllocator<char>>;
 
@@ -42,27 +73,39 @@ public:
     [[nodiscard]] static Catalogue fromBytes(Bytes bytes);
     // The same, read in the given number of parts at once (the result never depends on it).
     [[nodiscard]] static Catalogue fromBytes(Bytes bytes, unsigned workers);
+    // The same, for bytes whose counts were taken already (while they were read).
+    [[nodiscard]] static Catalogue fromCounted(Bytes bytes, const ByteCounts& counts,
+                                               unsigned workers);
     [[nodiscard]] static Catalogue fromBytes(QByteArrayView bytes) {
         return fromBytes(Bytes(bytes.begin(), bytes.end()));
     }
 
     [[nodiscard]] qsizetype size() const noexcept { return qsizetype(m_lines.size()); }
     [[nodiscard]] bool isEmpty() const noexcept { return m_lines.empty(); }
+    // The file's encoding, as detected.
     [[nodiscard]] Encoding encoding() const noexcept { return m_encoding; }
+    [[nodiscard]] LineEnds lineEnds() const noexcept { return m_lineEnds; }
 
-    // row must lie in [0, size()).
+    // row must lie in [0, size()). These decode the whole field, however long.
     [[nodiscard]] QString name(qsizetype row) const;
     [[nodiscard]] QString field(qsizetype row, Field f) const;
-    // The name as a list shows it: a name longer than listNameLimit characters is cut
-    // there and ends in an ellipsis, so a damaged file's megabyte-long line cannot stall
-    // the list that measures and paints it.
-    static constexpr qsizetype listNameLimit = 1000;
-    [[nodiscard]] QString listName(qsizetype row) const;
     [[nodiscard]] Record record(qsizetype row) const;
 
-    // The undecoded bytes of a record's name, in the file's encoding.
+    // A field as a box or a list shows it: at most limit characters, then an ellipsis, and
+    // control characters as their visible symbols. Only the bytes shown are decoded, so a
+    // damaged file's gigabyte-long field costs no more than a short one.
+    [[nodiscard]] QString shownField(qsizetype row, Field f, qsizetype limit) const;
+    static constexpr qsizetype listNameLimit = 1000;
+    [[nodiscard]] QString listName(qsizetype row) const {
+        return shownField(row, Field::Name, listNameLimit);
+    }
+
+    // The undecoded bytes of a record's field, in the store's encoding.
+    [[nodiscard]] QByteArrayView rawField(qsizetype row, Field f) const;
     [[nodiscard]] QByteArrayView rawName(qsizetype row) const {
         const Line& l = m_lines[std::size_t(row)];
+        if (l.length == longLine) [[unlikely]]
+            return rawField(row, Field::Name);
         return QByteArrayView(m_bytes.data() + l.begin, qsizetype(l.nameLength));
     }
 
@@ -73,40 +116,49 @@ public:
 
     // Bytes held by the store beyond the file itself (the index), for memory checks.
     [[nodiscard]] std::size_t indexBytes() const noexcept {
-        return m_lines.capacity() * sizeof(Line);
+        return m_lines.capacity() * sizeof(Line) + m_long.capacity() * sizeof(LongLine);
     }
 
+    // Lines at least this long keep every field's bounds in a side table, so that finding
+    // a field never walks a huge line.
+    static constexpr std::size_t longLineBytes = std::size_t(1) << 20;
+
 private:
-    // 16 bytes a record. A line longer than 4 GiB is cut to its first 4 GiB.
+    // 16 bytes a record.
     struct Line {
         qint64 begin;       // first byte of the line
         quint32 nameLength; // bytes of field 0, up to the first TAB or the line's end
-        quint32 length;     // bytes of the line, its line end excluded
+        quint32 length;     // bytes of the line, its line end excluded; longLine: see m_long
     };
+    static constexpr quint32 longLine = 0xFFFFFFFFu;
+    struct LongLine {
+        qsizetype row;
+        std::array<qint64, FieldCount> begin, end; // each field's bytes, 64-bit
+    };
+
+    [[nodiscard]] bool storesUtf8() const noexcept {
+        return m_encoding != Encoding::Windows1252;
+    }
 
     Bytes m_bytes;
     std::vector<Line, LargeAllocator<Line>> m_lines;
+    std::vector<LongLine> m_long; // sorted by row
     Encoding m_encoding = Encoding::Utf8;
+    LineEnds m_lineEnds = LineEnds::CR;
 };
-
-// A catalogue read from disk, or the reason it could not be read.
-struct LoadResult {
-    Catalogue catalogue;
-    QString error; // empty when the file was read
-};
-
-// Reads the catalogue file at path. Only a regular file is opened; anything else (missing,
-// a folder, a pipe, unreadable) gives an empty catalogue and the reason.
-[[nodiscard]] LoadResult loadCatalogue(const QString& path);
-
-// Where the program looks for its catalogue: Data.txt beside the executable.
-[[nodiscard]] QString defaultCataloguePath();
 
 // text as it is, or, when longer than limit characters, its first limit characters (never
 // half a surrogate pair) and an ellipsis: how a view shows a damaged file's huge field.
 [[nodiscard]] QString cutText(QString text, qsizetype limit);
 
+// C0 control characters other than TAB, CR and LF as their visible symbols (U+2400 to
+// U+241F), so that what a screen shows and what a screen reader reads agree.
+[[nodiscard]] QString visibleControls(QString text);
+
 // Exposed for tests: whether bytes are well-formed UTF-8 (no overlongs, no surrogates).
 [[nodiscard]] bool isValidUtf8(QByteArrayView bytes) noexcept;
+
+// How many threads a large job may use: the cores this process may run on.
+[[nodiscard]] unsigned usableCores() noexcept;
 
 } // namespace quarnel

@@ -1,4 +1,5 @@
 #include "catalogue/catalogue.h"
+#include "catalogue/reader.h"
 #include "catalogue/namelistmodel.h"
 #include "testsupport.h"
 
@@ -116,6 +117,22 @@ void TestCatalogue::load_data() {
         << fixture("lf_only.txt") << Rows{alpha, beta} << Encoding::Utf8;
     QTest::newRow("CR alone ends a line, last line without line end")
         << fixture("cr_only.txt") << Rows{alpha, beta} << Encoding::Utf8;
+    // Windows Notepad's "Unicode", in both byte orders.
+    const QStringList pokemon = {QStringLiteral("Pok\u00e9mon \u4e16"), QStringLiteral("B Co"),
+                                 QStringLiteral("B problem"),          QStringLiteral("B fix"),
+                                 QStringLiteral("B sound"),            QStringLiteral("1992")};
+    QTest::newRow("UTF-16 LE with byte-order mark")
+        << fixture("utf16le_bom.txt") << Rows{alpha, pokemon} << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 BE with byte-order mark")
+        << fixture("utf16be_bom.txt") << Rows{alpha, pokemon} << Encoding::Utf16BE;
+    // Mostly LF: a stray CR is the field's own, and CR LF still ends a line.
+    QTest::newRow("LF file with a stray CR and one CR LF")
+        << fixture("lf_stray_cr.txt")
+        << Rows{{QStringLiteral("Alpha"), QStringLiteral("A Co"),
+                 QStringLiteral("A problem\rstill the problem"), QStringLiteral("A fix"),
+                 QStringLiteral("A sound"), QStringLiteral("1991")},
+                beta, rec("Gamma", "C", "1993")}
+        << Encoding::Utf8;
     QTest::newRow("lone LF stays inside the field in a CR LF file")
         << fixture("lone_lf.txt")
         << Rows{{QStringLiteral("Alpha"), QStringLiteral("A Co"),
@@ -131,7 +148,7 @@ void TestCatalogue::load() {
     QFETCH(Encoding, encoding);
 
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(file);
-    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
     QCOMPARE(allRecords(loaded.catalogue), expected);
     QCOMPARE(loaded.catalogue.encoding(), encoding);
     for (qsizetype r = 0; r < loaded.catalogue.size(); ++r)
@@ -162,7 +179,7 @@ void TestCatalogue::loadFailures() {
 
     // A pipe with no writer must not block the load.
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
-    QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+    QVERIFY2(loaded.error().contains(reason), qPrintable(loaded.error()));
     QCOMPARE(loaded.catalogue.size(), 0);
 }
 
@@ -174,7 +191,7 @@ void TestCatalogue::unreadableFile() {
     QVERIFY(QFile::copy(fixture("three_records.txt"), path));
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
-    QVERIFY2(loaded.error.contains(QLatin1String("Permission denied")), qPrintable(loaded.error));
+    QVERIFY2(loaded.error().contains(QLatin1String("Permission denied")), qPrintable(loaded.error()));
     QCOMPARE(loaded.catalogue.size(), 0);
 }
 
@@ -285,7 +302,7 @@ void TestCatalogue::nameModel() {
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(fixture("three_records.txt"));
     int resets = 0;
     connect(&model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
-    model.setCatalogue(std::make_shared<const Catalogue>(loaded.catalogue));
+    model.setCatalogue(std::make_shared<const Catalogue>(quarnel::loadCatalogue(fixture("three_records.txt")).catalogue));
     QCOMPARE(resets, 1);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(2).data().toString(), QStringLiteral("Gamma"));

@@ -117,7 +117,8 @@ void TestDamaged::damagedFile() {
         const QString& name = expected[r][0];
         constexpr qsizetype limit = quarnel::Catalogue::listNameLimit;
         QCOMPARE(list->model()->index(int(r), 0).data().toString(),
-                 name.size() > limit ? name.first(limit) + QChar(0x2026) : name);
+                 quarnel::visibleControls(name.size() > limit ? name.first(limit) + QChar(0x2026)
+                                                              : name));
     }
 
     // Step through every record with the buttons, as a user would.

@@ -2,6 +2,7 @@
 // more memory than the file itself, as holding the bytes plus an index of offsets does.
 // One string per field, the easy design, costs well over twice the file.
 #include "catalogue/catalogue.h"
+#include "catalogue/reader.h"
 #include "generator.h"
 #include "search/namesearch.h"
 #include "testsupport.h"
@@ -55,7 +56,7 @@ void TestPerformance::loadPeakMemoryIsCloseToTheFileSize() {
     const qint64 before = statusKiB("VmRSS");
 
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
-    QVERIFY(loaded.error.isEmpty());
+    QVERIFY(!loaded.failed());
     QCOMPARE(loaded.catalogue.size(), records);
     // Names are read from the stored bytes: a search touches them all and must not keep
     // decoded copies.

@@ -1,0 +1,316 @@
+#include "reader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace quarnel {
+
+QString LoadResult::error() const {
+    if (errorNumber != 0)
+        return QString::fromLocal8Bit(std::strerror(errorNumber));
+    return reason;
+}
+
+namespace {
+
+const QString notEnoughMemory = QStringLiteral("not enough memory to read it");
+
+#ifdef Q_OS_UNIX
+
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    static FileState of(const struct stat& st) {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    }
+    friend bool operator==(const FileState& a, const FileState& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+    }
+};
+
+// What is free for a new block of memory, or nothing when the system does not say. A file
+// that cannot fit is refused at once, before the system would start to swap it in.
+std::optional<std::size_t> availableMemory() {
+#ifdef Q_OS_LINUX
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const qulonglong kib = line.mid(13).trimmed().split(' ').value(0).toULongLong(&ok);
+            if (ok)
+                return std::size_t(kib) * 1024;
+        }
+    }
+#endif
+    return std::nullopt;
+}
+
+struct Attempt {
+    Catalogue::Bytes bytes;
+    ByteCounts counts;
+    bool counted = false; // counts cover all of bytes
+    bool consistent = false;
+    int errorNumber = 0;
+    QString reason;
+};
+
+// One read of the file as it is now: at most the size it had when opened, read in order in
+// large blocks (one sequential stream suits a disk best) while the other threads count
+// each block as it arrives. Never mapped: another program may truncate the file.
+Attempt readOnce(const QByteArray& path, const ReadOptions& options) {
+    Attempt a;
+    // Without blocking (a named pipe would otherwise wait for a writer); the opened file
+    // itself is checked, so what is read is what was checked.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        a.errorNumber = errno;
+        return a;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        a.errorNumber = errno;
+        return a;
+    }
+    if (S_ISDIR(before.st_mode)) {
+        a.reason = QStringLiteral("is a folder, not a file");
+        return a;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        a.reason = QStringLiteral("not a regular file");
+        return a;
+    }
+    const auto size = std::size_t(before.st_size);
+    if (const std::optional<std::size_t> free = availableMemory(); free && size > *free) {
+        a.reason = notEnoughMemory;
+        return a;
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    a.bytes.resize(size);
+
+    const std::size_t block = std::max<std::size_t>(options.blockSize, 1);
+    const std::size_t blocks = (size + block - 1) / block;
+    const unsigned counters = unsigned(std::min<std::size_t>(
+        options.workers ? options.workers : usableCores(), std::max<std::size_t>(blocks, 1)));
+    std::vector<ByteCounts> blockCounts(blocks);
+
+    std::mutex mutex;
+    std::condition_variable arrivedMore;
+    std::size_t arrived = 0; // bytes read so far, guarded by mutex
+    bool finished = false;   // the read has ended, whole or not
+    std::atomic<std::size_t> nextBlock{0};
+    char* const data = a.bytes.data();
+
+    const auto countBlocks = [&] {
+        for (;;) {
+            const std::size_t k = nextBlock.fetch_add(1);
+            if (k >= blocks)
+                return;
+            const std::size_t from = k * block, to = std::min(size, from + block);
+            // A character or a CR LF may reach three bytes into the next block.
+            const std::size_t needed = std::min(size, to + 3);
+            {
+                std::unique_lock lock(mutex);
+                arrivedMore.wait(lock, [&] { return arrived >= needed || finished; });
+                if (arrived < needed)
+                    return; // the read ended short: nothing left to count
+            }
+            blockCounts[k] = countBytes(data, from, to, size);
+        }
+    };
+
+    std::size_t got = 0;
+    int readError = 0;
+    {
+        std::vector<std::jthread> threads;
+        const auto publish = [&](std::size_t n, bool done) {
+            {
+                std::lock_guard lock(mutex);
+                arrived = n;
+                finished = done;
+            }
+            arrivedMore.notify_all();
+        };
+        try {
+            for (unsigned i = 1; i < counters; ++i)
+                threads.emplace_back(countBlocks);
+        } catch (const std::system_error&) {
+            // Fewer threads: the blocks left over are counted below.
+        }
+        while (got < size) {
+            const ssize_t n = ::pread(fd, data + got, std::min(block, size - got), off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                readError = errno;
+                break;
+            }
+            if (n == 0)
+                break; // the file shrank
+            got += std::size_t(n);
+            publish(got, false);
+        }
+        publish(got, true);
+        if (threads.empty())
+            countBlocks();
+    }
+    if (readError != 0) {
+        a.errorNumber = readError;
+        a.bytes = {};
+        return a;
+    }
+
+    // Changed meanwhile: grown, shrunk, rewritten or replaced by another file.
+    struct stat after {}, named {};
+    const bool same = got == size && ::fstat(fd, &after) == 0 &&
+                      FileState::of(after) == FileState::of(before) &&
+                      ::stat(path.constData(), &named) == 0 &&
+                      named.st_dev == before.st_dev && named.st_ino == before.st_ino;
+    a.consistent = same;
+    if (got < size)
+        a.bytes.resize(got); // keeps the block: trimming it would copy the whole file
+    if (same && nextBlock.load() >= blocks) {
+        a.counted = true;
+        for (const ByteCounts& c : blockCounts)
+            a.counts += c;
+    }
+    return a;
+}
+
+LoadResult readFile(const QByteArray& path, const ReadOptions& options) {
+    LoadResult result;
+    Attempt a;
+    for (int attempt = 0;; ++attempt) {
+        a = readOnce(path, options);
+        if (a.errorNumber != 0 || !a.reason.isEmpty()) {
+            result.errorNumber = a.errorNumber;
+            result.reason = a.reason;
+            return result;
+        }
+        if (a.consistent)
+            break;
+        if (attempt >= options.rereads) {
+            result.warning = QStringLiteral("the file kept changing while it was read; "
+                                            "showing what was read");
+            break;
+        }
+        a.bytes = {}; // before the next read allocates its own
+    }
+    const unsigned workers = options.workers ? options.workers : usableCores();
+    const std::size_t n = a.bytes.size();
+    // Small files are indexed in one part: threads cost more than they save there.
+    const unsigned parts = unsigned(std::clamp<std::size_t>(n >> 23, 1, workers));
+    result.catalogue = a.counted ? Catalogue::fromCounted(std::move(a.bytes), a.counts, parts)
+                                 : Catalogue::fromBytes(std::move(a.bytes), parts);
+    return result;
+}
+
+#else
+
+LoadResult readFile(const QByteArray& path, const ReadOptions&) {
+    LoadResult result;
+    const QString name = QFile::decodeName(path);
+    const QFileInfo info(name);
+    if (!info.isFile()) {
+        result.reason = info.exists() ? QStringLiteral("not a regular file")
+                                      : QStringLiteral("No such file or directory");
+        return result;
+    }
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.reason = file.errorString();
+        return result;
+    }
+    result.catalogue = Catalogue::fromBytes(QByteArrayView(file.readAll()));
+    return result;
+}
+
+#endif
+
+} // namespace
+
+LoadResult loadCatalogue(const QByteArray& nativePath, const ReadOptions& options) {
+    try {
+        return readFile(nativePath, options);
+    } catch (const std::bad_alloc&) {
+        // A file larger than memory leaves the program running with an empty list.
+        LoadResult result;
+        result.reason = notEnoughMemory;
+        return result;
+    } catch (const std::system_error& e) { // no thread to read a part with
+        LoadResult result;
+        result.errorNumber = e.code().value() ? e.code().value() : EAGAIN;
+        return result;
+    }
+}
+
+LoadResult loadCatalogue(const QByteArray& nativePath) {
+    return loadCatalogue(nativePath, ReadOptions{});
+}
+
+LoadResult loadCatalogue(const QString& path) {
+    return loadCatalogue(QFile::encodeName(path));
+}
+
+std::optional<QByteArray> executableFolder() {
+#ifdef Q_OS_LINUX
+    // The link's bytes as they are: a folder whose name is not valid in the locale's
+    // encoding must not turn into some other folder on the way through a QString.
+    QByteArray target(4096, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", target.data(), std::size_t(target.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n < target.size()) {
+            target.truncate(n);
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    // A deleted executable (replaced by an upgrade while running) is no folder to read from.
+    if (!target.startsWith('/') || target.endsWith(" (deleted)"))
+        return std::nullopt;
+    const qsizetype slash = target.lastIndexOf('/');
+    return slash == 0 ? QByteArray("/") : target.left(slash);
+#else
+    const QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty() || !QFileInfo(dir).isAbsolute())
+        return std::nullopt;
+    return QFile::encodeName(dir);
+#endif
+}
+
+std::optional<QByteArray> defaultCataloguePath() {
+    const std::optional<QByteArray> dir = executableFolder();
+    if (!dir)
+        return std::nullopt;
+    return *dir + (dir->endsWith('/') ? "" : "/") + "Data.txt";
+}
+
+} // namespace quarnel
