@@ -259,26 +259,32 @@ Catalogue Catalogue::fromBytes(Bytes bytes, unsigned workers) {
 }
 
 Catalogue Catalogue::fromCounted(Bytes bytes, const ByteCounts& counts, unsigned workers) {
+    return build(std::move(bytes), counts, workers, true);
+}
+
+Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned workers,
+                           bool bomAllowed) {
     Catalogue c;
     if (bytes.empty()) // no bytes, no lines; and no pointer to search from
         return c;
 
     std::size_t bodyStart = 0;
     const QByteArrayView whole(bytes.data(), qsizetype(bytes.size()));
-    if (whole.startsWith("\xFF\xFE") || whole.startsWith("\xFE\xFF")) {
+    if (bomAllowed && (whole.startsWith("\xFF\xFE") || whole.startsWith("\xFE\xFF"))) {
         // Windows Notepad's "Unicode": UTF-16 with a byte-order mark. The line ends are
         // counted again on the text it turns into.
         const bool little = whole.startsWith("\xFF\xFE");
         Bytes utf8 = utf16ToUtf8(bytes, little ? QStringConverter::Utf16LE
                                                 : QStringConverter::Utf16BE);
         Bytes().swap(bytes);
-        Catalogue u = fromBytes(std::move(utf8), workers);
+        const ByteCounts utf8Counts = countBytes(utf8.data(), 0, utf8.size(), utf8.size());
+        Catalogue u = build(std::move(utf8), utf8Counts, workers, false);
         u.m_encoding = little ? Encoding::Utf16LE : Encoding::Utf16BE;
         return u;
     }
     if (counts.validUtf8) {
         c.m_encoding = Encoding::Utf8;
-        if (whole.startsWith("\xEF\xBB\xBF"))
+        if (bomAllowed && whole.startsWith("\xEF\xBB\xBF"))
             bodyStart = 3;
     } else {
         c.m_encoding = Encoding::Windows1252;

@@ -136,6 +136,11 @@ private:
         std::array<qint64, FieldCount> begin, end; // each field's bytes, 64-bit
     };
 
+    // bomAllowed: a UTF-8 byte-order mark at the start is dropped (not when the bytes were
+    // made from a UTF-16 file, whose own mark is gone already).
+    [[nodiscard]] static Catalogue build(Bytes bytes, const ByteCounts& counts, unsigned workers,
+                                         bool bomAllowed);
+
     [[nodiscard]] bool storesUtf8() const noexcept {
         return m_encoding != Encoding::Windows1252;
     }

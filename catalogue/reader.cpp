@@ -77,7 +77,7 @@ struct Attempt {
 // One read of the file as it is now: at most the size it had when opened, read in order in
 // large blocks (one sequential stream suits a disk best) while the other threads count
 // each block as it arrives. Never mapped: another program may truncate the file.
-Attempt readOnce(const QByteArray& path, const ReadOptions& options) {
+Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt) {
     Attempt a;
     // Without blocking (a named pipe would otherwise wait for a writer); the opened file
     // itself is checked, so what is read is what was checked.
@@ -173,8 +173,11 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options) {
             }
             if (n == 0)
                 break; // the file shrank
+            const bool firstBlock = got == 0;
             got += std::size_t(n);
             publish(got, false);
+            if (firstBlock && options.afterFirstBlock)
+                options.afterFirstBlock(attempt);
         }
         publish(got, true);
         if (threads.empty())
@@ -207,7 +210,7 @@ LoadResult readFile(const QByteArray& path, const ReadOptions& options) {
     LoadResult result;
     Attempt a;
     for (int attempt = 0;; ++attempt) {
-        a = readOnce(path, options);
+        a = readOnce(path, options, attempt);
         if (a.errorNumber != 0 || !a.reason.isEmpty()) {
             result.errorNumber = a.errorNumber;
             result.reason = a.reason;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace quarnel {
@@ -29,6 +30,8 @@ struct ReadOptions {
     unsigned workers = 0;
     // A file that changes while it is read is read again, at most this many more times.
     int rereads = 3;
+    // Called once per read, after its first block (for tests: a file changing meanwhile).
+    std::function<void(int attempt)> afterFirstBlock;
 };
 
 // Reads the catalogue file at nativePath (the file name as the system's bytes). Only a

@@ -1,20 +1,26 @@
-// libFuzzer target for the catalogue reader and the name search. The first byte sets
-// how many of the following bytes are the search text (as UTF-8); the rest is the file.
-// Besides "no crash", it checks what must hold for any file:
-//  - every record has all six fields, and reading it in parts gives the same records;
-//  - there are never more records than line ends plus one;
+// libFuzzer target for the catalogue reader and the name search. The first byte sets how
+// many of the following bytes are the search text (as UTF-8) and how the file is read;
+// the rest is the file. For any file it checks:
+//  - every record equals what a second, deliberately simple reading of the same bytes
+//    gives (decode the whole text first, then split lines and fields with plain string
+//    operations, following the README's rules), and so does the record count;
+//  - the file reader itself (the bytes written to a file and read in small blocks, by
+//    several threads) gives the same records as the in-memory parse;
 //  - the search finds exactly the records whose name contains the text;
-//  - the list shows each name whole or cut short with an ellipsis;
-//  - the UTF-8 check agrees with Qt's own decoder.
+//  - the list shows each name whole or cut short with an ellipsis.
 #include "catalogue/catalogue.h"
+#include "catalogue/reader.h"
 #include "search/namesearch.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using quarnel::Catalogue;
 
@@ -25,6 +31,78 @@ void check(bool ok, const char* what) {
         std::fprintf(stderr, "invariant broken: %s\n", what);
         std::abort();
     }
+}
+
+// The reference reading: simple and slow, sharing no code with the reader.
+QString decode1252(QByteArrayView bytes) {
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.append(QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b)));
+    }
+    return out;
+}
+
+QList<QStringList> referenceRecords(QByteArrayView file) {
+    QString text;
+    if (file.startsWith("\xFF\xFE") || file.startsWith("\xFE\xFF")) {
+        const bool little = file.startsWith("\xFF\xFE");
+        QStringDecoder utf16(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                             QStringConverter::Flag::Stateless);
+        const qsizetype even = 2 + (file.size() - 2) / 2 * 2;
+        text = utf16(file.sliced(2, even - 2));
+        if (even < file.size())
+            text.append(QChar::ReplacementCharacter);
+        text = QString::fromUtf8(text.toUtf8()); // lone surrogates become U+FFFD
+    } else if (file.isValidUtf8()) {
+        text = QString::fromUtf8(file);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+    } else {
+        text = decode1252(file);
+    }
+
+    qsizetype cr = 0, loneLf = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r')
+            ++cr;
+        else if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            ++loneLf;
+    }
+    // CR LF always ends a line; then the rest by the majority rule.
+    const bool lfEnds = loneLf > cr;
+    QString joined = text;
+    joined.replace(QStringLiteral("\r\n"), lfEnds ? QStringLiteral("\n") : QStringLiteral("\r"));
+    const QChar end = lfEnds ? u'\n' : u'\r';
+    QList<QStringList> records;
+    bool header = true;
+    for (const QString& line : joined.split(end)) {
+        if (line.isEmpty())
+            continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        QStringList fields = line.split(u'\t');
+        while (fields.size() < quarnel::FieldCount)
+            fields.append(QString());
+        records.append(fields.first(quarnel::FieldCount));
+    }
+    return records;
+}
+
+QStringList fieldsOf(const Catalogue& c, qsizetype row) {
+    const quarnel::Record r = c.record(row);
+    return QStringList(r.fields.begin(), r.fields.end());
+}
+
+QByteArray scratchFile() {
+    const QByteArray dir = QDir::tempPath().toLocal8Bit();
+    return dir + "/quarnel-fuzz-" + QByteArray::number(qint64(::getpid())) + ".txt";
 }
 
 } // namespace
@@ -40,34 +118,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString needle = QString::fromUtf8(text, qsizetype(textLength));
 
     const bool valid = quarnel::isValidUtf8(fileBytes);
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    const QString decoded = utf8(fileBytes);
-    check(valid == (decoded.toUtf8() == fileBytes), "UTF-8 check");
+    check(valid == fileBytes.isValidUtf8(), "UTF-8 check agrees with Qt's");
 
     const Catalogue c = Catalogue::fromBytes(fileBytes);
-    const std::size_t lineEnds = std::size_t(std::count(file, file + fileSize, '\r') +
-                                             std::count(file, file + fileSize, '\n'));
-    check(std::size_t(c.size()) <= lineEnds + 1, "more records than lines");
-    check((c.encoding() == quarnel::Encoding::Utf8) == valid, "encoding");
+    const QList<QStringList> reference = referenceRecords(fileBytes);
+    check(c.size() == reference.size(), "record count against the reference");
+    for (qsizetype r = 0; r < c.size(); ++r)
+        check(fieldsOf(c, r) == reference[r], "record against the reference");
 
-    const Catalogue::Bytes raw(file, file + fileSize);
-    const Catalogue parts = Catalogue::fromBytes(raw, 1 + unsigned(data[0] >> 4) % 5);
-    check(parts.size() == c.size(), "parts: record count");
+    // The real loading path, in small blocks and parts.
+    const QByteArray path = scratchFile();
+    if (FILE* out = std::fopen(path.constData(), "wb")) {
+        const bool written = std::fwrite(file, 1, fileSize, out) == fileSize;
+        std::fclose(out);
+        if (written) {
+            quarnel::ReadOptions options;
+            options.blockSize = 1 + (data[0] >> 4) % 7;
+            options.workers = 1 + data[0] % 5;
+            const quarnel::LoadResult loaded = quarnel::loadCatalogue(path, options);
+            check(!loaded.failed() && loaded.warning.isEmpty(), "file read");
+            check(loaded.catalogue.size() == c.size(), "file: record count");
+            for (qsizetype r = 0; r < c.size(); ++r)
+                check(fieldsOf(loaded.catalogue, r) == fieldsOf(c, r), "file: record");
+            const Catalogue parts = Catalogue::fromBytes(
+                Catalogue::Bytes(file, file + fileSize), 1 + unsigned(data[0] >> 4) % 5);
+            check(parts.size() == c.size(), "parts: record count");
+        }
+        std::remove(path.constData());
+    }
 
     std::vector<qsizetype> expected;
     for (qsizetype r = 0; r < c.size(); ++r) {
-        const quarnel::Record rec = c.record(r);
-        check(rec == parts.record(r), "parts: record");
-        check(rec[quarnel::Field::Name] == c.name(r), "name");
-        // A record's fields never hold a field separator or a line end of the file.
-        for (const QString& field : rec.fields)
-            check(!field.contains(QLatin1Char('\t')), "TAB inside a field");
-        const QString& name = rec[quarnel::Field::Name];
-        // The list shows the name whole, or its first characters and an ellipsis.
+        const QString name = c.name(r);
+        // The list shows the name whole, or its first characters and an ellipsis, with
+        // control characters as their symbols.
         const QString listed = c.listName(r);
-        check(listed == name || (listed.endsWith(QChar(0x2026)) &&
-                                 listed.size() <= Catalogue::listNameLimit + 1 &&
-                                 name.startsWith(listed.chopped(1))),
+        const QString shown = quarnel::visibleControls(name);
+        check(listed == shown || (listed.endsWith(QChar(0x2026)) &&
+                                  listed.size() <= Catalogue::listNameLimit + 1 &&
+                                  shown.startsWith(listed.chopped(1))),
               "list name");
         if (!name.isEmpty() && name.contains(needle))
             expected.push_back(r);

@@ -55,6 +55,12 @@ private Q_SLOTS:
     void listNameIsCut_data();
     void listNameIsCut();
     void nameModel();
+    void readInSmallBlocks_data();
+    void readInSmallBlocks();
+    void changingFile_data();
+    void changingFile();
+    void hugeFieldKeepsLaterFields();
+    void controlsShownAsSymbols();
 };
 
 void TestCatalogue::load_data() {
@@ -307,6 +313,130 @@ void TestCatalogue::nameModel() {
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(2).data().toString(), QStringLiteral("Gamma"));
     QVERIFY(!model.index(3).data().isValid());
+}
+
+void TestCatalogue::readInSmallBlocks_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("workers");
+    const QStringList files = QDir(fixture("")).entryList(QDir::Files);
+    for (const QString& f : files) {
+        for (const auto& [block, workers] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{2, 2},
+                                             std::pair{3, 4}, std::pair{7, 7}, std::pair{64, 2}}) {
+            QTest::addRow("%s, %d-byte blocks, %d threads", qPrintable(f), block, workers)
+                << fixture(qPrintable(f)) << block << workers;
+        }
+    }
+}
+
+void TestCatalogue::readInSmallBlocks() {
+    // Blocks counted as they arrive, by several threads, give what one pass over the
+    // whole file gives.
+    QFETCH(QString, file);
+    QFETCH(int, block);
+    QFETCH(int, workers);
+    QFile in(file);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const Catalogue one = Catalogue::fromBytes(Catalogue::Bytes(bytes.begin(), bytes.end()), 1);
+    quarnel::ReadOptions options;
+    options.blockSize = std::size_t(block);
+    options.workers = unsigned(workers);
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(file), options);
+    QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
+    QVERIFY(loaded.warning.isEmpty());
+    QCOMPARE(loaded.catalogue.encoding(), one.encoding());
+    QCOMPARE(loaded.catalogue.lineEnds(), one.lineEnds());
+    QCOMPARE(allRecords(loaded.catalogue), allRecords(one));
+}
+
+void TestCatalogue::changingFile_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("warned");
+    // Each read sees one version of the file, never a mix of two.
+    QTest::newRow("rewritten once") << QStringLiteral("rewrite") << QStringList{QStringLiteral("New")}
+                                    << false;
+    QTest::newRow("replaced by a rename") << QStringLiteral("rename")
+                                          << QStringList{QStringLiteral("New")} << false;
+    QTest::newRow("truncated once") << QStringLiteral("truncate") << QStringList{} << false;
+    // Bounded by the size at each open: what the last read saw, and a word of warning.
+    QTest::newRow("keeps growing")
+        << QStringLiteral("grow")
+        << QStringList{QStringLiteral("Old"), QStringLiteral("More"), QStringLiteral("More"),
+                       QStringLiteral("More")}
+        << true;
+}
+
+void TestCatalogue::changingFile() {
+    QFETCH(QString, change);
+    QFETCH(QStringList, names);
+    QFETCH(bool, warned);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    const QByteArray oldBytes = "h\r\nOld\tc\tp\tf\ts\td\r\n" + QByteArray(4000, 'x') + "\r\n";
+    QVERIFY(writeFile(path, oldBytes));
+
+    quarnel::ReadOptions options;
+    options.blockSize = 16;
+    int reads = 0;
+    options.afterFirstBlock = [&](int attempt) {
+        ++reads;
+        if (change == QLatin1String("rewrite") && attempt == 0) {
+            QVERIFY(writeFile(path, "h\r\nNew\tc\tp\tf\ts\td\r\n"));
+        } else if (change == QLatin1String("rename") && attempt == 0) {
+            const QString saved = dir.filePath(QStringLiteral("Data.txt.new"));
+            QVERIFY(writeFile(saved, "h\r\nNew\tc\tp\tf\ts\td\r\n"));
+            QVERIFY(::rename(QFile::encodeName(saved).constData(),
+                             QFile::encodeName(path).constData()) == 0);
+        } else if (change == QLatin1String("truncate") && attempt == 0) {
+            QVERIFY(writeFile(path, "h\r\n"));
+        } else if (change == QLatin1String("grow")) {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::Append));
+            out.write("More\tc\tp\tf\ts\td\r\n");
+        }
+    };
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path), options);
+    QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
+    QStringList got;
+    for (qsizetype r = 0; r < loaded.catalogue.size(); ++r) {
+        if (!loaded.catalogue.name(r).startsWith(QLatin1Char('x')))
+            got << loaded.catalogue.name(r);
+    }
+    QCOMPARE(got, names);
+    QCOMPARE(!loaded.warning.isEmpty(), warned);
+    QCOMPARE(reads, warned ? 1 + options.rereads : 2);
+}
+
+void TestCatalogue::hugeFieldKeepsLaterFields() {
+    // A field past the long-line bound: its later fields stay, and a box decodes only what
+    // it shows.
+    const qsizetype huge = qsizetype(Catalogue::longLineBytes) * 3;
+    QByteArray bytes = "h\r\nBig\t";
+    bytes += QByteArray(huge, 'c');
+    bytes += "\tproblem\tfix\tsound\t2001-02-21\r\nSmall\ta\tb\tc\td\te\r\n";
+    const Catalogue c = Catalogue::fromBytes(bytes);
+    QCOMPARE(c.size(), 2);
+    QCOMPARE(c.name(0), QStringLiteral("Big"));
+    QCOMPARE(c.rawField(0, Field::Creator).size(), huge);
+    QCOMPARE(c.field(0, Field::KnownProblem), QStringLiteral("problem"));
+    QCOMPARE(c.field(0, Field::Date), QStringLiteral("2001-02-21"));
+    QCOMPARE(c.shownField(0, Field::Creator, 10), QStringLiteral("cccccccccc\u2026"));
+    QCOMPARE(c.field(1, Field::Date), QStringLiteral("e"));
+    // 16 bytes a record, plus one side entry for the long line: never a copy of the index.
+    QVERIFY(c.indexBytes() <= std::size_t(c.size()) * 16 + 200);
+}
+
+void TestCatalogue::controlsShownAsSymbols() {
+    const Catalogue c = Catalogue::fromBytes(QByteArrayLiteral("h\r\nA\0B\x1b\tc\x01\x1f\n\tp\r\n"));
+    QCOMPARE(c.size(), 1);
+    // What a list and a box show, and so what a screen reader says...
+    QCOMPARE(c.listName(0), QStringLiteral("A\u2400B\u241b"));
+    QCOMPARE(c.shownField(0, Field::Creator, 100), QStringLiteral("c\u2401\u241f\n"));
+    // ...while the record itself keeps its own characters.
+    QCOMPARE(c.name(0), QStringLiteral("A") + QChar(0) + QStringLiteral("B\x1b"));
+    QCOMPARE(c.field(0, Field::Creator), QStringLiteral("c\x01\x1f\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)
