@@ -1,7 +1,7 @@
 #include "frmabout.h"
 
-#include "app/look.h"
 #include "credits.h"
+#include "widgets/look.h"
 
 #include <QLabel>
 #include <QTimer>

@@ -2,14 +2,15 @@
 
 #include "about/frmabout.h"
 #include "catalogue/namelistmodel.h"
-#include "look.h"
-#include "namelistview.h"
 #include "search/form2.h"
 #include "search/namesearch.h"
+#include "widgets/look.h"
+#include "widgets/namelistview.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -21,8 +22,10 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <cstdio>
+#include <exception>
 #include <future>
 #include <system_error>
+#include <thread>
 
 using quarnel::Field;
 using quarnel::twipsRect;
@@ -271,7 +274,38 @@ void Form1::lastRecord() {
 }
 
 void Form1::search() {
-    m_results->showResults(m_catalogue, quarnel::findNames(*m_catalogue, Text8->text()));
+    if (m_searching)
+        return; // one search at a time; the click that started it is being answered
+    m_searching = true;
+    // The names are searched on other threads while this one keeps the windows painted
+    // and answering; the message and the results still come only once all are found.
+    std::vector<qsizetype> found;
+    {
+        QEventLoop waiting;
+        const std::shared_ptr<const quarnel::Catalogue> catalogue = m_catalogue;
+        const QString text = Text8->text();
+        std::exception_ptr failure;
+        std::jthread worker;
+        try {
+            worker = std::jthread([&] {
+                try {
+                    found = quarnel::findNames(*catalogue, text);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+            waiting.exec(QEventLoop::ExcludeUserInputEvents);
+        } catch (const std::system_error&) {
+            found = quarnel::findNames(*catalogue, text, 1); // no thread to spare
+        }
+        if (worker.joinable())
+            worker.join();
+        m_searching = false;
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    m_results->showResults(m_catalogue, std::move(found));
 
     QMessageBox box(
         QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),

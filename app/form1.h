@@ -70,6 +70,7 @@ private:
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;
     quarnel::NameListModel* m_names = nullptr;
     Form2* m_results = nullptr;
+    bool m_searching = false;
     QPointer<frmAbout> m_about;
 
     QLabel* Label1 = nullptr;

@@ -2,8 +2,8 @@
 // The files come from QUARNEL_BENCH_DIR (catalogue-N.txt, made by tools/bench); without
 // it they are generated into a temporary folder first.
 #include "catalogue/catalogue.h"
-#include "catalogue/reader.h"
 #include "catalogue/namelistmodel.h"
+#include "catalogue/reader.h"
 #include "generator.h"
 #include "search/namesearch.h"
 

@@ -1,5 +1,7 @@
 #include "catalogue.h"
 
+#include "parallel.h"
+
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
@@ -131,38 +133,6 @@ bool validUtf8Part(const unsigned char* base, std::size_t from, std::size_t to,
     return validUtf8Sequences(base + start, base + std::max(start, to), base + size);
 }
 
-// Runs work(0) ... work(count - 1) at once, each on its own thread, and waits for all.
-// The first exception a part throws is thrown here once all have ended.
-template <class Work> void runInParts(unsigned count, const Work& work) {
-    if (count <= 1) {
-        work(0u);
-        return;
-    }
-    std::vector<std::exception_ptr> failures(count);
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(count - 1);
-        for (unsigned i = 1; i < count; ++i) {
-            threads.emplace_back([&work, &failures, i] {
-                try {
-                    work(i);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
-        }
-        try {
-            work(0u);
-        } catch (...) {
-            failures[0] = std::current_exception();
-        }
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-}
-
 // Below this many bytes a part is not worth a thread.
 constexpr std::size_t bytesPerWorker = std::size_t(8) << 20;
 
@@ -274,8 +244,8 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
         // Windows Notepad's "Unicode": UTF-16 with a byte-order mark. The line ends are
         // counted again on the text it turns into.
         const bool little = whole.startsWith("\xFF\xFE");
-        Bytes utf8 = utf16ToUtf8(bytes, little ? QStringConverter::Utf16LE
-                                                : QStringConverter::Utf16BE);
+        Bytes utf8 =
+            utf16ToUtf8(bytes, little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         Bytes().swap(bytes);
         const ByteCounts utf8Counts = countBytes(utf8.data(), 0, utf8.size(), utf8.size());
         Catalogue u = build(std::move(utf8), utf8Counts, workers, false);
@@ -365,7 +335,8 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
             }
             const std::size_t length = end - begin;
             const void* tab = std::memchr(base + begin, '\t', length);
-            const std::size_t nameEnd = tab ? std::size_t(static_cast<const char*>(tab) - base) : end;
+            const std::size_t nameEnd =
+                tab ? std::size_t(static_cast<const char*>(tab) - base) : end;
             Line& line = c.m_lines[row];
             line.begin = qint64(begin);
             if (length < longLineBytes) {
@@ -380,7 +351,8 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
                 for (int f = 0; f < FieldCount; ++f) {
                     const void* t =
                         from < end ? std::memchr(base + from, '\t', end - from) : nullptr;
-                    const std::size_t to = t ? std::size_t(static_cast<const char*>(t) - base) : end;
+                    const std::size_t to =
+                        t ? std::size_t(static_cast<const char*>(t) - base) : end;
                     l.begin[std::size_t(f)] = qint64(from);
                     l.end[std::size_t(f)] = qint64(to);
                     from = t ? to + 1 : end;

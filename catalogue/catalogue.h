@@ -141,9 +141,7 @@ private:
     [[nodiscard]] static Catalogue build(Bytes bytes, const ByteCounts& counts, unsigned workers,
                                          bool bomAllowed);
 
-    [[nodiscard]] bool storesUtf8() const noexcept {
-        return m_encoding != Encoding::Windows1252;
-    }
+    [[nodiscard]] bool storesUtf8() const noexcept { return m_encoding != Encoding::Windows1252; }
 
     Bytes m_bytes;
     std::vector<Line, LargeAllocator<Line>> m_lines;

@@ -21,6 +21,10 @@ public:
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    // Type-ahead over the stored bytes, on several threads: a view's linear walk through
+    // every row would decode ten million names.
+    [[nodiscard]] QModelIndexList match(const QModelIndex& start, int role, const QVariant& value,
+                                        int hits, Qt::MatchFlags flags) const override;
 
 private:
     std::shared_ptr<const Catalogue> m_catalogue;

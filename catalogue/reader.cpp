@@ -190,11 +190,12 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     }
 
     // Changed meanwhile: grown, shrunk, rewritten or replaced by another file.
-    struct stat after {}, named {};
+    struct stat after {
+    }, named{};
     const bool same = got == size && ::fstat(fd, &after) == 0 &&
                       FileState::of(after) == FileState::of(before) &&
-                      ::stat(path.constData(), &named) == 0 &&
-                      named.st_dev == before.st_dev && named.st_ino == before.st_ino;
+                      ::stat(path.constData(), &named) == 0 && named.st_dev == before.st_dev &&
+                      named.st_ino == before.st_ino;
     a.consistent = same;
     if (got < size)
         a.bytes.resize(got); // keeps the block: trimming it would copy the whole file

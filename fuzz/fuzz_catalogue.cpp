@@ -140,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(loaded.catalogue.size() == c.size(), "file: record count");
             for (qsizetype r = 0; r < c.size(); ++r)
                 check(fieldsOf(loaded.catalogue, r) == fieldsOf(c, r), "file: record");
-            const Catalogue parts = Catalogue::fromBytes(
-                Catalogue::Bytes(file, file + fileSize), 1 + unsigned(data[0] >> 4) % 5);
+            const Catalogue parts = Catalogue::fromBytes(Catalogue::Bytes(file, file + fileSize),
+                                                         1 + unsigned(data[0] >> 4) % 5);
             check(parts.size() == c.size(), "parts: record count");
         }
         std::remove(path.constData());

@@ -1,8 +1,8 @@
 #include "form2.h"
 
-#include "app/look.h"
-#include "app/namelistview.h"
 #include "resultlistmodel.h"
+#include "widgets/look.h"
+#include "widgets/namelistview.h"
 
 #include <QListView>
 

@@ -1,5 +1,7 @@
 #include "resultlistmodel.h"
 
+#include "catalogue/prefixsearch.h"
+
 #include <limits>
 
 namespace quarnel {
@@ -33,6 +35,21 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
         return m_catalogue->listName(m_records[std::size_t(index.row())]);
     return {};
+}
+
+QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const QVariant& value,
+                                       int hits, Qt::MatchFlags flags) const {
+    const bool typeAhead = role == Qt::DisplayRole && hits == 1 && start.isValid() &&
+                           (flags & Qt::MatchTypeMask) == Qt::MatchStartsWith &&
+                           !(flags & (Qt::MatchCaseSensitive | Qt::MatchRecursive)) &&
+                           value.typeId() == QMetaType::QString;
+    if (!typeAhead)
+        return QAbstractListModel::match(start, role, value, hits, flags);
+    const qsizetype row =
+        findNameStartingWith(*m_catalogue, value.toString(), start.row(), m_records);
+    if (row < 0 || row >= rowCount() || (!(flags & Qt::MatchWrap) && row < start.row()))
+        return {};
+    return {index(int(row))};
 }
 
 } // namespace quarnel

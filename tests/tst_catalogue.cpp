@@ -1,6 +1,6 @@
 #include "catalogue/catalogue.h"
-#include "catalogue/reader.h"
 #include "catalogue/namelistmodel.h"
+#include "catalogue/reader.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -124,9 +124,12 @@ void TestCatalogue::load_data() {
     QTest::newRow("CR alone ends a line, last line without line end")
         << fixture("cr_only.txt") << Rows{alpha, beta} << Encoding::Utf8;
     // Windows Notepad's "Unicode", in both byte orders.
-    const QStringList pokemon = {QStringLiteral("Pok\u00e9mon \u4e16"), QStringLiteral("B Co"),
-                                 QStringLiteral("B problem"),          QStringLiteral("B fix"),
-                                 QStringLiteral("B sound"),            QStringLiteral("1992")};
+    const QStringList pokemon = {QStringLiteral("Pok\u00e9mon \u4e16"),
+                                 QStringLiteral("B Co"),
+                                 QStringLiteral("B problem"),
+                                 QStringLiteral("B fix"),
+                                 QStringLiteral("B sound"),
+                                 QStringLiteral("1992")};
     QTest::newRow("UTF-16 LE with byte-order mark")
         << fixture("utf16le_bom.txt") << Rows{alpha, pokemon} << Encoding::Utf16LE;
     QTest::newRow("UTF-16 BE with byte-order mark")
@@ -137,7 +140,8 @@ void TestCatalogue::load_data() {
         << Rows{{QStringLiteral("Alpha"), QStringLiteral("A Co"),
                  QStringLiteral("A problem\rstill the problem"), QStringLiteral("A fix"),
                  QStringLiteral("A sound"), QStringLiteral("1991")},
-                beta, rec("Gamma", "C", "1993")}
+                beta,
+                rec("Gamma", "C", "1993")}
         << Encoding::Utf8;
     QTest::newRow("lone LF stays inside the field in a CR LF file")
         << fixture("lone_lf.txt")
@@ -197,7 +201,8 @@ void TestCatalogue::unreadableFile() {
     QVERIFY(QFile::copy(fixture("three_records.txt"), path));
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
-    QVERIFY2(loaded.error().contains(QLatin1String("Permission denied")), qPrintable(loaded.error()));
+    QVERIFY2(loaded.error().contains(QLatin1String("Permission denied")),
+             qPrintable(loaded.error()));
     QCOMPARE(loaded.catalogue.size(), 0);
 }
 
@@ -308,7 +313,8 @@ void TestCatalogue::nameModel() {
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(fixture("three_records.txt"));
     int resets = 0;
     connect(&model, &QAbstractItemModel::modelReset, this, [&resets] { ++resets; });
-    model.setCatalogue(std::make_shared<const Catalogue>(quarnel::loadCatalogue(fixture("three_records.txt")).catalogue));
+    model.setCatalogue(std::make_shared<const Catalogue>(
+        quarnel::loadCatalogue(fixture("three_records.txt")).catalogue));
     QCOMPARE(resets, 1);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(2).data().toString(), QStringLiteral("Gamma"));
@@ -355,17 +361,16 @@ void TestCatalogue::changingFile_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("warned");
     // Each read sees one version of the file, never a mix of two.
-    QTest::newRow("rewritten once") << QStringLiteral("rewrite") << QStringList{QStringLiteral("New")}
-                                    << false;
-    QTest::newRow("replaced by a rename") << QStringLiteral("rename")
-                                          << QStringList{QStringLiteral("New")} << false;
+    QTest::newRow("rewritten once")
+        << QStringLiteral("rewrite") << QStringList{QStringLiteral("New")} << false;
+    QTest::newRow("replaced by a rename")
+        << QStringLiteral("rename") << QStringList{QStringLiteral("New")} << false;
     QTest::newRow("truncated once") << QStringLiteral("truncate") << QStringList{} << false;
     // Bounded by the size at each open: what the last read saw, and a word of warning.
-    QTest::newRow("keeps growing")
-        << QStringLiteral("grow")
-        << QStringList{QStringLiteral("Old"), QStringLiteral("More"), QStringLiteral("More"),
-                       QStringLiteral("More")}
-        << true;
+    QTest::newRow("keeps growing") << QStringLiteral("grow")
+                                   << QStringList{QStringLiteral("Old"), QStringLiteral("More"),
+                                                  QStringLiteral("More"), QStringLiteral("More")}
+                                   << true;
 }
 
 void TestCatalogue::changingFile() {
@@ -429,7 +434,8 @@ void TestCatalogue::hugeFieldKeepsLaterFields() {
 }
 
 void TestCatalogue::controlsShownAsSymbols() {
-    const Catalogue c = Catalogue::fromBytes(QByteArrayLiteral("h\r\nA\0B\x1b\tc\x01\x1f\n\tp\r\n"));
+    const Catalogue c =
+        Catalogue::fromBytes(QByteArrayLiteral("h\r\nA\0B\x1b\tc\x01\x1f\n\tp\r\n"));
     QCOMPARE(c.size(), 1);
     // What a list and a box show, and so what a screen reader says...
     QCOMPARE(c.listName(0), QStringLiteral("A\u2400B\u241b"));

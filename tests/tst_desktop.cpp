@@ -2,6 +2,7 @@
 // tips, the palette under a dark theme, Ctrl+C of a record, and a keyboard-only session.
 #include "about/frmabout.h"
 #include "app/form1.h"
+#include "boxanswer.h"
 #include "search/form2.h"
 #include "testsupport.h"
 
@@ -194,10 +195,7 @@ void TestDesktop::keyboardOnly() {
 
     QVERIFY(tabTo(QStringLiteral("Text8")));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Gam"));
-    QTimer::singleShot(0, qApp, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            QTest::keyClick(box, Qt::Key_Return); // OK by keyboard
-    });
+    whenBoxOpens([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }); // OK by keyboard
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(w.resultsWindow()->isVisible());
     auto* results = w.resultsWindow()->findChild<QListView*>(QStringLiteral("List1"));

@@ -1,5 +1,6 @@
 #include "about/frmabout.h"
 #include "app/form1.h"
+#include "boxanswer.h"
 #include "generator.h"
 #include "search/form2.h"
 #include "stderrcapture.h"
@@ -9,8 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +36,11 @@ private Q_SLOTS:
     void captionsFitTheirBoxes();
     void largeCatalogueScrollsToTheChosenRecord_data();
     void largeCatalogueScrollsToTheChosenRecord();
+    void longListRightAfterLoad();
+    void scrollBarReachesEveryRecord_data();
+    void scrollBarReachesEveryRecord();
+    void typeAheadFindsANameNearTheEnd_data();
+    void typeAheadFindsANameNearTheEnd();
     void missingCatalogue();
     void closingEndsTheOtherWindows();
 
@@ -48,6 +57,37 @@ private:
         view->scrollTo(view->model()->index(row, 0));
         const QRect rect = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // The record in each row place of the list, top to bottom, checked against what the
+    // model shows for it.
+    static QList<int> shownRows(const QListView* view) {
+        QList<int> rows;
+        const int height = view->sizeHintForRow(0);
+        for (int y = height / 2; y + height / 2 <= view->viewport()->height(); y += height) {
+            const QModelIndex index = view->indexAt(QPoint(4, y));
+            rows << (index.isValid() ? index.row() : -1);
+        }
+        return rows;
+    }
+    static QList<int> rowsFrom(int first, int count) {
+        QList<int> rows;
+        for (int i = 0; i < count; ++i)
+            rows << first + i;
+        return rows;
+    }
+    // Whether the list's viewport paints anything but its background.
+    static bool paintsNames(QListView* view) {
+        const QImage image = view->viewport()->grab().toImage();
+        const QRgb base = view->palette().color(QPalette::Base).rgb();
+        int other = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                other += image.pixel(x, y) != base;
+        return other > 50;
+    }
+    static QString writeLongCatalogue(const QTemporaryDir& dir, int rows, const QByteArray& tail) {
+        const QString path = dir.filePath(QStringLiteral("Data.txt"));
+        return writeFile(path, quarnel::generateCatalogue(rows, 3) + tail) ? path : QString();
     }
     static void click(const Form1& w, const char* button) {
         QTest::mouseClick(w.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
@@ -270,6 +310,148 @@ void TestForm1::largeCatalogueScrollsToTheChosenRecord() {
     const QModelIndex last = view->model()->index(199'999, 0);
     QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
     QCOMPARE(view->indexAt(view->visualRect(last).center()), last);
+}
+
+void TestForm1::longListRightAfterLoad() {
+    QTemporaryDir dir;
+    const QString path = writeLongCatalogue(dir, 200'000, {});
+    QVERIFY(!path.isEmpty());
+    Form1 w(path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QListView* view = list(w);
+    const int rows = int(shownRows(view).size());
+    QVERIFY(rows >= 3);
+    QCOMPARE(shownRows(view), rowsFrom(0, rows));
+    QVERIFY(paintsNames(view));
+
+    // Straight after the reset, with no wait for any layout.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    QCOMPARE(w.selectedRow(), 199'999);
+    QCOMPARE(shownRows(view), rowsFrom(200'000 - rows, rows));
+    QVERIFY(paintsNames(view));
+
+    // A click on the top row place chooses the record shown there.
+    const int rowHeight = view->sizeHintForRow(0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, rowHeight / 2));
+    QCOMPARE(w.selectedRow(), 200'000 - rows);
+    QCOMPARE(box(w, QStringLiteral("Text1")), w.catalogue().name(200'000 - rows));
+
+    // Page Up moves a page of whole rows and keeps the chosen record in sight.
+    QTest::keyClick(view, Qt::Key_PageUp);
+    QCOMPARE(w.selectedRow(), 200'000 - 2 * rows);
+    QVERIFY(shownRows(view).contains(200'000 - 2 * rows));
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QCOMPARE(w.selectedRow(), 199'999);
+    QCOMPARE(shownRows(view).last(), 199'999);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(w.selectedRow(), 0);
+    QCOMPARE(shownRows(view), rowsFrom(0, rows));
+    QCOMPARE(box(w, QStringLiteral("Text1")), w.catalogue().name(0));
+}
+
+void TestForm1::scrollBarReachesEveryRecord_data() {
+    QTest::addColumn<int>("records");
+    QTest::newRow("10") << 10;
+    QTest::newRow("200,000") << 200'000;
+}
+
+void TestForm1::scrollBarReachesEveryRecord() {
+    QFETCH(int, records);
+    QTemporaryDir dir;
+    const QString path = writeLongCatalogue(dir, records, {});
+    QVERIFY(!path.isEmpty());
+    Form1 w(path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QListView* view = list(w);
+    QScrollBar* bar = view->verticalScrollBar();
+    QVERIFY(bar->isVisible());
+    const int rows = int(shownRows(view).size());
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const auto part = [&](QStyle::SubControl control) {
+        option.sliderPosition = option.sliderValue = bar->value();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+    };
+    const QRect groove = part(QStyle::SC_ScrollBarGroove);
+    const QRect thumb = part(QStyle::SC_ScrollBarSlider);
+    // The thumb leaves room to move in: a drag has somewhere to go.
+    QVERIFY2(thumb.height() < groove.height() / 2,
+             qPrintable(QStringLiteral("%1 of %2").arg(thumb.height()).arg(groove.height())));
+
+    // Drag the thumb half way: the list moves about half way through the catalogue.
+    const auto drag = [&](int toY) {
+        const QPoint from = part(QStyle::SC_ScrollBarSlider).center();
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from.x(), toY),
+                         bar->mapToGlobal(QPointF(from.x(), toY)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(from.x(), toY));
+    };
+    drag(thumb.center().y() + (groove.height() - thumb.height()) / 2);
+    const double half = double(bar->value()) / bar->maximum();
+    QVERIFY2(half > 0.4 && half < 0.6, qPrintable(QString::number(half)));
+    QCOMPARE(shownRows(view).first(), bar->value());
+
+    // To the bottom: the last record is shown, and a click on it chooses it.
+    drag(groove.bottom() + 20);
+    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(shownRows(view).last(), records - 1);
+    const int rowHeight = view->sizeHintForRow(0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(10, (rows - 1) * rowHeight + rowHeight / 2));
+    QCOMPARE(w.selectedRow(), records - 1);
+    QCOMPARE(box(w, QStringLiteral("Text1")), w.catalogue().name(records - 1));
+
+    // A click on the track above the thumb pages up by the rows in sight.
+    const int before = bar->value();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(groove.center().x(), groove.top() + 2));
+    QCOMPARE(bar->value(), std::max(0, before - bar->pageStep()));
+    QCOMPARE(bar->pageStep(), rows);
+}
+
+void TestForm1::typeAheadFindsANameNearTheEnd_data() {
+    QTest::addColumn<bool>("inResults");
+    QTest::newRow("main list") << false;
+    QTest::newRow("results list") << true;
+}
+
+void TestForm1::typeAheadFindsANameNearTheEnd() {
+    QFETCH(bool, inResults);
+    QTemporaryDir dir;
+    // No generated name starts with "Zeb"; this one is second from the end.
+    const QString path = writeLongCatalogue(
+        dir, 200'000, "Zebra Keep\tc\tp\tf\ts\td\r\nStar Quest\tc\tp\tf\ts\td\r\n");
+    QVERIFY(!path.isEmpty());
+    Form1 w(path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.catalogue().name(200'000), QStringLiteral("Zebra Keep"));
+    QListView* view = list(w);
+    if (inResults) {
+        auto* text = w.findChild<QLineEdit*>(QStringLiteral("Text8"));
+        text->setText(QStringLiteral("e")); // Zebra Keep is among the results, not at the end
+        whenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+        QVERIFY(w.resultsWindow()->isVisible());
+        view = w.resultsWindow()->findChild<QListView*>(QStringLiteral("List1"));
+    }
+    view->setFocus();
+    QTest::keyClicks(view, QStringLiteral("zeb"));
+    QCOMPARE(w.selectedRow(), 200'000);
+    QCOMPARE(box(w, QStringLiteral("Text1")), QStringLiteral("Zebra Keep"));
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(view->currentIndex())));
 }
 
 void TestForm1::missingCatalogue() {

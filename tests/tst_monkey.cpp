@@ -4,6 +4,7 @@
 // QUARNEL_MONKEY_SEED to replay it.
 #include "about/frmabout.h"
 #include "app/form1.h"
+#include "boxanswer.h"
 #include "search/form2.h"
 #include "search/resultlistmodel.h"
 #include "testsupport.h"
@@ -97,9 +98,8 @@ void TestMonkey::randomUse() {
     const auto search = [&](bool byEnter) {
         searchBox->clear();
         typeText(searchBox, randomText());
-        QTimer::singleShot(0, qApp, [] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        whenBoxOpens([](QMessageBox* box) {
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
         });
         if (byEnter)
             QTest::keyClick(searchBox, Qt::Key_Return);

@@ -1,4 +1,7 @@
 #include "app/form1.h"
+#include "boxanswer.h"
+#include "catalogue/prefixsearch.h"
+#include "catalogue/reader.h"
 #include "generator.h"
 #include "search/form2.h"
 #include "search/namesearch.h"
@@ -44,10 +47,7 @@ struct SeenBox {
 
 // Answers the next modal box with OK, noting what it showed.
 void answerNextBox(SeenBox& seen, const QWidget* results) {
-    QTimer::singleShot(0, qApp, [&seen, results] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    whenBoxOpens([&seen, results](QMessageBox* box) {
         seen.seen = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
@@ -67,6 +67,8 @@ private Q_SLOTS:
     void match_data();
     void match();
     void resultModel();
+    void threadsGiveTheOneThreadResult_data();
+    void threadsGiveTheOneThreadResult();
     void searchShowsBoxThenResults();
     void secondSearchReplacesFirst();
     void enterSearches();
@@ -144,6 +146,49 @@ void TestSearch::match() {
     const Catalogue c = namesCatalogue(names);
     QCOMPARE(c.size(), names.size());
     QCOMPARE(quarnel::findNames(c, text), expected);
+}
+
+void TestSearch::threadsGiveTheOneThreadResult_data() {
+    QTest::addColumn<QString>("file"); // a fixture, or empty for a generated catalogue
+    QTest::addColumn<QString>("text");
+    const char* files[] = {"three_records.txt", "duplicates.txt",  "windows1252.txt",
+                           "utf8_bom.txt",      "utf16le_bom.txt", "lf_stray_cr.txt",
+                           "short_lines.txt",   "empty_lines.txt", "header_only.txt"};
+    for (const char* file : files) {
+        for (const QString& text : {QString(), QStringLiteral("e"), QStringLiteral("Quest")})
+            QTest::addRow("%s, '%s'", file, qPrintable(text)) << fixture(file) << text;
+    }
+    for (const QString& text : {QString(), QStringLiteral("Star"), QStringLiteral("Odyssey Keep"),
+                                QStringLiteral("Fj\u00f8rd"), QStringLiteral("no such name")})
+        QTest::addRow("generated, '%s'", qPrintable(text)) << QString() << text;
+}
+
+void TestSearch::threadsGiveTheOneThreadResult() {
+    QFETCH(QString, file);
+    QFETCH(QString, text);
+    // Generated once: big enough that every worker gets thousands of rows.
+    static const Catalogue generated =
+        Catalogue::fromBytes(quarnel::generateCatalogue(300'001, 11));
+    quarnel::LoadResult loaded;
+    if (!file.isEmpty()) {
+        loaded = quarnel::loadCatalogue(file);
+        QVERIFY(!loaded.failed());
+    }
+    const Catalogue& c = file.isEmpty() ? generated : loaded.catalogue;
+    const Positions one = quarnel::findNames(c, text, 1);
+    for (unsigned workers : {0u, 2u, 7u})
+        QCOMPARE(quarnel::findNames(c, text, workers), one);
+    if (file.isEmpty())
+        QVERIFY(text == QStringLiteral("no such name") || !one.empty()); // the texts do occur
+
+    // Type-ahead is searched in parts too: the same first hit from every start.
+    const QString prefix = text.left(3);
+    for (qsizetype from : {qsizetype(0), c.size() / 2, c.size() - 1}) {
+        const qsizetype expected = quarnel::findNameStartingWith(c, prefix, from, {}, 1);
+        QCOMPARE(quarnel::findNameStartingWith(c, prefix, from, {}, 7), expected);
+        QCOMPARE(quarnel::findNameStartingWith(c, prefix, from, one, 7),
+                 quarnel::findNameStartingWith(c, prefix, from, one, 1));
+    }
 }
 
 void TestSearch::resultModel() {

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "catalogue.h"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace quarnel {
+
+// Below this many rows a part of a search is not worth a thread.
+inline constexpr long long rowsPerWorker = 250'000;
+
+// Parts for a job over rows: exactly workers when given (at most one a row), otherwise one
+// per rowsPerWorker, at most one for each core the process may use.
+[[nodiscard]] inline unsigned partsForRows(long long rows, unsigned workers) {
+    if (workers)
+        return unsigned(rows < 1 ? 1 : (workers > rows ? rows : workers));
+    const long long most = usableCores();
+    const long long parts = rows / rowsPerWorker;
+    return unsigned(parts < 1 ? 1 : (parts > most ? most : parts));
+}
+
+// Runs work(0) ... work(count - 1) on as many threads as can be had, and waits for all.
+template <class Work> void runInParts(unsigned count, const Work& work) {
+    std::vector<std::exception_ptr> failures(count);
+    {
+        std::vector<std::jthread> threads;
+        unsigned done = 1;
+        for (unsigned i = 1; i < count; ++i) {
+            try {
+                threads.emplace_back([&work, &failures, i] {
+                    try {
+                        work(i);
+                    } catch (...) {
+                        failures[i] = std::current_exception();
+                    }
+                });
+                done = i + 1;
+            } catch (const std::system_error&) {
+                break; // no more threads: this one does the rest
+            }
+        }
+        try {
+            work(0u);
+            for (unsigned i = done; i < count; ++i)
+                work(i);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+}
+
+} // namespace quarnel
