@@ -62,12 +62,13 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 
 } // namespace
 
-Form1::Form1(QWidget* parent) : Form1(quarnel::defaultCataloguePath(), parent) {}
+Form1::Form1(QWidget* parent)
+    : Form1(quarnel::PendingLoad(quarnel::defaultCataloguePath()), parent) {}
 
 Form1::Form1(const QString& cataloguePath, QWidget* parent)
-    : Form1(std::optional<QByteArray>(QFile::encodeName(cataloguePath)), parent) {}
+    : Form1(quarnel::PendingLoad(QFile::encodeName(cataloguePath)), parent) {}
 
-Form1::Form1(std::optional<QByteArray> cataloguePath, QWidget* parent)
+Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
     : QWidget(parent), m_catalogue(std::make_shared<const quarnel::Catalogue>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quarnel Database"));
@@ -81,31 +82,14 @@ Form1::Form1(std::optional<QByteArray> cataloguePath, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    // The catalogue is read while the controls are built; the window waits for both.
-    // Without a thread to spare, it is read afterwards.
-    std::future<quarnel::LoadResult> reading;
-    const auto load = [cataloguePath] {
-        if (!cataloguePath) {
-            // Never the current folder in place of the program's own.
-            quarnel::LoadResult none;
-            none.reason = QStringLiteral("the program's own folder is unknown");
-            return none;
-        }
-        return quarnel::loadCatalogue(*cataloguePath);
-    };
-    try {
-        reading = std::async(std::launch::async, load);
-    } catch (const std::system_error&) {
-    }
-
+    // The catalogue is being read while the controls are built; the window waits for both.
     buildControls();
 
     // The results window exists from the start, hidden until the first search.
     m_results = new Form2(this);
     connect(m_results, &Form2::recordChosen, this, &Form1::selectRecord);
 
-    showLoaded(cataloguePath ? QFile::decodeName(*cataloguePath) : QStringLiteral("Data.txt"),
-               reading.valid() ? reading.get() : load());
+    showLoaded(reading.shownPath(), reading.take());
     Text1->setFocus();
 }
 

@@ -30,6 +30,8 @@ public:
     explicit Form1(QWidget* parent = nullptr);
     // Reads the catalogue from the given file (for tests and benchmarks).
     explicit Form1(const QString& cataloguePath, QWidget* parent = nullptr);
+    // Shows the catalogue being read (the program starts reading before Qt starts).
+    explicit Form1(quarnel::PendingLoad reading, QWidget* parent = nullptr);
     ~Form1() override;
 
     [[nodiscard]] const quarnel::Catalogue& catalogue() const { return *m_catalogue; }
@@ -53,8 +55,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Reads the catalogue from the file named by the system's bytes; nothing: no catalogue.
-    Form1(std::optional<QByteArray> cataloguePath, QWidget* parent);
     void buildControls();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
 

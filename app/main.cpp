@@ -37,6 +37,8 @@ void keepAbsoluteLibraryPaths() {
 
 int main(int argc, char* argv[]) {
     leaveCurrentFolderIfMistaken();
+    // The catalogue is read while Qt starts up: both take about as long.
+    quarnel::PendingLoad reading(quarnel::defaultCataloguePath());
     keepAbsoluteLibraryPaths();
     QApplication app(argc, argv);
     keepAbsoluteLibraryPaths();
@@ -47,7 +49,7 @@ int main(int argc, char* argv[]) {
     // for the message box as much as for the windows.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(QApplication::style()->standardPalette());
-    Form1 window;
+    Form1 window(std::move(reading));
     window.show();
     return app.exec();
 }

@@ -317,4 +317,35 @@ std::optional<QByteArray> defaultCataloguePath() {
     return *dir + (dir->endsWith('/') ? "" : "/") + "Data.txt";
 }
 
+namespace {
+
+LoadResult loadOrSay(const std::optional<QByteArray>& path) {
+    if (path)
+        return loadCatalogue(*path);
+    LoadResult none;
+    none.reason = QStringLiteral("the program's own folder is unknown");
+    return none;
+}
+
+} // namespace
+
+PendingLoad::PendingLoad(std::optional<QByteArray> nativePath) : m_path(std::move(nativePath)) {
+    try {
+        m_reading = std::async(std::launch::async, [path = m_path] { return loadOrSay(path); });
+    } catch (const std::system_error&) {
+    }
+}
+
+PendingLoad::~PendingLoad() = default;
+
+QString PendingLoad::shownPath() const {
+    return m_path ? QFile::decodeName(*m_path) : QStringLiteral("Data.txt");
+}
+
+LoadResult PendingLoad::take() {
+    if (m_reading.valid())
+        return m_reading.get();
+    return loadOrSay(m_path);
+}
+
 } // namespace quarnel

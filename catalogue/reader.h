@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace quarnel {
@@ -48,5 +49,26 @@ struct ReadOptions {
 // Where the program looks for its catalogue: Data.txt beside the executable, or nothing
 // when the executable's folder is unknown (never the current folder in its place).
 [[nodiscard]] std::optional<QByteArray> defaultCataloguePath();
+
+// A catalogue being read on a thread of its own from the moment this is made, so that the
+// read overlaps whatever the program does meanwhile (starting Qt, building windows).
+// Without a thread to spare it is read when taken. Nothing to read (no path): the result
+// says the program's own folder is unknown.
+class PendingLoad {
+public:
+    explicit PendingLoad(std::optional<QByteArray> nativePath);
+    PendingLoad(PendingLoad&&) noexcept = default;
+    PendingLoad& operator=(PendingLoad&&) noexcept = default;
+    ~PendingLoad();
+
+    // The file's name as shown to the user.
+    [[nodiscard]] QString shownPath() const;
+    // Waits for the read and gives its result; once only.
+    [[nodiscard]] LoadResult take();
+
+private:
+    std::optional<QByteArray> m_path;
+    std::future<LoadResult> m_reading;
+};
 
 } // namespace quarnel
