@@ -4,6 +4,7 @@
 #include "widgets/look.h"
 
 #include <QLabel>
+#include <QShortcut>
 #include <QTimer>
 #include <cmath>
 
@@ -41,6 +42,10 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     Timer1->setInterval(tickMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &frmAbout::scrollStep);
     Timer1->start();
+
+    // Esc closes a dialog already; Ctrl+W as in any other window.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 float frmAbout::outerHeightTwips() const {

@@ -7,20 +7,31 @@
 #include "widgets/look.h"
 #include "widgets/namelistview.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -87,13 +98,274 @@ Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
 
     // The results window exists from the start, hidden until the first search.
     m_results = new Form2(this);
-    connect(m_results, &Form2::recordChosen, this, &Form1::selectRecord);
+    connect(m_results, &Form2::recordChosen, this, &Form1::showResult);
 
+    buildCommands();
     showLoaded(reading.shownPath(), reading.take());
+    m_path = reading.path().value_or(QByteArray());
+    m_readStamp = quarnel::stampOf(m_path);
+
+    // The file is watched, and its folder: an editor's save often writes a new file and
+    // renames it over the old one, which ends the watch on the file itself.
+    m_watcher = new QFileSystemWatcher(this);
+    m_changeSettle = new QTimer(this);
+    m_changeSettle->setSingleShot(true);
+    m_changeSettle->setInterval(200); // a save is often several writes: one reload for all
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_changeSettle,
+            qOverload<>(&QTimer::start));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_changeSettle,
+            qOverload<>(&QTimer::start));
+    connect(m_changeSettle, &QTimer::timeout, this, &Form1::checkForChange);
+    watchCatalogue();
+
+    setAcceptDrops(true);
     Text1->setFocus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // Reads still running end before the window they report to.
+    m_loaders.clear();
+}
+
+QString Form1::cataloguePath() const {
+    return QFile::decodeName(m_path);
+}
+
+void Form1::buildCommands() {
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("commandMenu"));
+    const auto command = [this](const char* name, const QString& text, const QKeySequence& keys,
+                                auto slot) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(keys);
+        connect(action, &QAction::triggered, this, slot);
+        m_menu->addAction(action);
+        return action;
+    };
+    addAction(command("openAction", QStringLiteral("Open\u2026"), QKeySequence::Open,
+                      &Form1::chooseCatalogueFile));
+    addAction(command("reloadAction", QStringLiteral("Reload"), QKeySequence(Qt::Key_F5),
+                      &Form1::reloadCatalogue));
+    // Shown with its keys, which the list handles itself: in a box, Ctrl+C copies the
+    // box's selected text as it always does.
+    m_copyAction = command("copyAction", QStringLiteral("Copy record"), QKeySequence::Copy,
+                           &Form1::copySelectedRecord);
+    m_copyAction->setShortcutContext(Qt::WidgetShortcut);
+    addAction(command("searchBoxAction", QStringLiteral("Go to search box"),
+                      QKeySequence(Qt::CTRL | Qt::Key_L), &Form1::goToSearch));
+    m_menu->addSeparator();
+    command("aboutAction", QStringLiteral("About"), QKeySequence(), &Form1::openAbout);
+    QAction* quit = command("quitAction", QStringLiteral("Quit"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Q), &QWidget::close);
+    quit->setShortcutContext(Qt::ApplicationShortcut); // from the results and About too
+    addAction(quit);
+    connect(m_menu, &QMenu::aboutToShow, this,
+            [this] { m_copyAction->setEnabled(selectedRow() >= 0); });
+
+    // Files dropped on a box or the search box open too, instead of pasting their names.
+    for (QWidget* target : {static_cast<QWidget*>(Text8), Text1->viewport(), Text2->viewport(),
+                            Text3->viewport(), Text4->viewport(), Text5->viewport(),
+                            Text6->viewport(), Text7->viewport(), List1->viewport()})
+        target->installEventFilter(this);
+}
+
+void Form1::contextMenuEvent(QContextMenuEvent* event) {
+    // Reached from the window's background, the list and the boxes' frames; inside a box,
+    // the box's own text menu comes first.
+    m_menu->popup(event->globalPos());
+    event->accept();
+}
+
+namespace {
+
+// The first local file of a drag, if any.
+QString draggedFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+} // namespace
+
+bool Form1::handleDrag(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (draggedFile(drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString file = draggedFile(drop->mimeData());
+        if (file.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        openCatalogue(file);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!handleDrag(event))
+        QWidget::dragEnterEvent(event);
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    if (!handleDrag(event))
+        QWidget::dropEvent(event);
+}
+
+void Form1::chooseCatalogueFile() {
+    const QString start =
+        m_path.isEmpty() ? QDir::homePath() : QFileInfo(cataloguePath()).absolutePath();
+    const QString file =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open Catalogue"), start,
+                                     QStringLiteral("Catalogues (*.txt *.tsv);;All files (*)"));
+    if (!file.isEmpty())
+        openCatalogue(file);
+}
+
+void Form1::goToSearch() {
+    Text8->setFocus(Qt::ShortcutFocusReason);
+    Text8->selectAll();
+}
+
+void Form1::openCatalogue(const QString& path) {
+    startLoad(QFile::encodeName(path), LoadKind::Open);
+}
+
+void Form1::reloadCatalogue() {
+    if (!m_path.isEmpty())
+        startLoad(m_path, LoadKind::Reload);
+}
+
+void Form1::startLoad(QByteArray path, LoadKind kind) {
+    const quint64 serial = ++m_loadSerial;
+    const auto report = [this, serial, path, kind](quarnel::LoadResult loaded) {
+        finishLoad(serial, path, kind, std::move(loaded));
+    };
+    try {
+        m_loaders.emplace_back(serial, std::jthread([this, path, report] {
+                                   quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
+                                   QMetaObject::invokeMethod(
+                                       this,
+                                       [report, l = std::make_shared<quarnel::LoadResult>(std::move(
+                                                    loaded))]() mutable { report(std::move(*l)); },
+                                       Qt::QueuedConnection);
+                               }));
+    } catch (const std::system_error&) {
+        report(quarnel::loadCatalogue(path)); // no thread to spare
+    }
+}
+
+void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
+                       quarnel::LoadResult loaded) {
+    for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
+        if (it->first == serial) {
+            m_loaders.erase(it); // its last step was to send this
+            break;
+        }
+    }
+    if (serial != m_loadSerial)
+        return; // a later open or reload supersedes it
+    const QString shown = QFile::decodeName(path);
+    if (loaded.failed()) {
+        if (kind == LoadKind::Changed)
+            m_readStamp = quarnel::stampOf(path); // say it once, not at every check
+        QMessageBox box(
+            QMessageBox::Warning, QStringLiteral("Quarnel Database"),
+            QStringLiteral("Cannot read the catalogue %1: %2.").arg(shown, loaded.error()),
+            QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("readErrorBox"));
+        emit catalogueLoaded(false);
+        box.exec();
+        return;
+    }
+    if (!loaded.warning.isEmpty()) {
+        const QByteArray line =
+            QStringLiteral("quarnel: catalogue %1: %2\n").arg(shown, loaded.warning).toLocal8Bit();
+        std::fputs(line.constData(), stderr);
+    }
+    const std::shared_ptr<const quarnel::Catalogue> old = m_catalogue;
+    const qsizetype selected = selectedRow();
+    m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
+    m_names->setCatalogue(m_catalogue);
+    m_startError.clear();
+    if (path != m_path) {
+        m_path = path;
+        watchCatalogue();
+    }
+    m_readStamp = quarnel::stampOf(path);
+    // A reload keeps the record the user was looking at, where it still is.
+    const qsizetype again =
+        kind == LoadKind::Open ? -1 : quarnel::sameRecord(*old, selected, *m_catalogue);
+    if (again >= 0)
+        selectRecord(again);
+    else
+        showSelectedRecord();
+    emit catalogueLoaded(true);
+}
+
+void Form1::watchCatalogue() {
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    if (m_path.isEmpty())
+        return;
+    const QString file = cataloguePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    if (QFileInfo::exists(folder))
+        m_watcher->addPath(folder);
+    if (QFileInfo::exists(file))
+        m_watcher->addPath(file);
+}
+
+void Form1::checkForChange() {
+    // A rename over the file ends the watch on it: watch the new file.
+    const QString file = cataloguePath();
+    if (!m_watcher->files().contains(file) && QFileInfo::exists(file))
+        m_watcher->addPath(file);
+    if (quarnel::stampOf(m_path) != m_readStamp)
+        startLoad(m_path, LoadKind::Changed);
+}
+
+void Form1::showResult(qsizetype record) {
+    // Results found before a reload are of the old file: show the record of that name in
+    // the new one, never an old record.
+    const std::shared_ptr<const quarnel::Catalogue> found = m_results->resultsCatalogue();
+    if (!found || found == m_catalogue) {
+        selectRecord(record);
+        return;
+    }
+    const qsizetype now = quarnel::sameRecord(*found, record, *m_catalogue);
+    if (now >= 0) {
+        selectRecord(now);
+        return;
+    }
+    List1->selectionModel()->clearSelection();
+    showSelectedRecord();
+}
+
+void Form1::reportStartError() {
+    if (m_startError.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quarnel Database"), m_startError,
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("readErrorBox"));
+    box.exec();
+}
 
 frmAbout* Form1::aboutWindow() const {
     return m_about;
@@ -190,6 +462,8 @@ void Form1::buildControls() {
 void Form1::showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded) {
     if (loaded.failed()) {
         // The window still comes up, with an empty list; say once why.
+        m_startError =
+            QStringLiteral("Cannot read the catalogue %1: %2.").arg(cataloguePath, loaded.error());
         const QByteArray line = QStringLiteral("quarnel: cannot read catalogue %1: %2\n")
                                     .arg(cataloguePath, loaded.error())
                                     .toLocal8Bit();
@@ -321,6 +595,8 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         event->accept();
         return true;
     }
+    if (watched != List1 && handleDrag(event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

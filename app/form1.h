@@ -7,8 +7,15 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
+class QAction;
+class QFileSystemWatcher;
 class QLabel;
+class QMenu;
+class QTimer;
 class QLineEdit;
 class QListView;
 class QPlainTextEdit;
@@ -46,17 +53,55 @@ public:
     static constexpr qsizetype boxTextLimit = 10000;
     [[nodiscard]] static QString boxText(QString field);
 
+    // Reads the catalogue at path off this thread and shows it once read, with nothing
+    // selected. The catalogue on screen stays until then, and stays when the file cannot
+    // be read: a message box names the file and the reason.
+    void openCatalogue(const QString& path);
+    // Reads the open catalogue again, in the same way; the selected record stays selected
+    // where a record of its name still is.
+    void reloadCatalogue();
+    // The file the catalogue on screen was read from, or is to be read from.
+    [[nodiscard]] QString cataloguePath() const;
+    // Why the catalogue read at start-up could not be read; empty when it was.
+    [[nodiscard]] QString startError() const { return m_startError; }
+    // Says startError() in a message box too: a user who opened a file from the file
+    // manager sees no terminal.
+    void reportStartError();
+    // The window's menu of commands (a right-click on the window, its list or a box's frame).
+    [[nodiscard]] QMenu* commandMenu() const { return m_menu; }
+
     [[nodiscard]] Form2* resultsWindow() const { return m_results; }
     // The About window while it is open, otherwise null.
     [[nodiscard]] frmAbout* aboutWindow() const;
 
+signals:
+    // A catalogue read after start-up is on screen (ok), or could not be read (the old one
+    // stays).
+    void catalogueLoaded(bool ok);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class LoadKind { Open, Reload, Changed };
+
     void buildControls();
+    void buildCommands();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
+    void startLoad(QByteArray path, LoadKind kind);
+    void finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
+                    quarnel::LoadResult loaded);
+    void watchCatalogue();
+    void checkForChange();
+    void showResult(qsizetype record);
+    void chooseCatalogueFile();
+    void goToSearch();
+    // Handles a file dragged onto any part of the window, boxes included.
+    bool handleDrag(QEvent* event);
 
     void copySelectedRecord();
     void showSelectedRecord();
@@ -71,6 +116,19 @@ private:
     quarnel::NameListModel* m_names = nullptr;
     Form2* m_results = nullptr;
     bool m_searching = false;
+    QString m_startError;
+
+    // The catalogue's file, and what it was like when last read.
+    QByteArray m_path;
+    quarnel::FileStamp m_readStamp;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer* m_changeSettle = nullptr;
+    // Reads in progress, by number; only the latest one is shown.
+    std::vector<std::pair<quint64, std::jthread>> m_loaders;
+    quint64 m_loadSerial = 0;
+
+    QMenu* m_menu = nullptr;
+    QAction* m_copyAction = nullptr;
     QPointer<frmAbout> m_about;
 
     QLabel* Label1 = nullptr;

@@ -2,9 +2,11 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QStyle>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -33,17 +35,123 @@ void keepAbsoluteLibraryPaths() {
     QCoreApplication::setLibraryPaths(kept);
 }
 
+constexpr char helpText[] = R"(Usage: quarnel [options] [FILE]
+Quarnel Database: a catalogue of computer games and the known problems of running them.
+
+Arguments:
+  FILE           the catalogue to show: a tab-separated text file
+
+Options:
+  -h, --help     show this help and exit
+  -v, --version  show the version and exit
+
+Without FILE, the first of these that exists is shown:
+  1. Data.txt beside the program's executable (a portable copy)
+  2. your own catalogue, $XDG_DATA_HOME/quarnel/Data.txt
+     (normally ~/.local/share/quarnel/Data.txt)
+  3. the sample installed with the program, share/quarnel/sample/Data.txt
+     of its install prefix (../share/quarnel/sample/Data.txt from the executable)
+
+In the window: Ctrl+O opens another catalogue, F5 reloads it (it also reloads
+by itself when the file changes), Ctrl+L goes to the search box, Ctrl+Q quits;
+a right-click shows these commands. See quarnel(1).
+)";
+
+// What the command line asks for, read before Qt starts: --help and --version need no
+// display, and the catalogue is read while Qt starts up.
+struct CommandLine {
+    enum class Then { Run, Help, Version, Wrong } then = Then::Run;
+    QString wrong;
+    std::optional<QByteArray> file; // as the system's bytes
+};
+
+CommandLine readCommandLine(int argc, char* argv[]) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("show this help and exit"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("show the version and exit"));
+    parser.addOption(help);
+    parser.addOption(version);
+    // Qt's own options (-platform, -style, ...) are left for QApplication to take.
+    for (const char* name : {"platform", "platformtheme", "plugin", "style", "display",
+                             "qwindowgeometry", "qwindowtitle", "qwindowicon", "stylesheet"}) {
+        QCommandLineOption qt(QLatin1String(name), QString(), QStringLiteral("value"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    for (const char* name : {"reverse", "widgetcount", "sync"}) {
+        QCommandLineOption qt{QLatin1String(name)};
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the catalogue to show"));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CommandLine line;
+    if (!parser.parse(arguments)) {
+        line.then = CommandLine::Then::Wrong;
+        line.wrong = parser.errorText();
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.then = CommandLine::Then::Help;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.then = CommandLine::Then::Version;
+        return line;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        line.then = CommandLine::Then::Wrong;
+        line.wrong = QStringLiteral("only one FILE can be shown");
+        return line;
+    }
+    if (files.size() == 1) {
+        // The argument's own bytes: a name that is not valid in the locale's encoding
+        // must not turn into another name on the way through a QString.
+        line.file = QFile::encodeName(files.first());
+        for (int i = argc - 1; i > 0; --i) {
+            if (QString::fromLocal8Bit(argv[i]) == files.first()) {
+                line.file = QByteArray(argv[i]);
+                break;
+            }
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     leaveCurrentFolderIfMistaken();
+    const CommandLine line = readCommandLine(argc, argv);
+    switch (line.then) {
+    case CommandLine::Then::Help:
+        std::fputs(helpText, stdout);
+        return 0;
+    case CommandLine::Then::Version:
+        std::fputs("quarnel " QUARNEL_VERSION "\n", stdout);
+        return 0;
+    case CommandLine::Then::Wrong:
+        std::fprintf(stderr, "quarnel: %s\nTry 'quarnel --help' for more information.\n",
+                     qPrintable(line.wrong));
+        return 2;
+    case CommandLine::Then::Run:
+        break;
+    }
+
     // The catalogue is read while Qt starts up: both take about as long.
-    quarnel::PendingLoad reading(quarnel::defaultCataloguePath());
+    quarnel::PendingLoad reading(line.file ? line.file : quarnel::defaultCataloguePath());
     keepAbsoluteLibraryPaths();
     QApplication app(argc, argv);
     keepAbsoluteLibraryPaths();
     QApplication::setApplicationName(QStringLiteral("Quarnel Database"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quarnel"));
     // One look on every desktop: Fusion with its light palette, also under a dark theme,
     // for the message box as much as for the windows.
@@ -51,5 +159,8 @@ int main(int argc, char* argv[]) {
     QApplication::setPalette(QApplication::style()->standardPalette());
     Form1 window(std::move(reading));
     window.show();
+    // A file the user named that cannot be read is said in a box too, once the window is up.
+    if (line.file)
+        QTimer::singleShot(0, &window, &Form1::reportStartError);
     return app.exec();
 }

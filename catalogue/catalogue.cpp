@@ -474,4 +474,28 @@ QString visibleControls(QString text) {
     return text;
 }
 
+qsizetype sameRecord(const Catalogue& from, qsizetype row, const Catalogue& to) {
+    if (row < 0 || row >= from.size())
+        return -1;
+    // The same encoding: the stored bytes can be compared as they are, without decoding.
+    if (from.encoding() == to.encoding()) {
+        const QByteArrayView name = from.rawName(row);
+        if (row < to.size() && to.rawName(row) == name)
+            return row;
+        for (qsizetype r = 0; r < to.size(); ++r) {
+            if (to.rawName(r) == name)
+                return r;
+        }
+        return -1;
+    }
+    const QString name = from.name(row);
+    if (row < to.size() && to.name(row) == name)
+        return row;
+    for (qsizetype r = 0; r < to.size(); ++r) {
+        if (to.name(r) == name)
+            return r;
+    }
+    return -1;
+}
+
 } // namespace quarnel

@@ -150,6 +150,11 @@ private:
     LineEnds m_lineEnds = LineEnds::CR;
 };
 
+// The record of `to` that stands for record row of `from`, a catalogue read from an
+// earlier version of the same file: that position when it holds the same name, otherwise
+// the first record of that name; -1 when no record has it.
+[[nodiscard]] qsizetype sameRecord(const Catalogue& from, qsizetype row, const Catalogue& to);
+
 // text as it is, or, when longer than limit characters, its first limit characters (never
 // half a surrogate pair) and an ellipsis: how a view shows a damaged file's huge field.
 [[nodiscard]] QString cutText(QString text, qsizetype limit);

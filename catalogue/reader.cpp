@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -310,11 +311,53 @@ std::optional<QByteArray> executableFolder() {
 #endif
 }
 
+namespace {
+
+QByteArray inFolder(const QByteArray& folder, const char* name) {
+    return folder + (folder.endsWith('/') ? "" : "/") + name;
+}
+
+// Anything by that name, even one that cannot be read: its reader says why.
+bool exists(const QByteArray& path) {
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0;
+}
+
+} // namespace
+
+CataloguePlaces systemCataloguePlaces() {
+    CataloguePlaces places;
+    places.programFolder = executableFolder();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty() && QFileInfo(data).isAbsolute())
+        places.userDataFolder = QFile::encodeName(data);
+    return places;
+}
+
+std::optional<QByteArray> chooseCatalogue(const CataloguePlaces& places) {
+    const std::optional<QByteArray>& own = places.programFolder;
+    const std::optional<QByteArray> beside =
+        own ? std::optional<QByteArray>(inFolder(*own, "Data.txt")) : std::nullopt;
+    if (beside && exists(*beside))
+        return beside;
+    if (places.userDataFolder.startsWith('/')) {
+        const QByteArray users = inFolder(places.userDataFolder, "quarnel/Data.txt");
+        if (exists(users))
+            return users;
+    }
+    if (own) {
+        // The real parent of the executable's real folder: bin/ of the install prefix.
+        const qsizetype slash = own->lastIndexOf('/', own->endsWith('/') ? -2 : -1);
+        const QByteArray prefix = slash <= 0 ? QByteArray("/") : own->left(slash);
+        const QByteArray sample = inFolder(prefix, "share/quarnel/sample/Data.txt");
+        if (exists(sample))
+            return sample;
+    }
+    return beside;
+}
+
 std::optional<QByteArray> defaultCataloguePath() {
-    const std::optional<QByteArray> dir = executableFolder();
-    if (!dir)
-        return std::nullopt;
-    return *dir + (dir->endsWith('/') ? "" : "/") + "Data.txt";
+    return chooseCatalogue(systemCataloguePlaces());
 }
 
 namespace {
@@ -346,6 +389,19 @@ LoadResult PendingLoad::take() {
     if (m_reading.valid())
         return m_reading.get();
     return loadOrSay(m_path);
+}
+
+FileStamp stampOf(const QByteArray& nativePath) {
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(nativePath.constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return stamp;
 }
 
 } // namespace quarnel

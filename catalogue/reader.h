@@ -46,8 +46,24 @@ struct ReadOptions {
 // executable's real path; nothing when the system does not say.
 [[nodiscard]] std::optional<QByteArray> executableFolder();
 
-// Where the program looks for its catalogue: Data.txt beside the executable, or nothing
-// when the executable's folder is unknown (never the current folder in its place).
+// The places the program may find its catalogue in, as the system's bytes.
+struct CataloguePlaces {
+    // The executable's folder; nothing when unknown.
+    std::optional<QByteArray> programFolder;
+    // The user's data folder ($XDG_DATA_HOME, normally ~/.local/share); empty: none.
+    QByteArray userDataFolder;
+};
+[[nodiscard]] CataloguePlaces systemCataloguePlaces();
+
+// Which catalogue to read when none is named, the first that exists:
+//   Data.txt beside the executable (a portable copy),
+//   the user's own, quarnel/Data.txt in the user's data folder,
+//   the sample installed with the program, ../share/quarnel/sample/Data.txt from the
+//   executable's folder.
+// With none of them there, Data.txt beside the executable, so that the message names it;
+// nothing when the executable's folder is unknown and the user has no catalogue (never
+// the current folder in its place).
+[[nodiscard]] std::optional<QByteArray> chooseCatalogue(const CataloguePlaces& places);
 [[nodiscard]] std::optional<QByteArray> defaultCataloguePath();
 
 // A catalogue being read on a thread of its own from the moment this is made, so that the
@@ -63,6 +79,8 @@ public:
 
     // The file's name as shown to the user.
     [[nodiscard]] QString shownPath() const;
+    // The file's name as the system's bytes; nothing when there is no file to read.
+    [[nodiscard]] const std::optional<QByteArray>& path() const { return m_path; }
     // Waits for the read and gives its result; once only.
     [[nodiscard]] LoadResult take();
 
@@ -70,5 +88,14 @@ private:
     std::optional<QByteArray> m_path;
     std::future<LoadResult> m_reading;
 };
+
+// What a file was like at one moment, to tell whether it has changed since.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, modifiedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+[[nodiscard]] FileStamp stampOf(const QByteArray& nativePath);
 
 } // namespace quarnel

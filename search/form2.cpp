@@ -5,6 +5,7 @@
 #include "widgets/namelistview.h"
 
 #include <QListView>
+#include <QShortcut>
 
 Form2::Form2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
@@ -24,11 +25,19 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Form2::chooseSelected);
     connect(List1, &QListView::clicked, this, &Form2::chooseSelected);
+
+    // Esc closes a dialog already; Ctrl+W as in any other window.
+    auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 void Form2::showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
                         std::vector<qsizetype> records) {
     m_results->setResults(std::move(catalogue), std::move(records));
+}
+
+std::shared_ptr<const quarnel::Catalogue> Form2::resultsCatalogue() const {
+    return m_results->catalogue();
 }
 
 int Form2::resultCount() const {

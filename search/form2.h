@@ -24,6 +24,8 @@ public:
     void showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
                      std::vector<qsizetype> records);
     [[nodiscard]] int resultCount() const;
+    // The catalogue the shown results were found in, which recordChosen's records are of.
+    [[nodiscard]] std::shared_ptr<const quarnel::Catalogue> resultsCatalogue() const;
 
 signals:
     void recordChosen(qsizetype record);

@@ -19,6 +19,8 @@ public:
     // Replaces the results in a single reset.
     void setResults(std::shared_ptr<const Catalogue> catalogue, std::vector<qsizetype> records);
 
+    // The catalogue the results were found in.
+    [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
     // The catalogue position of the record behind a result row, or -1 for no such row.
     [[nodiscard]] qsizetype recordAt(int row) const;
 
