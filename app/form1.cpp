@@ -281,8 +281,10 @@ void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
         return; // a later open or reload supersedes it
     const QString shown = QFile::decodeName(path);
     if (loaded.failed()) {
-        if (kind == LoadKind::Changed)
-            m_readStamp = quarnel::stampOf(path); // say it once, not at every check
+        // The file on screen that cannot be read now is said once, not again at the next
+        // change check.
+        if (path == m_path)
+            m_readStamp = quarnel::stampOf(path);
         QMessageBox box(
             QMessageBox::Warning, QStringLiteral("Quarnel Database"),
             QStringLiteral("Cannot read the catalogue %1: %2.").arg(shown, loaded.error()),

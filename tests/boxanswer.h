@@ -1,23 +1,27 @@
 #pragma once
 
-// Answers a modal message box that a test's next step opens. The box may open only after
-// the event loop has run a while (a search runs on other threads first), so this looks
-// for it every few milliseconds, for a bounded time, instead of exactly once.
+// Answers a modal window (a message box, a file dialog) that a test's next step opens. It
+// may open only after the event loop has run a while (a search or a read runs on other
+// threads first), so this looks for it every few milliseconds, for a bounded time, instead
+// of exactly once.
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
-inline void whenBoxOpens(std::function<void(QMessageBox*)> answer, int triesLeft = 2000) {
+template <typename Modal>
+void whenModalOpens(std::function<void(Modal*)> answer, int triesLeft = 2000) {
     QTimer::singleShot(triesLeft == 2000 ? 0 : 5, qApp, [answer = std::move(answer), triesLeft] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            answer(box);
+        if (auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget())) {
+            answer(modal);
             return;
         }
         if (triesLeft > 0)
-            whenBoxOpens(answer, triesLeft - 1);
+            whenModalOpens<Modal>(answer, triesLeft - 1);
     });
+}
+
+inline void whenBoxOpens(std::function<void(QMessageBox*)> answer) {
+    whenModalOpens<QMessageBox>(std::move(answer));
 }

@@ -12,12 +12,19 @@
 namespace {
 
 // Starts program in folder, waits until it has said which catalogue it could not read
-// (or has had time to), then ends it. Returns what it wrote to standard error.
-QByteArray runUntilLoaded(const QString& program, const QString& folder) {
+// (or has had time to), then ends it. Returns what it wrote to standard error. The user's
+// own data folder is a private empty one unless env names another.
+QByteArray runUntilLoaded(const QString& program, const QString& folder,
+                          const QStringList& arguments = {},
+                          QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
+    QTemporaryDir noUserData;
     QProcess p;
     p.setProgram(program);
+    p.setArguments(arguments);
     p.setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("XDG_DATA_HOME")) &&
+        env.value(QStringLiteral("HOME")) == QDir::homePath())
+        env.insert(QStringLiteral("XDG_DATA_HOME"), noUserData.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
     env.remove(QStringLiteral("QT_PLUGIN_PATH"));
@@ -37,6 +44,28 @@ QByteArray runUntilLoaded(const QString& program, const QString& folder) {
     return err + p.readAllStandardError();
 }
 
+// An environment with no display of any kind.
+QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
+        env.remove(QLatin1String(name));
+    return env;
+}
+
+QStringList places(std::initializer_list<const char*> names) {
+    QStringList out;
+    for (const char* name : names)
+        out << QLatin1String(name);
+    return out;
+}
+
+[[nodiscard]] bool copyProgram(const QString& to) {
+    QFile::remove(to);
+    return QFile::copy(QStringLiteral(QUARNEL_PROGRAM), to) &&
+           QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner);
+}
+
 } // namespace
 
 class TestStartup : public QObject {
@@ -45,6 +74,10 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     void ownFolderNotTheCurrentOne();
     void noRunPathIntoTheCurrentFolder();
+    void commandLine_data();
+    void commandLine();
+    void lookupOrder_data();
+    void lookupOrder();
 };
 
 void TestStartup::ownFolderNotTheCurrentOne() {
@@ -130,6 +163,120 @@ void TestStartup::noRunPathIntoTheCurrentFolder() {
             }
         }
     }
+}
+
+void TestStartup::commandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("outHas");
+    QTest::addColumn<QStringList>("errHas");
+    const QStringList usage{QStringLiteral("Usage: quarnel [options] [FILE]"),
+                            QStringLiteral("--help"), QStringLiteral("--version"),
+                            QStringLiteral("$XDG_DATA_HOME/quarnel/Data.txt"),
+                            QStringLiteral("../share/quarnel/sample/Data.txt")};
+    const QStringList version{QStringLiteral("quarnel " QUARNEL_VERSION "\n")};
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << usage << QStringList();
+    QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << usage << QStringList();
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0 << version
+                               << QStringList();
+    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << 0 << version << QStringList();
+    QTest::newRow("--help with a file")
+        << QStringList{QStringLiteral("x.txt"), QStringLiteral("--help")} << 0 << usage
+        << QStringList();
+    const QString hint = QStringLiteral("Try 'quarnel --help' for more information.\n");
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--frobnicate")} << 2 << QStringList()
+        << QStringList{QStringLiteral("quarnel: Unknown option 'frobnicate'.\n") + hint};
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 2
+                               << QStringList() << QStringList{QStringLiteral("one FILE"), hint};
+}
+
+// Run as processes with no display at all: none is needed to answer these.
+void TestStartup::commandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, outHas);
+    QFETCH(QStringList, errHas);
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.start(QStringLiteral(QUARNEL_PROGRAM), arguments);
+    QVERIFY(p.waitForFinished(10'000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), exitCode);
+    for (const QString& part : outHas)
+        QVERIFY2(out.contains(part), qPrintable(part + QStringLiteral(" not in: ") + out));
+    for (const QString& part : errHas)
+        QVERIFY2(err.contains(part), qPrintable(part + QStringLiteral(" not in: ") + err));
+    if (exitCode == 0)
+        QCOMPARE(err, QString());
+    else
+        QCOMPARE(out, QString());
+    if (outHas == QStringList{QStringLiteral("quarnel " QUARNEL_VERSION "\n")})
+        QCOMPARE(out, outHas.first()); // exactly one line
+    if (exitCode == 2)
+        QCOMPARE(err.count(QLatin1Char('\n')), 2); // one line naming it, then the hint
+}
+
+void TestStartup::lookupOrder_data() {
+    // Which places hold a catalogue: FILE on the command line, Data.txt beside the
+    // executable, the user's own (XDG_DATA_HOME, or HOME's .local/share when unset), the
+    // installed sample. Then which one is read.
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("read");
+    QTest::newRow("all four") << places({"file", "beside", "user", "sample"})
+                              << QStringLiteral("file");
+    QTest::newRow("file alone") << places({"file"}) << QStringLiteral("file");
+    QTest::newRow("beside, user, sample")
+        << places({"beside", "user", "sample"}) << QStringLiteral("beside");
+    QTest::newRow("beside, sample") << places({"beside", "sample"}) << QStringLiteral("beside");
+    QTest::newRow("user, sample") << places({"user", "sample"}) << QStringLiteral("user");
+    QTest::newRow("user alone") << places({"user"}) << QStringLiteral("user");
+    QTest::newRow("user by HOME") << places({"home user", "sample"}) << QStringLiteral("home user");
+    QTest::newRow("sample alone") << places({"sample"}) << QStringLiteral("sample");
+    // Nothing anywhere: the portable place is named as the one missing.
+    QTest::newRow("none") << QStringList() << QStringLiteral("beside");
+}
+
+void TestStartup::lookupOrder() {
+    QFETCH(QStringList, present);
+    QFETCH(QString, read);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QDir t(top.path());
+    const QMap<QString, QString> place{
+        {QStringLiteral("file"), t.filePath(QStringLiteral("elsewhere/mine.tsv"))},
+        {QStringLiteral("beside"), t.filePath(QStringLiteral("prefix/bin/Data.txt"))},
+        {QStringLiteral("user"), t.filePath(QStringLiteral("data/quarnel/Data.txt"))},
+        {QStringLiteral("home user"),
+         t.filePath(QStringLiteral("home/.local/share/quarnel/Data.txt"))},
+        {QStringLiteral("sample"),
+         t.filePath(QStringLiteral("prefix/share/quarnel/sample/Data.txt"))}};
+    QVERIFY(t.mkpath(QStringLiteral("prefix/bin")));
+    QVERIFY(t.mkpath(QStringLiteral("elsewhere")));
+    QVERIFY(t.mkpath(QStringLiteral("home")));
+    QVERIFY(copyProgram(t.filePath(QStringLiteral("prefix/bin/quarnel"))));
+    // Each catalogue present is a folder, which cannot be read: the program names the one
+    // it chose in its single line on standard error.
+    for (const QString& which : present)
+        QVERIFY(t.mkpath(place[which]));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), t.filePath(QStringLiteral("home")));
+    if (present.contains(QStringLiteral("home user")))
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+    else
+        env.insert(QStringLiteral("XDG_DATA_HOME"), t.filePath(QStringLiteral("data")));
+    QStringList arguments;
+    if (present.contains(QStringLiteral("file")))
+        arguments << place[QStringLiteral("file")];
+    const QByteArray err = runUntilLoaded(t.filePath(QStringLiteral("prefix/bin/quarnel")),
+                                          t.filePath(QStringLiteral("elsewhere")), arguments, env);
+    const QByteArray expected =
+        "quarnel: cannot read catalogue " + QFile::encodeName(place[read]) + ":";
+    QVERIFY2(err.contains(expected), err.constData());
+    QCOMPARE(err.count("quarnel: "), 1);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)
