@@ -2,6 +2,7 @@
 
 #include "about/frmabout.h"
 #include "catalogue/namelistmodel.h"
+#include "search/findwindow.h"
 #include "search/form2.h"
 #include "search/namesearch.h"
 #include "widgets/look.h"
@@ -99,6 +100,7 @@ Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
     // The results window exists from the start, hidden until the first search.
     m_results = new Form2(this);
     connect(m_results, &Form2::recordChosen, this, &Form1::showResult);
+    connect(m_results, &Form2::findRequested, this, &Form1::openFind);
 
     buildCommands();
     showLoaded(reading.shownPath(), reading.take());
@@ -154,6 +156,8 @@ void Form1::buildCommands() {
     m_copyAction->setShortcutContext(Qt::WidgetShortcut);
     addAction(command("searchBoxAction", QStringLiteral("Go to search box"),
                       QKeySequence(Qt::CTRL | Qt::Key_L), &Form1::goToSearch));
+    addAction(command("findAction", QStringLiteral("Find in all fields\u2026"), QKeySequence::Find,
+                      &Form1::openFind));
     m_menu->addSeparator();
     command("aboutAction", QStringLiteral("About"), QKeySequence(), &Form1::openAbout);
     QAction* quit = command("quitAction", QStringLiteral("Quit"),
@@ -303,6 +307,8 @@ void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
     const qsizetype selected = selectedRow();
     m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
     m_names->setCatalogue(m_catalogue);
+    if (m_find)
+        m_find->setCatalogue(m_catalogue);
     m_startError.clear();
     if (path != m_path) {
         m_path = path;
@@ -367,6 +373,15 @@ void Form1::reportStartError() {
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("readErrorBox"));
     box.exec();
+}
+
+void Form1::openFind() {
+    if (!m_find) {
+        m_find = new FindWindow(this);
+        m_find->setCatalogue(m_catalogue);
+        connect(m_find, &FindWindow::recordChosen, this, &Form1::selectRecord);
+    }
+    m_find->showAndFocus();
 }
 
 frmAbout* Form1::aboutWindow() const {
@@ -478,6 +493,8 @@ void Form1::showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded)
     }
     m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
     m_names->setCatalogue(m_catalogue);
+    if (m_find)
+        m_find->setCatalogue(m_catalogue);
 }
 
 qsizetype Form1::selectedRow() const {
@@ -614,6 +631,8 @@ void Form1::copySelectedRecord() {
 void Form1::closeEvent(QCloseEvent* event) {
     // The other windows belong to this one: closing it ends the program.
     m_results->close();
+    if (m_find)
+        m_find->close();
     if (m_about)
         m_about->close();
     event->accept();

@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class Form2;
 class frmAbout;
+class FindWindow;
 
 namespace quarnel {
 class NameListModel;
@@ -71,6 +72,8 @@ public:
     [[nodiscard]] QMenu* commandMenu() const { return m_menu; }
 
     [[nodiscard]] Form2* resultsWindow() const { return m_results; }
+    // The Find window, once it has been opened; otherwise null.
+    [[nodiscard]] FindWindow* findWindow() const { return m_find; }
     // The About window while it is open, otherwise null.
     [[nodiscard]] frmAbout* aboutWindow() const;
 
@@ -111,6 +114,7 @@ private:
     void lastRecord();
     void search();
     void openAbout();
+    void openFind();
 
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;
     quarnel::NameListModel* m_names = nullptr;
@@ -130,6 +134,7 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_copyAction = nullptr;
     QPointer<frmAbout> m_about;
+    FindWindow* m_find = nullptr;
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;

@@ -427,6 +427,33 @@ QString Catalogue::field(qsizetype row, Field f) const {
     return decode(rawField(row, f));
 }
 
+std::array<QByteArrayView, FieldCount> Catalogue::rawFields(qsizetype row) const {
+    std::array<QByteArrayView, FieldCount> out;
+    const Line& l = m_lines[std::size_t(row)];
+    if (l.length == longLine) {
+        for (int f = 0; f < FieldCount; ++f)
+            out[std::size_t(f)] = rawField(row, Field(f));
+        return out;
+    }
+    const char* const base = m_bytes.data();
+    const char* const lineEnd = base + l.begin + l.length;
+    const char* from = base + l.begin;
+    const char* to = from + l.nameLength;
+    out[0] = QByteArrayView(from, to - from);
+    for (std::size_t f = 1; f < FieldCount; ++f) {
+        if (to == lineEnd) {
+            out[f] = QByteArrayView(lineEnd, 0); // a short line: its missing fields are empty
+            continue;
+        }
+        from = to + 1; // past the TAB
+        to = findByte(from, lineEnd, '\t');
+        if (!to)
+            to = lineEnd;
+        out[f] = QByteArrayView(from, to - from);
+    }
+    return out;
+}
+
 QString Catalogue::shownField(qsizetype row, Field f, qsizetype limit) const {
     QByteArrayView raw = rawField(row, f);
     // A character takes at most four bytes: decode no more than the limit can show.

@@ -109,6 +109,10 @@ public:
         return QByteArrayView(m_bytes.data() + l.begin, qsizetype(l.nameLength));
     }
 
+    // All six fields' undecoded bytes, found in one walk over the line.
+    [[nodiscard]] std::array<QByteArrayView, FieldCount> rawFields(qsizetype row) const;
+    // Whether the store holds UTF-8 (else Windows-1252); ASCII bytes read the same in both.
+    [[nodiscard]] bool storesUtf8() const noexcept { return m_encoding != Encoding::Windows1252; }
     [[nodiscard]] QString decode(QByteArrayView bytes) const;
     // The bytes that text has in this catalogue's encoding, or nothing when the encoding
     // cannot write it (then no name of this catalogue can contain it).
@@ -140,8 +144,6 @@ private:
     // made from a UTF-16 file, whose own mark is gone already).
     [[nodiscard]] static Catalogue build(Bytes bytes, const ByteCounts& counts, unsigned workers,
                                          bool bomAllowed);
-
-    [[nodiscard]] bool storesUtf8() const noexcept { return m_encoding != Encoding::Windows1252; }
 
     Bytes m_bytes;
     std::vector<Line, LargeAllocator<Line>> m_lines;

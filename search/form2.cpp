@@ -29,6 +29,8 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     // Esc closes a dialog already; Ctrl+W as in any other window.
     auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, &Form2::findRequested);
 }
 
 void Form2::showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,

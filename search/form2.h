@@ -29,6 +29,8 @@ public:
 
 signals:
     void recordChosen(qsizetype record);
+    // Ctrl+F: the user asks for the Find window.
+    void findRequested();
 
 private:
     void chooseSelected();

@@ -64,7 +64,9 @@ void answerReadError(QString* said) {
 [[nodiscard]] bool showActive(QWidget* window) {
     window->show();
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    // Not qWaitForWindowActive: it also counts a window active while a window of its own
+    // (the results, the Find window) is the active one.
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
 }
 
 } // namespace
@@ -424,6 +426,7 @@ void TestOpen::commandMenu() {
     QCOMPARE(shown, QStringList({QStringLiteral("Open\u2026|Ctrl+O"), QStringLiteral("Reload|F5"),
                                  QStringLiteral("Copy record|Ctrl+C"),
                                  QStringLiteral("Go to search box|Ctrl+L"),
+                                 QStringLiteral("Find in all fields\u2026|Ctrl+F"),
                                  QStringLiteral("About|"), QStringLiteral("Quit|Ctrl+Q")}));
     // Copy needs a selected record.
     QVERIFY(!menu->actions().at(2)->isEnabled());

@@ -1,0 +1,257 @@
+#include "fieldfilter.h"
+
+#include "catalogue/parallel.h"
+
+#include <QSet>
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::array<unsigned char, 256> lowerTable = [] {
+    std::array<unsigned char, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[std::size_t(i)] = (i >= 'A' && i <= 'Z') ? (unsigned char)(i + 32) : (unsigned char)i;
+    return t;
+}();
+
+bool isAscii(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 chunk;
+        std::memcpy(&chunk, p, 8);
+        if (chunk & 0x8080808080808080ull)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Whether hay holds needle (lower-case ASCII), ignoring the case of ASCII letters.
+bool containsIgnoringCase(QByteArrayView hay, QByteArrayView needle) {
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return true;
+    if (hay.size() < n)
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(hay.data());
+    const auto* const last = p + (hay.size() - n);
+    const auto* const w = reinterpret_cast<const unsigned char*>(needle.data());
+    const unsigned char first = w[0];
+    for (; p <= last; ++p) {
+        if (lowerTable[*p] != first)
+            continue;
+        qsizetype i = 1;
+        while (i < n && lowerTable[p[i]] == w[i])
+            ++i;
+        if (i == n)
+            return true;
+    }
+    return false;
+}
+
+// A field longer than this is decoded and folded in pieces, never whole.
+constexpr qsizetype pieceBytes = qsizetype(1) << 20;
+
+constexpr int wordsPerPass = 64;
+
+} // namespace
+
+QString foldForFind(QStringView text, bool matchCase, bool matchAccents) {
+    QString out;
+    if (matchAccents) {
+        out = text.toString().normalized(QString::NormalizationForm_C);
+    } else {
+        out = text.toString().normalized(QString::NormalizationForm_KD);
+        // The kana voicing marks are letters' own, not accents: バ and ハ stay apart.
+        out.removeIf([](QChar c) {
+            return c.category() == QChar::Mark_NonSpacing && c.unicode() != 0x3099 &&
+                   c.unicode() != 0x309A;
+        });
+        // Composed again, so that CJK text compares as it is written (a Hangul syllable
+        // is not matched by part of another).
+        out = std::move(out).normalized(QString::NormalizationForm_C);
+    }
+    if (!matchCase)
+        out = std::move(out).toCaseFolded();
+    return out;
+}
+
+QStringList findWords(QStringView text) {
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text[i].isSpace();
+        if (space && start >= 0) {
+            words << text.sliced(start, i - start).toString();
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+FieldMatcher::FieldMatcher(const FindSpec& spec, const Catalogue& catalogue)
+    : m_catalogue(&catalogue), m_field(spec.field), m_matchCase(spec.matchCase),
+      m_matchAccents(spec.matchAccents) {
+    QSet<QString> seen;
+    for (const QString& word : findWords(spec.text)) {
+        Word w{foldForFind(word, m_matchCase, m_matchAccents), {}};
+        if (w.folded.isEmpty() || seen.contains(w.folded))
+            continue; // a word of marks alone holds nothing to look for
+        seen.insert(w.folded);
+        bool ascii = true;
+        for (const QChar c : std::as_const(w.folded))
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            w.ascii = w.folded.toLatin1();
+        m_words.push_back(std::move(w));
+    }
+}
+
+quint64 FieldMatcher::wordsIn(QByteArrayView field, quint64 wanted) const {
+    quint64 found = 0;
+    if (isAscii(field)) {
+        // Plain ASCII: folding changes nothing but the case of letters.
+        for (int i = 0; wanted >> i; ++i) {
+            if (!((wanted >> i) & 1u))
+                continue;
+            const QByteArray& ascii = m_words[std::size_t(i)].ascii;
+            if (ascii.isEmpty())
+                continue; // a word with other characters cannot be in ASCII text
+            if (m_matchCase ? field.contains(ascii) : containsIgnoringCase(field, ascii))
+                found |= quint64(1) << i;
+        }
+        return found;
+    }
+    qsizetype longest = 0;
+    for (const Word& w : m_words)
+        longest = std::max(longest, w.folded.size());
+    const qsizetype overlap = 4 * (longest + 16);
+    const bool utf8 = m_catalogue->storesUtf8();
+    for (qsizetype from = 0; from < field.size();) {
+        qsizetype to = std::min(field.size(), from + pieceBytes + overlap);
+        if (utf8) {
+            while (to < field.size() && (static_cast<unsigned char>(field[to]) & 0xC0) == 0x80)
+                --to; // never inside a character
+        }
+        const QString text = foldForFind(m_catalogue->decode(field.sliced(from, to - from)),
+                                         m_matchCase, m_matchAccents);
+        for (int i = 0; wanted >> i; ++i) {
+            if (((wanted >> i) & 1u) && text.contains(m_words[std::size_t(i)].folded))
+                found |= quint64(1) << i;
+        }
+        wanted &= ~found;
+        if (!wanted || to == field.size())
+            break;
+        qsizetype next = to - overlap;
+        if (utf8) {
+            while (next > from && (static_cast<unsigned char>(field[next]) & 0xC0) == 0x80)
+                --next;
+        }
+        from = std::max(next, from + 1);
+    }
+    return found;
+}
+
+bool FieldMatcher::matches(qsizetype row) const {
+    if (m_words.empty())
+        return true;
+    const std::size_t count = m_words.size();
+    for (std::size_t first = 0; first < count; first += wordsPerPass) {
+        const std::size_t n = std::min<std::size_t>(wordsPerPass, count - first);
+        quint64 wanted = n == 64 ? ~quint64(0) : (quint64(1) << n) - 1;
+        // Words beyond this pass are matched in the next one.
+        const auto pass = [&](QByteArrayView field) {
+            if (first == 0)
+                return wordsIn(field, wanted);
+            FieldMatcher later = *this;
+            later.m_words.assign(m_words.begin() + std::ptrdiff_t(first),
+                                 m_words.begin() + std::ptrdiff_t(first + n));
+            return later.wordsIn(field, wanted);
+        };
+        if (m_field >= 0) {
+            if (pass(m_catalogue->rawField(row, Field(m_field))) != wanted)
+                return false;
+            continue;
+        }
+        // Each word within one field: a word never matches across two.
+        for (const QByteArrayView field : m_catalogue->rawFields(row)) {
+            wanted &= ~pass(field);
+            if (!wanted)
+                break;
+        }
+        if (wanted)
+            return false;
+    }
+    return true;
+}
+
+bool FieldMatcher::narrows(const FieldMatcher& wider) const {
+    if (m_catalogue != wider.m_catalogue || m_field != wider.m_field ||
+        m_matchCase != wider.m_matchCase || m_matchAccents != wider.m_matchAccents)
+        return false;
+    // A record holding each of these words holds every word of wider when each of wider's
+    // words lies within one of these.
+    return std::all_of(wider.m_words.begin(), wider.m_words.end(), [this](const Word& w) {
+        return std::any_of(m_words.begin(), m_words.end(),
+                           [&w](const Word& mine) { return mine.folded.contains(w.folded); });
+    });
+}
+
+std::optional<std::vector<qsizetype>> findRecords(const Catalogue& catalogue, const FindSpec& spec,
+                                                  const std::atomic<bool>* stop, unsigned workers,
+                                                  const std::vector<qsizetype>* within) {
+    const FieldMatcher matcher(spec, catalogue);
+    const qsizetype rows = within ? qsizetype(within->size()) : catalogue.size();
+    const auto rowAt = [within](qsizetype i) { return within ? (*within)[std::size_t(i)] : i; };
+    if (matcher.matchesEverything()) {
+        std::vector<qsizetype> all(std::size_t(rows), 0);
+        for (qsizetype i = 0; i < rows; ++i)
+            all[std::size_t(i)] = rowAt(i);
+        return all;
+    }
+    // Smaller parts than the name search: a record here costs up to six fields.
+    constexpr qsizetype rowsPerPart = 20'000;
+    unsigned parts = workers;
+    if (!parts) {
+        parts = unsigned(std::clamp<qsizetype>(rows / rowsPerPart, 1, qsizetype(usableCores())));
+    }
+    parts = unsigned(std::clamp<qsizetype>(parts, 1, std::max<qsizetype>(rows, 1)));
+    std::vector<std::vector<qsizetype>> found(parts);
+    std::atomic<bool> stopped = false;
+    runInParts(parts, [&](unsigned part) {
+        const qsizetype from = rows * part / parts, to = rows * (part + 1) / parts;
+        std::vector<qsizetype>& hits = found[part];
+        for (qsizetype i = from; i < to; ++i) {
+            if ((i & 1023) == 0 && stop && stop->load(std::memory_order_relaxed)) {
+                stopped = true;
+                return;
+            }
+            if (matcher.matches(rowAt(i)))
+                hits.push_back(rowAt(i));
+        }
+    });
+    if (stopped || (stop && stop->load()))
+        return std::nullopt;
+    std::size_t total = 0;
+    for (const auto& f : found)
+        total += f.size();
+    std::vector<qsizetype> hits;
+    hits.reserve(total);
+    for (auto& f : found) {
+        hits.insert(hits.end(), f.begin(), f.end());
+        std::vector<qsizetype>().swap(f);
+    }
+    return hits;
+}
+
+} // namespace quarnel

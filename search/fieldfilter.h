@@ -1,0 +1,68 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace quarnel {
+
+// What the Find window looks for: words, all of which a record must hold.
+struct FindSpec {
+    QString text;
+    int field = -1; // a Field, or -1 for any of the six
+    bool matchCase = false;
+    bool matchAccents = false;
+    friend bool operator==(const FindSpec&, const FindSpec&) = default;
+};
+
+// Text as the Find window compares it: without matchAccents, compatibility-decomposed
+// (NFKD) with every non-spacing mark but the kana voicing marks dropped, then composed
+// again ("Pokémon" and "pokemon", "ﬁ" and "fi" meet; CJK text stays as it is); with it,
+// composed (NFC), so that two spellings of one accented letter still meet; without
+// matchCase, simply case-folded.
+[[nodiscard]] QString foldForFind(QStringView text, bool matchCase, bool matchAccents);
+
+// The words of a filter text, split at white space.
+[[nodiscard]] QStringList findWords(QStringView text);
+
+// Decides whether one record matches a FindSpec. Fields of plain ASCII, by far the most
+// common, are matched on the store's bytes without being decoded.
+class FieldMatcher {
+public:
+    FieldMatcher(const FindSpec& spec, const Catalogue& catalogue);
+
+    // An empty filter: every record.
+    [[nodiscard]] bool matchesEverything() const { return m_words.empty(); }
+    [[nodiscard]] bool matches(qsizetype row) const;
+    // Whether every record this matches is one that `wider` matches too, so that a search
+    // for this one need only look among wider's results (the user typed on).
+    [[nodiscard]] bool narrows(const FieldMatcher& wider) const;
+
+private:
+    struct Word {
+        QString folded;
+        QByteArray ascii; // the folded word, when it is plain ASCII
+    };
+    // The words found in the field: bit i for word i.
+    [[nodiscard]] quint64 wordsIn(QByteArrayView field, quint64 wanted) const;
+
+    const Catalogue* m_catalogue;
+    std::vector<Word> m_words;
+    int m_field;
+    bool m_matchCase;
+    bool m_matchAccents;
+};
+
+// The records that match, in file order; nothing when stop was set before the end. With
+// within, only those records (in file order) are looked at. workers = 0: one part for each
+// core the process may use.
+[[nodiscard]] std::optional<std::vector<qsizetype>>
+findRecords(const Catalogue& catalogue, const FindSpec& spec,
+            const std::atomic<bool>* stop = nullptr, unsigned workers = 0,
+            const std::vector<qsizetype>* within = nullptr);
+
+} // namespace quarnel

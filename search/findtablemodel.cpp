@@ -1,0 +1,84 @@
+#include "findtablemodel.h"
+
+#include <limits>
+
+namespace quarnel {
+
+QString fieldCaption(Field field) {
+    switch (field) {
+    case Field::Name:
+        return QStringLiteral("Game Name");
+    case Field::Creator:
+        return QStringLiteral("Creator");
+    case Field::KnownProblem:
+        return QStringLiteral("Known Problem");
+    case Field::HowToFix:
+        return QStringLiteral("How to fix it");
+    case Field::Sound:
+        return QStringLiteral("Sound");
+    case Field::Date:
+        return QStringLiteral("Date");
+    }
+    return {};
+}
+
+FindTableModel::FindTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void FindTableModel::setRows(std::shared_ptr<const Catalogue> catalogue,
+                             std::vector<qsizetype> records) {
+    beginResetModel();
+    m_catalogue = std::move(catalogue);
+    m_records = std::move(records);
+    endResetModel();
+}
+
+qsizetype FindTableModel::recordAt(int row) const {
+    if (row < 0 || std::size_t(row) >= m_records.size())
+        return -1;
+    return m_records[std::size_t(row)];
+}
+
+int FindTableModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !m_catalogue)
+        return 0;
+    // A view counts rows in an int.
+    return int(std::min<std::size_t>(m_records.size(), std::numeric_limits<int>::max()));
+}
+
+int FindTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FieldCount;
+}
+
+QVariant FindTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= FieldCount || !m_catalogue)
+        return {};
+    const qsizetype record = recordAt(index.row());
+    if (record < 0)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
+        const qsizetype limit = role == Qt::DisplayRole ? cellLimit : 4 * cellLimit;
+        QString text = m_catalogue->shownField(record, Field(index.column()), limit);
+        // One line a row: a line break inside a field shows as a space.
+        for (QChar& c : text) {
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))
+                c = QLatin1Char(' ');
+        }
+        return text;
+    }
+    return {};
+}
+
+QVariant FindTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= FieldCount ||
+        role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return fieldCaption(Field(section));
+}
+
+Qt::ItemFlags FindTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+} // namespace quarnel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+
+#include <QAbstractTableModel>
+#include <memory>
+#include <vector>
+
+namespace quarnel {
+
+// The Find window's table: one row for each record found, in the order given, and the six
+// fields as columns. It holds only the records' positions; cells are read from the store
+// as they are painted.
+class FindTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit FindTableModel(QObject* parent = nullptr);
+
+    // Replaces the rows in a single reset.
+    void setRows(std::shared_ptr<const Catalogue> catalogue, std::vector<qsizetype> records);
+
+    [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
+    [[nodiscard]] const std::vector<qsizetype>& records() const { return m_records; }
+    // The catalogue position of the record behind a row, or -1 for no such row.
+    [[nodiscard]] qsizetype recordAt(int row) const;
+
+    // A cell shows at most this many characters of its field.
+    static constexpr qsizetype cellLimit = 300;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::shared_ptr<const Catalogue> m_catalogue;
+    std::vector<qsizetype> m_records;
+};
+
+// The captions of the six fields, as the main window labels its boxes.
+[[nodiscard]] QString fieldCaption(Field field);
+
+} // namespace quarnel

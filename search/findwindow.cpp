@@ -1,0 +1,310 @@
+#include "findwindow.h"
+
+#include "findtablemodel.h"
+#include "rowsort.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSettings>
+#include <QShortcut>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QSettings settings() {
+    return QSettings(QStringLiteral("quarnel"), QStringLiteral("quarnel"));
+}
+
+// Below this many rows a sort is over before a busy cursor could be seen.
+constexpr std::size_t busyRows = 50'000;
+
+} // namespace
+
+FindWindow::FindWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_stop(std::make_shared<std::atomic<bool>>(false)) {
+    setObjectName(QStringLiteral("FindWindow"));
+    setWindowTitle(QStringLiteral("Find in Catalogue"));
+    setAccessibleName(QStringLiteral("Find in Catalogue"));
+
+    m_filter = new QLineEdit(this);
+    m_filter->setObjectName(QStringLiteral("findText"));
+    m_filter->setPlaceholderText(QStringLiteral("Find in all fields"));
+    m_filter->setAccessibleName(QStringLiteral("Find in all fields"));
+    m_filter->setClearButtonEnabled(true);
+
+    m_field = new QComboBox(this);
+    m_field->setObjectName(QStringLiteral("findField"));
+    m_field->setAccessibleName(QStringLiteral("Field to find in"));
+    m_field->addItem(QStringLiteral("All fields"), -1);
+    for (int f = 0; f < quarnel::FieldCount; ++f)
+        m_field->addItem(quarnel::fieldCaption(quarnel::Field(f)), f);
+
+    m_matchCase = new QCheckBox(QStringLiteral("Match case"), this);
+    m_matchCase->setObjectName(QStringLiteral("matchCase"));
+    m_matchAccents = new QCheckBox(QStringLiteral("Match accents"), this);
+    m_matchAccents->setObjectName(QStringLiteral("matchAccents"));
+
+    m_model = new quarnel::FindTableModel(this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("findTable"));
+    m_table->setAccessibleName(QStringLiteral("Records found"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setWordWrap(false);
+    m_table->setTabKeyNavigation(false);
+    m_table->setCornerButtonEnabled(false);
+    // Rows of one height, so that a million of them cost no more than ten.
+    QHeaderView* rows = m_table->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    QHeaderView* columns = m_table->horizontalHeader();
+    columns->setObjectName(QStringLiteral("findColumns"));
+    columns->setSectionsClickable(true);
+    columns->setSortIndicatorShown(false);
+    columns->setStretchLastSection(true);
+    columns->setHighlightSections(false);
+    columns->setDefaultSectionSize(150);
+
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("findCount"));
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(m_field);
+    options->addWidget(m_matchCase);
+    options->addWidget(m_matchAccents);
+    options->addStretch(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_filter);
+    layout->addLayout(options);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(m_count);
+
+    connect(m_filter, &QLineEdit::textChanged, this, &FindWindow::refresh);
+    connect(m_field, &QComboBox::currentIndexChanged, this, &FindWindow::refresh);
+    connect(m_matchCase, &QCheckBox::toggled, this, &FindWindow::refresh);
+    connect(m_matchAccents, &QCheckBox::toggled, this, &FindWindow::refresh);
+    connect(columns, &QHeaderView::sectionClicked, this, &FindWindow::headerClicked);
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &FindWindow::chooseCurrent);
+    connect(m_table, &QTableView::activated, this, &FindWindow::chooseCurrent);
+    m_filter->installEventFilter(this);
+    m_table->installEventFilter(this);
+
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* close = new QShortcut(keys, this);
+        connect(close, &QShortcut::activated, this, &QWidget::close);
+    }
+
+    resize(900, 520);
+    QSettings saved = settings();
+    restoreGeometry(saved.value(QStringLiteral("find/geometry")).toByteArray());
+    columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
+    columns->setSortIndicatorShown(false); // the order always starts as the file's
+    showCount();
+}
+
+FindWindow::~FindWindow() {
+    m_stop->store(true);
+    m_jobs.clear(); // joins: a job reports to this window
+}
+
+void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue) {
+    m_catalogue = std::move(catalogue);
+    m_doneRows.reset();
+    // Never a row of the old catalogue, not even until the new one is filtered.
+    m_model->setRows(m_catalogue, {});
+    refresh();
+}
+
+void FindWindow::showAndFocus() {
+    show();
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    m_filter->setFocus(Qt::ShortcutFocusReason);
+    m_filter->selectAll();
+}
+
+quarnel::FindSpec FindWindow::spec() const {
+    return quarnel::FindSpec{m_filter->text(), m_field->currentData().toInt(),
+                             m_matchCase->isChecked(), m_matchAccents->isChecked()};
+}
+
+void FindWindow::refresh() {
+    if (!m_catalogue)
+        return;
+    // The job before is abandoned: its result would be stale.
+    m_stop->store(true);
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    const quint64 serial = ++m_serial;
+    const quarnel::FindSpec want = spec();
+    const std::shared_ptr<const quarnel::Catalogue> catalogue = m_catalogue;
+    // What the job starts from: the last result when the filter is the same (a new order
+    // only) or narrower (the user typed on), else the whole catalogue.
+    std::shared_ptr<const std::vector<qsizetype>> base;
+    bool filter = true;
+    if (m_doneRows) {
+        if (want == m_doneSpec) {
+            base = m_doneRows;
+            filter = false;
+        } else if (quarnel::FieldMatcher(want, *catalogue)
+                       .narrows(quarnel::FieldMatcher(m_doneSpec, *catalogue))) {
+            base = m_doneRows;
+        }
+    }
+    const int column = m_sortColumn;
+    const bool descending = m_descending;
+    if (column >= 0 && (base ? base->size() : std::size_t(catalogue->size())) >= busyRows)
+        setCursor(Qt::BusyCursor);
+    const QCollator collator = quarnel::findCollator();
+    const std::shared_ptr<std::atomic<bool>> stop = m_stop;
+    auto job = [this, serial, want, catalogue, base, filter, column, descending, collator, stop] {
+        std::shared_ptr<const std::vector<qsizetype>> matched = base;
+        if (filter) {
+            std::optional<std::vector<qsizetype>> found =
+                quarnel::findRecords(*catalogue, want, stop.get(), 0, base.get());
+            if (found)
+                matched = std::make_shared<const std::vector<qsizetype>>(std::move(*found));
+        }
+        std::vector<qsizetype> shown;
+        if (matched && !stop->load()) {
+            if (column >= 0) {
+                if (auto sorted = quarnel::sortRows(*catalogue, *matched, quarnel::Field(column),
+                                                    descending, collator, stop.get()))
+                    shown = std::move(*sorted);
+            } else {
+                shown = *matched;
+            }
+        }
+        auto result = std::make_shared<std::vector<qsizetype>>(std::move(shown));
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, want, matched, result] {
+                finishJob(serial, want, matched, std::move(*result));
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        m_jobs.emplace_back(serial, std::jthread(job));
+    } catch (const std::system_error&) {
+        job(); // no thread to spare: the result still comes through the event loop
+    }
+}
+
+void FindWindow::finishJob(quint64 serial, quarnel::FindSpec spec,
+                           std::shared_ptr<const std::vector<qsizetype>> matched,
+                           std::vector<qsizetype> shown) {
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+        if (it->first == serial) {
+            m_jobs.erase(it); // its last step was to send this
+            break;
+        }
+    }
+    if (serial != m_serial || !matched)
+        return; // typed past: never shown
+    m_shownSerial = serial;
+    m_doneSpec = std::move(spec);
+    m_doneRows = std::move(matched);
+    m_model->setRows(m_catalogue, std::move(shown));
+    unsetCursor();
+    showCount();
+    emit resultShown();
+}
+
+void FindWindow::headerClicked(int section) {
+    // Ascending, then descending, then the file's order again.
+    if (section != m_sortColumn) {
+        m_sortColumn = section;
+        m_descending = false;
+    } else if (!m_descending) {
+        m_descending = true;
+    } else {
+        m_sortColumn = -1;
+        m_descending = false;
+    }
+    QHeaderView* columns = m_table->horizontalHeader();
+    columns->setSortIndicatorShown(m_sortColumn >= 0);
+    if (m_sortColumn >= 0)
+        columns->setSortIndicator(m_sortColumn,
+                                  m_descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    refresh();
+}
+
+void FindWindow::chooseCurrent() {
+    const QModelIndex current = m_table->currentIndex();
+    if (!current.isValid())
+        return;
+    const qsizetype record = m_model->recordAt(current.row());
+    if (record >= 0)
+        emit recordChosen(record);
+}
+
+void FindWindow::copyChosen() {
+    const std::shared_ptr<const quarnel::Catalogue>& catalogue = m_model->catalogue();
+    if (!catalogue)
+        return;
+    QModelIndexList chosen = m_table->selectionModel()->selectedRows();
+    std::sort(chosen.begin(), chosen.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex& index : std::as_const(chosen)) {
+        const qsizetype record = m_model->recordAt(index.row());
+        if (record < 0)
+            continue;
+        const quarnel::Record r = catalogue->record(record);
+        lines << QStringList(r.fields.begin(), r.fields.end()).join(QLatin1Char('\t'));
+    }
+    if (!lines.isEmpty())
+        QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+void FindWindow::showCount() {
+    const QLocale locale;
+    const qsizetype total = m_catalogue ? m_catalogue->size() : 0;
+    m_count->setText(QStringLiteral("%1 of %2 records")
+                         .arg(locale.toString(qlonglong(m_model->records().size())),
+                              locale.toString(qlonglong(total))));
+}
+
+void FindWindow::closeEvent(QCloseEvent* event) {
+    QSettings saved = settings();
+    saved.setValue(QStringLiteral("find/geometry"), saveGeometry());
+    saved.setValue(QStringLiteral("find/columns"), m_table->horizontalHeader()->saveState());
+    QWidget::closeEvent(event);
+}
+
+bool FindWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_filter && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
+        // Down from the filter goes to the table, on its first row when none is current.
+        m_table->setFocus(Qt::TabFocusReason);
+        if (!m_table->currentIndex().isValid() && m_model->rowCount() > 0)
+            m_table->setCurrentIndex(m_model->index(0, 0));
+        return true;
+    }
+    if (watched == m_table && key->matches(QKeySequence::Copy)) {
+        copyChosen();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "fieldfilter.h"
+
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace quarnel {
+class FindTableModel;
+}
+
+// Find as you type in every field: a table of the whole catalogue, narrowed to the records
+// that hold every word of the filter, sortable by any column. Filtering and sorting run on
+// other threads; a filter the user has typed past is abandoned, never shown.
+class FindWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FindWindow(QWidget* parent = nullptr);
+    ~FindWindow() override;
+
+    // The catalogue to find in; the table follows it whenever it is replaced.
+    void setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue);
+    // Shows the window on top, its filter text focused and selected for typing over.
+    void showAndFocus();
+
+    [[nodiscard]] quarnel::FindTableModel* tableModel() const { return m_model; }
+    // The column the table is sorted by (-1: file order), and whether it runs backwards.
+    [[nodiscard]] int sortColumn() const { return m_sortColumn; }
+    [[nodiscard]] bool sortDescending() const { return m_descending; }
+    // Whether a filter or sort is still running.
+    [[nodiscard]] bool isBusy() const { return m_shownSerial != m_serial; }
+
+signals:
+    // The user chose the record at this catalogue position.
+    void recordChosen(qsizetype record);
+    // The table and the count show the latest filter and order.
+    void resultShown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Starts filtering (when the filter changed) and sorting for what the controls say.
+    void refresh();
+    void finishJob(quint64 serial, quarnel::FindSpec spec,
+                   std::shared_ptr<const std::vector<qsizetype>> matched,
+                   std::vector<qsizetype> shown);
+    void headerClicked(int section);
+    void chooseCurrent();
+    void copyChosen();
+    void showCount();
+    [[nodiscard]] quarnel::FindSpec spec() const;
+
+    QLineEdit* m_filter = nullptr;
+    QComboBox* m_field = nullptr;
+    QCheckBox* m_matchCase = nullptr;
+    QCheckBox* m_matchAccents = nullptr;
+    QTableView* m_table = nullptr;
+    QLabel* m_count = nullptr;
+    quarnel::FindTableModel* m_model = nullptr;
+
+    std::shared_ptr<const quarnel::Catalogue> m_catalogue;
+    // The last filter shown and its records in file order: the next filter may narrow it,
+    // and a new order needs no new filter.
+    quarnel::FindSpec m_doneSpec;
+    std::shared_ptr<const std::vector<qsizetype>> m_doneRows;
+    int m_sortColumn = -1;
+    bool m_descending = false;
+
+    std::vector<std::pair<quint64, std::jthread>> m_jobs;
+    std::shared_ptr<std::atomic<bool>> m_stop;
+    quint64 m_serial = 0;
+    quint64 m_shownSerial = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+
+#include <QCollator>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace quarnel {
+
+// Orders rows by one field as the user's locale sorts text, numbers by their value ("Doom 2"
+// before "Doom 10"); rows of equal value keep the order they came in. Descending reverses
+// the order of values, not of equal rows. Runs in parts on several threads; nothing when
+// stop was set before the end. workers = 0: one part for each core the process may use.
+[[nodiscard]] std::optional<std::vector<qsizetype>>
+sortRows(const Catalogue& catalogue, std::vector<qsizetype> rows, Field field, bool descending,
+         const QCollator& collator, const std::atomic<bool>* stop = nullptr, unsigned workers = 0);
+
+// The collator the Find window sorts with: the user's locale, numbers by value, case
+// ignored as far as the locale allows.
+[[nodiscard]] QCollator findCollator();
+
+} // namespace quarnel

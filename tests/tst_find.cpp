@@ -1,0 +1,562 @@
+// Find as you type in every field: what matches, how the table sorts, and the Find window
+// driven as a user drives it, together with the main window.
+#include "app/form1.h"
+#include "boxanswer.h"
+#include "generator.h"
+#include "search/fieldfilter.h"
+#include "search/findtablemodel.h"
+#include "search/findwindow.h"
+#include "search/form2.h"
+#include "search/rowsort.h"
+#include "testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using quarnel::Catalogue;
+using quarnel::FindSpec;
+
+namespace {
+
+// A catalogue of records given as their fields, TAB-separated, in UTF-8.
+Catalogue catalogueOf(const QStringList& records) {
+    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
+    for (const QString& r : records)
+        bytes += r.toUtf8() + "\r\n";
+    return Catalogue::fromBytes(QByteArrayView(bytes));
+}
+
+QByteArray catalogueBytes(const QStringList& records) {
+    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
+    for (const QString& r : records)
+        bytes += r.toUtf8() + "\r\n";
+    return bytes;
+}
+
+// Every record that matches, found the slow way: each field decoded and folded whole.
+std::vector<qsizetype> simplyFound(const Catalogue& c, const FindSpec& spec) {
+    const QStringList words = quarnel::findWords(spec.text);
+    std::vector<qsizetype> out;
+    for (qsizetype row = 0; row < c.size(); ++row) {
+        bool all = true;
+        for (const QString& word : words) {
+            const QString w = quarnel::foldForFind(word, spec.matchCase, spec.matchAccents);
+            bool any = false;
+            for (int f = 0; f < quarnel::FieldCount && !any; ++f) {
+                if (spec.field >= 0 && f != spec.field)
+                    continue;
+                any = quarnel::foldForFind(c.field(row, quarnel::Field(f)), spec.matchCase,
+                                           spec.matchAccents)
+                          .contains(w);
+            }
+            all = all && any;
+        }
+        if (all)
+            out.push_back(row);
+    }
+    return out;
+}
+
+[[nodiscard]] bool showActive(QWidget* window) {
+    window->show();
+    window->activateWindow();
+    // Not qWaitForWindowActive: it also counts a window active while a window of its own
+    // (the results, the Find window) is the active one.
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+QString countText(const FindWindow& find) {
+    return find.findChild<QLabel*>(QStringLiteral("findCount"))->text();
+}
+
+QStringList column(const FindWindow& find, int col) {
+    QStringList out;
+    const QAbstractItemModel* m = find.tableModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, col).data().toString();
+    return out;
+}
+
+} // namespace
+
+class TestFind : public QObject {
+    Q_OBJECT
+
+public:
+    // The window remembers its place in the user's settings: here, in a folder of the test's.
+    static void initMain() {
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    }
+
+private Q_SLOTS:
+    void matching_data();
+    void matching();
+    void partsGiveTheSimpleResult_data();
+    void partsGiveTheSimpleResult();
+    void hugeFieldIsMatchedInPieces();
+    void sorting_data();
+    void sorting();
+    void modelIsSound();
+    void filterAndChoose();
+    void sortedFilteredRowShowsThatRecord();
+    void staleResultNeverShown();
+    void followsAReload();
+    void keysAndCopy();
+    void remembersItsPlace();
+};
+
+void TestFind::matching_data() {
+    QTest::addColumn<QString>("record"); // fields, TAB-separated
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matchAccents");
+    QTest::addColumn<bool>("matches");
+    const QString kart = QStringLiteral("Super Mario Kart\tNintendo\tSlow\tFaster PC\tOK\t1992");
+    const auto row = [](const char* name, const QString& record, const QString& filter, int field,
+                        bool matchCase, bool matchAccents, bool matches) {
+        QTest::newRow(name) << record << filter << field << matchCase << matchAccents << matches;
+    };
+    row("every word, in any order", kart, QStringLiteral("kart mario"), -1, false, false, true);
+    row("one word missing", kart, QStringLiteral("mario luigi"), -1, false, false, false);
+    row("words in different fields", kart, QStringLiteral("nintendo kart 1992"), -1, false, false,
+        true);
+    row("extra white space", kart, QStringLiteral("  mario \t kart  "), -1, false, false, true);
+    row("a word across two fields", QStringLiteral("Star\tCraft Co"), QStringLiteral("starcraft"),
+        -1, false, false, false);
+    row("case ignored", kart, QStringLiteral("MARIO"), -1, false, false, true);
+    row("case matched", kart, QStringLiteral("MARIO"), -1, true, false, false);
+    row("case matched, same case", kart, QStringLiteral("Mario"), -1, true, false, true);
+    row("case ignored beyond ASCII", QStringLiteral("ÉCOLE DES JEUX"), QStringLiteral("école"), -1,
+        false, true, true);
+    row("accents ignored", QStringLiteral("Pokémon Red"), QStringLiteral("pokemon"), -1, false,
+        false, true);
+    row("accents ignored in the filter too", QStringLiteral("Pokemon Red"),
+        QStringLiteral("pokémon"), -1, false, false, true);
+    row("accents and case ignored", QStringLiteral("École"), QStringLiteral("ecole"), -1, false,
+        false, true);
+    row("accents matched", QStringLiteral("Pokémon Red"), QStringLiteral("pokemon"), -1, false,
+        true, false);
+    row("accents matched, two spellings of é", QStringLiteral("Poke\u0301mon"),
+        QStringLiteral("pokémon"), -1, false, true, true);
+    row("compatibility form", QStringLiteral("Final Fantasy"), QStringLiteral("\uFB01nal"), -1,
+        false, false, true);
+    row("compatibility form, accents matched", QStringLiteral("Final Fantasy"),
+        QStringLiteral("\uFB01nal"), -1, false, true, false);
+    row("full-width letters", QStringLiteral("Doom"), QStringLiteral("\uFF24\uFF4F\uFF4F\uFF4D"),
+        -1, false, false, true);
+    row("CJK as it is", QStringLiteral("ポケットモンスター 赤"), QStringLiteral("モンスター"), -1,
+        false, false, true);
+    row("CJK voicing marks kept", QStringLiteral("バイオハザード"), QStringLiteral("ハイオ"), -1,
+        false, false, false);
+    row("Hangul syllables kept", QStringLiteral("각"), QStringLiteral("가"), -1, false, false,
+        false);
+    row("Hangul found", QStringLiteral("스타크래프트"), QStringLiteral("크래"), -1, false, false,
+        true);
+    row("empty filter", kart, QString(), -1, false, false, true);
+    row("white space alone", kart, QStringLiteral("   "), -1, true, true, true);
+    row("empty fields", QStringLiteral("\t\t"), QStringLiteral("x"), -1, false, false, false);
+    // Each field choice looks in that field alone.
+    const QString tokens = QStringLiteral("n0\tc1\tk2\th3\ts4\td5");
+    const char* fieldNames[] = {"name", "creator", "known problem", "how to fix", "sound", "date"};
+    const char* fieldTokens[] = {"n0", "c1", "k2", "h3", "s4", "d5"};
+    for (int f = 0; f < quarnel::FieldCount; ++f) {
+        QTest::addRow("in %s: its own word", fieldNames[f])
+            << tokens << QString(QLatin1String(fieldTokens[f])) << f << false << false << true;
+        QTest::addRow("in %s: another field's word", fieldNames[f])
+            << tokens << QString(QLatin1String(fieldTokens[(f + 1) % quarnel::FieldCount])) << f
+            << false << false << false;
+    }
+    row("in name: all words there", kart, QStringLiteral("super kart"), 0, false, false, true);
+    row("in name: one word elsewhere", kart, QStringLiteral("super nintendo"), 0, false, false,
+        false);
+    row("past the sixth field", QStringLiteral("a\tb\tc\td\te\tf\tseventh"),
+        QStringLiteral("seventh"), -1, false, false, false);
+}
+
+void TestFind::matching() {
+    QFETCH(QString, record);
+    QFETCH(QString, filter);
+    QFETCH(int, field);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matchAccents);
+    QFETCH(bool, matches);
+    const Catalogue c = catalogueOf({record});
+    QCOMPARE(c.size(), 1);
+    const FindSpec spec{filter, field, matchCase, matchAccents};
+    QCOMPARE(quarnel::FieldMatcher(spec, c).matches(0), matches);
+    // The same in a Windows-1252 file, where the text can be written in it.
+    const QByteArray header = "Game Name\xA0\r\n"; // not UTF-8: read as Windows-1252
+    const Catalogue probe = Catalogue::fromBytes(QByteArrayView(header + "x\r\n"));
+    QCOMPARE(probe.storesUtf8(), false);
+    if (const std::optional<QByteArray> bytes = probe.encode(record)) {
+        const Catalogue latin = Catalogue::fromBytes(QByteArrayView(header + *bytes + "\r\n"));
+        QCOMPARE(quarnel::FieldMatcher(spec, latin).matches(0), matches);
+    }
+}
+
+void TestFind::partsGiveTheSimpleResult_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matchAccents");
+    for (const char* text : {"star", "odyssey keep", "e", "Star", "ü", "zzzz"}) {
+        QTest::addRow("'%s', all fields", text)
+            << QString(QLatin1String(text)) << -1 << false << false;
+        QTest::addRow("'%s', case and accents", text)
+            << QString(QLatin1String(text)) << -1 << true << true;
+        QTest::addRow("'%s', creator", text) << QString(QLatin1String(text)) << 1 << false << false;
+    }
+}
+
+// A generated Windows-1252 catalogue with accented names: the bytes' fast way, on several
+// threads and narrowed from a wider result, agrees with decoding everything.
+void TestFind::partsGiveTheSimpleResult() {
+    QFETCH(QString, filter);
+    QFETCH(int, field);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matchAccents);
+    static const Catalogue generated = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 5));
+    const FindSpec spec{filter, field, matchCase, matchAccents};
+    const std::vector<qsizetype> expected = simplyFound(generated, spec);
+    for (const unsigned workers : {1u, 2u, 7u}) {
+        const auto found = quarnel::findRecords(generated, spec, nullptr, workers);
+        QVERIFY(found);
+        QCOMPARE(*found, expected);
+    }
+    // Narrowed: the result of the first word, searched for all of them.
+    const QStringList words = quarnel::findWords(filter);
+    if (!words.isEmpty()) {
+        const FindSpec wider{words.first().left(1), field, matchCase, matchAccents};
+        const auto widerFound = quarnel::findRecords(generated, wider);
+        QVERIFY(widerFound);
+        QVERIFY(quarnel::FieldMatcher(spec, generated)
+                    .narrows(quarnel::FieldMatcher(wider, generated)));
+        const auto narrowed = quarnel::findRecords(generated, spec, nullptr, 3, &*widerFound);
+        QVERIFY(narrowed);
+        QCOMPARE(*narrowed, expected);
+    }
+    // A stop before the end gives nothing, not a part.
+    const std::atomic<bool> stop = true;
+    QVERIFY(
+        !quarnel::findRecords(generated, FindSpec{QStringLiteral("x"), -1, false, false}, &stop));
+}
+
+// A field of several megabytes is matched in pieces: a word across a piece's end is found.
+void TestFind::hugeFieldIsMatchedInPieces() {
+    QString huge(3 * (1 << 20), QLatin1Char('a'));
+    huge[0] = QChar(0xE9); // not ASCII: the decoding way
+    const qsizetype at = (1 << 20) - 3;
+    huge.replace(at, 7, QStringLiteral("needlé!"));
+    const Catalogue c = catalogueOf({QStringLiteral("Big\t") + huge});
+    QVERIFY(
+        quarnel::FieldMatcher(FindSpec{QStringLiteral("NEEDLE"), -1, false, false}, c).matches(0));
+    QVERIFY(!quarnel::FieldMatcher(FindSpec{QStringLiteral("needlex"), -1, false, false}, c)
+                 .matches(0));
+    QVERIFY(quarnel::FieldMatcher(FindSpec{QStringLiteral("aaaa needlé"), 1, true, true}, c)
+                .matches(0));
+}
+
+void TestFind::sorting_data() {
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QList<int>>("expected"); // positions, in the order shown
+    const QStringList doom{QStringLiteral("Doom 10\tB"), QStringLiteral("doom 2\tA"),
+                           QStringLiteral("Doom 2\tC"), QStringLiteral("Abuse\tA"),
+                           QStringLiteral("Doom\tD")};
+    QTest::newRow("numbers by value, ties in file order")
+        << doom << 0 << false << QList<int>{3, 4, 1, 2, 0};
+    QTest::newRow("descending, ties still in file order")
+        << doom << 0 << true << QList<int>{0, 1, 2, 4, 3};
+    QTest::newRow("another column") << doom << 1 << false << QList<int>{1, 3, 0, 2, 4};
+    QTest::newRow("empty fields first")
+        << QStringList{QStringLiteral("b\tx"), QStringLiteral("a"), QStringLiteral("c\t")} << 1
+        << false << QList<int>{1, 2, 0};
+}
+
+void TestFind::sorting() {
+    QFETCH(QStringList, records);
+    QFETCH(int, field);
+    QFETCH(bool, descending);
+    QFETCH(QList<int>, expected);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const Catalogue c = catalogueOf(records);
+    std::vector<qsizetype> rows(std::size_t(c.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = qsizetype(i);
+    const std::vector<qsizetype> want(expected.begin(), expected.end());
+    // One part, and parts merged in rounds with one left over.
+    for (const unsigned workers : {1u, 3u}) {
+        const auto sorted = quarnel::sortRows(c, rows, quarnel::Field(field), descending,
+                                              quarnel::findCollator(), nullptr, workers);
+        QVERIFY(sorted);
+        QCOMPARE(*sorted, want);
+    }
+}
+
+void TestFind::modelIsSound() {
+    quarnel::FindTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto c = std::make_shared<const Catalogue>(
+        catalogueOf({QStringLiteral("A\tB\tC\tD\tE\tF"), QStringLiteral("G\tH")}));
+    model.setRows(c, {1, 0});
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 6);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("H"));
+    QCOMPARE(model.index(0, 2).data().toString(), QString());
+    QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("How to fix it"));
+    model.setRows(c, {});
+    QCOMPARE(model.rowCount(), 0);
+}
+
+void TestFind::filterAndChoose() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Super Mario Kart\tNintendo"),
+                                            QStringLiteral("Sonic\tSega\tDoes not work"),
+                                            QStringLiteral("Mario Kart 64\tNintendo"),
+                                            QStringLiteral("Pokémon Red\tGame Freak")})));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Form1 w(path);
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QVERIFY(find && find->isVisible());
+    QCOMPARE(find->windowTitle(), QStringLiteral("Find in Catalogue"));
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    QTRY_COMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(text->placeholderText(), QStringLiteral("Find in all fields"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("4 of 4 records"));
+    auto* fieldChoice = find->findChild<QComboBox*>(QStringLiteral("findField"));
+    QStringList choices;
+    for (int i = 0; i < fieldChoice->count(); ++i)
+        choices << fieldChoice->itemText(i);
+    QCOMPARE(choices, QStringList({QStringLiteral("All fields"), QStringLiteral("Game Name"),
+                                   QStringLiteral("Creator"), QStringLiteral("Known Problem"),
+                                   QStringLiteral("How to fix it"), QStringLiteral("Sound"),
+                                   QStringLiteral("Date")}));
+
+    QTest::keyClicks(text, QStringLiteral("mario kart"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 4 records"));
+    QCOMPARE(column(*find, 0),
+             QStringList({QStringLiteral("Super Mario Kart"), QStringLiteral("Mario Kart 64")}));
+    text->setText(QStringLiteral("pokemon"));
+    QTRY_COMPARE(column(*find, 0), QStringList{QStringLiteral("Pokémon Red")});
+    find->findChild<QCheckBox*>(QStringLiteral("matchAccents"))->setChecked(true);
+    QTRY_COMPARE(countText(*find), QStringLiteral("0 of 4 records"));
+    find->findChild<QCheckBox*>(QStringLiteral("matchAccents"))->setChecked(false);
+    text->setText(QStringLiteral("sega"));
+    fieldChoice->setCurrentIndex(1); // Game Name: Sega is a creator
+    QTRY_COMPARE(countText(*find), QStringLiteral("0 of 4 records"));
+    fieldChoice->setCurrentIndex(2);
+    QTRY_COMPARE(column(*find, 0), QStringList{QStringLiteral("Sonic")});
+
+    // A click on a row shows that record in the main window.
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(find->tableModel()->index(0, 0)).center());
+    QCOMPARE(w.selectedRow(), 1);
+    QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text3"))->toPlainText(),
+             QStringLiteral("Does not work"));
+
+    // The main window's name search is not changed by any of this: exact and by name.
+    whenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("mario"));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+    QTRY_VERIFY(w.resultsWindow()->isVisible());
+    QCOMPARE(w.resultsWindow()->resultCount(), 0);
+}
+
+void TestFind::sortedFilteredRowShowsThatRecord() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(
+        writeFile(path, catalogueBytes({QStringLiteral("Doom 10\tid"), QStringLiteral("Quake\tid"),
+                                        QStringLiteral("Doom 2\tid"), QStringLiteral("Doom\tid"),
+                                        QStringLiteral("Heretic\tRaven")})));
+    Form1 w(path);
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QVERIFY(find);
+    QSignalSpy shown(find, &FindWindow::resultShown);
+    find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("doom"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 5 records"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    QHeaderView* header = table->horizontalHeader();
+    const auto clickHeader = [&](int section) {
+        const int before = shown.count();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+        QTRY_VERIFY(shown.count() > before);
+    };
+    clickHeader(0);
+    QCOMPARE(column(*find, 0), QStringList({QStringLiteral("Doom"), QStringLiteral("Doom 2"),
+                                            QStringLiteral("Doom 10")}));
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickHeader(0);
+    QCOMPARE(column(*find, 0), QStringList({QStringLiteral("Doom 10"), QStringLiteral("Doom 2"),
+                                            QStringLiteral("Doom")}));
+    // Filtering keeps the order.
+    find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("doom 1"));
+    QTRY_COMPARE(column(*find, 0), QStringList{QStringLiteral("Doom 10")});
+    find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("doom"));
+    QTRY_COMPARE(column(*find, 0).size(), 3);
+    QCOMPARE(column(*find, 0).first(), QStringLiteral("Doom 10"));
+
+    // The second row of the sorted table is Doom 2, the file's third record.
+    table->setFocus();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(find->tableModel()->index(1, 2)).center());
+    QCOMPARE(w.selectedRow(), 2);
+    QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
+             QStringLiteral("Doom 2"));
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(w.selectedRow(), 3);
+
+    // A third click: the file's order again.
+    clickHeader(0);
+    QCOMPARE(find->sortColumn(), -1);
+    QCOMPARE(column(*find, 0), QStringList({QStringLiteral("Doom 10"), QStringLiteral("Doom 2"),
+                                            QStringLiteral("Doom")}));
+    QVERIFY(!header->isSortIndicatorShown());
+}
+
+void TestFind::staleResultNeverShown() {
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QVERIFY(find);
+    QTRY_VERIFY(!find->isBusy());
+    QSignalSpy shown(find, &FindWindow::resultShown);
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    // Three filters before any result can come back: only the last is ever shown.
+    text->setText(QStringLiteral("alpha"));
+    text->setText(QStringLiteral("a"));
+    text->setText(QStringLiteral("gamma"));
+    QTRY_VERIFY(!find->isBusy());
+    QTest::qWait(50);
+    QCOMPARE(shown.count(), 1);
+    QCOMPARE(column(*find, 0), QStringList{QStringLiteral("Gamma")});
+    QCOMPARE(countText(*find), QStringLiteral("1 of 3 records"));
+}
+
+void TestFind::followsAReload() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Alpha"), QStringLiteral("Beta")})));
+    Form1 w(path);
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("beta"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 2 records"));
+    QSignalSpy loaded(&w, &Form1::catalogueLoaded);
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Beta"), QStringLiteral("Gamma"),
+                                            QStringLiteral("Beta II")})));
+    w.reloadCatalogue();
+    QTRY_VERIFY(loaded.count() >= 1);
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 3 records"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(find->tableModel()->index(1, 0)).center());
+    QCOMPARE(w.selectedRow(), 2);
+}
+
+void TestFind::keysAndCopy() {
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    // From the results window too.
+    whenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("Beta"));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+    QTRY_VERIFY(w.resultsWindow()->isVisible());
+    QVERIFY(showActive(w.resultsWindow()));
+    QTest::keyClick(w.resultsWindow(), Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QVERIFY(find && find->isVisible());
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    QTest::keyClicks(text, QStringLiteral("a"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
+
+    // Down from the filter: into the table, on its first row, which is chosen.
+    QTest::keyClick(text, Qt::Key_Down);
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    QCOMPARE(QApplication::focusWidget(), table);
+    QCOMPARE(w.selectedRow(), 0);
+    QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("Alpha\tA Co\tA problem\tA fix\tA sound\t1991\n"
+                            "Beta\tB Co\tB problem\tB fix\tB sound\t1992"));
+
+    // Ctrl+F again: the same window, its text selected; it also comes from the menu.
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(w.findWindow(), find);
+    QCOMPARE(text->selectedText(), QStringLiteral("a"));
+
+    // Esc and Ctrl+W close it; the menu's entry opens it again.
+    QVERIFY(showActive(find));
+    QTest::keyClick(find, Qt::Key_Escape);
+    QVERIFY(!find->isVisible());
+    auto* entry = w.findChild<QAction*>(QStringLiteral("findAction"));
+    QVERIFY(entry && w.commandMenu()->actions().contains(entry));
+    entry->trigger();
+    QVERIFY(find->isVisible());
+    QVERIFY(showActive(find));
+    QTest::keyClick(find, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!find->isVisible());
+}
+
+void TestFind::remembersItsPlace() {
+    {
+        Form1 w(fixture("three_records.txt"));
+        QVERIFY(showActive(&w));
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+        FindWindow* find = w.findWindow();
+        QVERIFY(find);
+        find->resize(640, 410);
+        find->findChild<QTableView*>(QStringLiteral("findTable"))
+            ->horizontalHeader()
+            ->resizeSection(1, 77);
+        find->close();
+    }
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QVERIFY(find);
+    QCOMPARE(find->size(), QSize(640, 410));
+    QCOMPARE(find->findChild<QTableView*>(QStringLiteral("findTable"))
+                 ->horizontalHeader()
+                 ->sectionSize(1),
+             77);
+    // Unlike the described windows it can be resized and minimised.
+    QVERIFY(find->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(find->minimumSize() != find->maximumSize());
+}
+
+QTEST_MAIN(TestFind)
+#include "tst_find.moc"
