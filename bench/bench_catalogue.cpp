@@ -5,7 +5,9 @@
 #include "catalogue/namelistmodel.h"
 #include "catalogue/reader.h"
 #include "generator.h"
+#include "search/fieldfilter.h"
 #include "search/namesearch.h"
+#include "search/rowsort.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,6 +71,37 @@ void BM_Search(benchmark::State& state) {
     state.SetLabel(text.isEmpty() ? std::string("(empty)") : text.toStdString());
 }
 BENCHMARK(BM_Search)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The Find window's filter over every field, case and accents ignored: one word, two.
+const QString findTexts[] = {QStringLiteral("star"), QStringLiteral("odyssey keep")};
+
+void BM_Find(benchmark::State& state) {
+    const quarnel::Catalogue& c = *million();
+    const quarnel::FindSpec spec{findTexts[state.range(0)], -1, false, false};
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        const auto found = quarnel::findRecords(c, spec);
+        hits = found->size();
+        benchmark::DoNotOptimize(found->data());
+    }
+    state.counters["matches"] = double(hits);
+    state.SetLabel(spec.text.toStdString());
+}
+BENCHMARK(BM_Find)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// Sorting every record by name in the locale's order.
+void BM_SortByName(benchmark::State& state) {
+    const quarnel::Catalogue& c = *million();
+    std::vector<qsizetype> rows(std::size_t(c.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = qsizetype(i);
+    const QCollator collator = quarnel::findCollator();
+    for (auto _ : state) {
+        const auto sorted = quarnel::sortRows(c, rows, quarnel::Field::Name, false, collator);
+        benchmark::DoNotOptimize(sorted->data());
+    }
+}
+BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What the name list costs a view: one reset, then a screenful of names anywhere.
 void BM_NameModel(benchmark::State& state) {

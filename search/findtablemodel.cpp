@@ -25,24 +25,24 @@ QString fieldCaption(Field field) {
 FindTableModel::FindTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void FindTableModel::setRows(std::shared_ptr<const Catalogue> catalogue,
-                             std::vector<qsizetype> records) {
+                             std::shared_ptr<const std::vector<qsizetype>> records) {
     beginResetModel();
     m_catalogue = std::move(catalogue);
-    m_records = std::move(records);
+    m_records = records ? std::move(records) : std::make_shared<const std::vector<qsizetype>>();
     endResetModel();
 }
 
 qsizetype FindTableModel::recordAt(int row) const {
-    if (row < 0 || std::size_t(row) >= m_records.size())
+    if (row < 0 || std::size_t(row) >= m_records->size())
         return -1;
-    return m_records[std::size_t(row)];
+    return (*m_records)[std::size_t(row)];
 }
 
 int FindTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !m_catalogue)
         return 0;
     // A view counts rows in an int.
-    return int(std::min<std::size_t>(m_records.size(), std::numeric_limits<int>::max()));
+    return int(std::min<std::size_t>(m_records->size(), std::numeric_limits<int>::max()));
 }
 
 int FindTableModel::columnCount(const QModelIndex& parent) const {

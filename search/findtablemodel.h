@@ -17,11 +17,17 @@ class FindTableModel : public QAbstractTableModel {
 public:
     explicit FindTableModel(QObject* parent = nullptr);
 
-    // Replaces the rows in a single reset.
-    void setRows(std::shared_ptr<const Catalogue> catalogue, std::vector<qsizetype> records);
+    // Replaces the rows in a single reset. The positions may be shared with whoever found
+    // them: a million of them are not copied.
+    void setRows(std::shared_ptr<const Catalogue> catalogue,
+                 std::shared_ptr<const std::vector<qsizetype>> records);
+    void setRows(std::shared_ptr<const Catalogue> catalogue, std::vector<qsizetype> records) {
+        setRows(std::move(catalogue),
+                std::make_shared<const std::vector<qsizetype>>(std::move(records)));
+    }
 
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
-    [[nodiscard]] const std::vector<qsizetype>& records() const { return m_records; }
+    [[nodiscard]] const std::vector<qsizetype>& records() const { return *m_records; }
     // The catalogue position of the record behind a row, or -1 for no such row.
     [[nodiscard]] qsizetype recordAt(int row) const;
 
@@ -37,7 +43,8 @@ public:
 
 private:
     std::shared_ptr<const Catalogue> m_catalogue;
-    std::vector<qsizetype> m_records;
+    std::shared_ptr<const std::vector<qsizetype>> m_records =
+        std::make_shared<const std::vector<qsizetype>>();
 };
 
 // The captions of the six fields, as the main window labels its boxes.

@@ -129,7 +129,7 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
     m_catalogue = std::move(catalogue);
     m_doneRows.reset();
     // Never a row of the old catalogue, not even until the new one is filtered.
-    m_model->setRows(m_catalogue, {});
+    m_model->setRows(m_catalogue, nullptr);
     refresh();
 }
 
@@ -184,22 +184,16 @@ void FindWindow::refresh() {
             if (found)
                 matched = std::make_shared<const std::vector<qsizetype>>(std::move(*found));
         }
-        std::vector<qsizetype> shown;
-        if (matched && !stop->load()) {
-            if (column >= 0) {
-                if (auto sorted = quarnel::sortRows(*catalogue, *matched, quarnel::Field(column),
-                                                    descending, collator, stop.get()))
-                    shown = std::move(*sorted);
-            } else {
-                shown = *matched;
-            }
+        // In the file's order the table shares the found positions.
+        std::shared_ptr<const std::vector<qsizetype>> shown = matched;
+        if (matched && !stop->load() && column >= 0) {
+            auto sorted = quarnel::sortRows(*catalogue, *matched, quarnel::Field(column),
+                                            descending, collator, stop.get());
+            shown = sorted ? std::make_shared<const std::vector<qsizetype>>(std::move(*sorted))
+                           : nullptr;
         }
-        auto result = std::make_shared<std::vector<qsizetype>>(std::move(shown));
         QMetaObject::invokeMethod(
-            this,
-            [this, serial, want, matched, result] {
-                finishJob(serial, want, matched, std::move(*result));
-            },
+            this, [this, serial, want, matched, shown] { finishJob(serial, want, matched, shown); },
             Qt::QueuedConnection);
     };
     try {
@@ -211,14 +205,14 @@ void FindWindow::refresh() {
 
 void FindWindow::finishJob(quint64 serial, quarnel::FindSpec spec,
                            std::shared_ptr<const std::vector<qsizetype>> matched,
-                           std::vector<qsizetype> shown) {
+                           std::shared_ptr<const std::vector<qsizetype>> shown) {
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
         if (it->first == serial) {
             m_jobs.erase(it); // its last step was to send this
             break;
         }
     }
-    if (serial != m_serial || !matched)
+    if (serial != m_serial || !matched || !shown)
         return; // typed past: never shown
     m_shownSerial = serial;
     m_doneSpec = std::move(spec);

@@ -57,7 +57,7 @@ private:
     void refresh();
     void finishJob(quint64 serial, quarnel::FindSpec spec,
                    std::shared_ptr<const std::vector<qsizetype>> matched,
-                   std::vector<qsizetype> shown);
+                   std::shared_ptr<const std::vector<qsizetype>> shown);
     void headerClicked(int section);
     void chooseCurrent();
     void copyChosen();

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void hugeFieldIsMatchedInPieces();
     void sorting_data();
     void sorting();
+    void sortInPartsGivesTheOnePartOrder();
     void modelIsSound();
     void filterAndChoose();
     void sortedFilteredRowShowsThatRecord();
@@ -311,19 +312,41 @@ void TestFind::sorting() {
     }
 }
 
+// Merging sorted parts, with pieces cut across each merge, gives exactly the order of one
+// sort over everything, ties included (the generated names repeat).
+void TestFind::sortInPartsGivesTheOnePartOrder() {
+    const Catalogue c = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 9));
+    std::vector<qsizetype> rows;
+    for (qsizetype i = 0; i < c.size(); i += 2)
+        rows.push_back(i); // a filtered table: every other record
+    for (const bool descending : {false, true}) {
+        for (const quarnel::Field field : {quarnel::Field::Name, quarnel::Field::Date}) {
+            const auto one =
+                quarnel::sortRows(c, rows, field, descending, quarnel::findCollator(), nullptr, 1);
+            QVERIFY(one);
+            for (const unsigned workers : {2u, 5u, 8u}) {
+                const auto parts = quarnel::sortRows(c, rows, field, descending,
+                                                     quarnel::findCollator(), nullptr, workers);
+                QVERIFY(parts);
+                QVERIFY(*parts == *one);
+            }
+        }
+    }
+}
+
 void TestFind::modelIsSound() {
     quarnel::FindTableModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto c = std::make_shared<const Catalogue>(
         catalogueOf({QStringLiteral("A\tB\tC\tD\tE\tF"), QStringLiteral("G\tH")}));
-    model.setRows(c, {1, 0});
+    model.setRows(c, std::vector<qsizetype>{1, 0});
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 6);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("H"));
     QCOMPARE(model.index(0, 2).data().toString(), QString());
     QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(),
              QStringLiteral("How to fix it"));
-    model.setRows(c, {});
+    model.setRows(c, nullptr);
     QCOMPARE(model.rowCount(), 0);
 }
 
