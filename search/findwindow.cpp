@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QTableView>
@@ -95,6 +96,13 @@ FindWindow::FindWindow(QWidget* parent)
     layout->addWidget(m_table, 1);
     layout->addWidget(m_count);
 
+    // Tab from the filter goes to the table first, as Down does: what was found is what a
+    // user looks at next; the options follow.
+    setTabOrder(m_filter, m_table);
+    setTabOrder(m_table, m_field);
+    setTabOrder(m_field, m_matchCase);
+    setTabOrder(m_matchCase, m_matchAccents);
+
     connect(m_filter, &QLineEdit::textChanged, this, &FindWindow::refresh);
     connect(m_field, &QComboBox::currentIndexChanged, this, &FindWindow::refresh);
     connect(m_matchCase, &QCheckBox::toggled, this, &FindWindow::refresh);
@@ -112,7 +120,11 @@ FindWindow::FindWindow(QWidget* parent)
         connect(close, &QShortcut::activated, this, &QWidget::close);
     }
 
-    resize(900, 520);
+    // At first as large as its table asks for, within the screen it opens on.
+    QSize size(900, 520);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(size);
     QSettings saved = settings();
     restoreGeometry(saved.value(QStringLiteral("find/geometry")).toByteArray());
     columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());

@@ -523,6 +523,12 @@ void TestFind::keysAndCopy() {
     QTest::keyClicks(text, QStringLiteral("a"));
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
 
+    // Tab from the filter reaches the table too, and Shift+Tab comes back.
+    QTest::keyClick(text, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(),
+             find->findChild<QTableView*>(QStringLiteral("findTable")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), text);
     // Down from the filter: into the table, on its first row, which is chosen.
     QTest::keyClick(text, Qt::Key_Down);
     auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
