@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "catalogue/reader.h"
 #include "form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the catalogue core: load from a file, name search, the name list model.
 // The files come from QUARNEL_BENCH_DIR (catalogue-N.txt, made by tools/bench); without
 // it they are generated into a temporary folder first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // find-probe FILE: the Find window as a user works it, timed from inside the program.
 // Starts like the program does on FILE, opens the Find window and prints, in ms:
 //   FIRST_ONE   the first filter after the load, one word ("star"), to the table shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gen-catalogue N [SEED]: writes a made-up catalogue of N records to standard output.
 #include "generator.h"
 

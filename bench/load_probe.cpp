@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // load-probe FILE: loads a catalogue and prints its record count and the process's peak
 // resident memory in KiB, for the memory figure of tools/bench.
 #include "catalogue/catalogue.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // names-probe PROBE FILE: the time in milliseconds from starting `PROBE --stay FILE` to the
 // first moment its name list showed names that then stayed on screen for 300 ms, read
 // from the X server's pixels (run it under Xvfb with the xcb platform), as a user sees it.

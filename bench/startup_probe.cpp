@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // startup-probe [--stay | --searches] FILE: starts like the program does, on the given
 // catalogue.
 //   (no option)  quits as soon as the main window is on screen; tools/bench times it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "largeallocator.h"
 
 #include <QtGlobal>

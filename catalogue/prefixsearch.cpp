@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "prefixsearch.h"
 
 #include "parallel.h"

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "reader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -373,6 +375,10 @@ LoadResult loadOrSay(const std::optional<QByteArray>& path) {
 } // namespace
 
 PendingLoad::PendingLoad(std::optional<QByteArray> nativePath) : m_path(std::move(nativePath)) {
+    // Qt takes the first thread that asks for its thread data as the program's main
+    // thread: this one asks before the reading thread can (which would otherwise, racing
+    // with QApplication, sometimes be taken for it).
+    (void)QThread::currentThread();
     try {
         m_reading = std::async(std::launch::async, [path = m_path] { return loadOrSay(path); });
     } catch (const std::system_error&) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the catalogue reader and the name search. The first byte sets how
 // many of the following bytes are the search text (as UTF-8) and how the file is read;
 // the rest is the file. For any file it checks:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the fuzz target over saved inputs without libFuzzer, so that the normal test run
 // replays the corpus with any compiler: replay FILE-OR-FOLDER...
 #include <QDirIterator>

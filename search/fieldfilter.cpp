@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fieldfilter.h"
 
 #include "catalogue/parallel.h"

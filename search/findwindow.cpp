@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "findwindow.h"
 
 #include "findtablemodel.h"

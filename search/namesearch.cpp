@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "namesearch.h"
 
 #include "catalogue/parallel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rowsort.h"
 
 #include "catalogue/parallel.h"

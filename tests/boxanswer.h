@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Answers a modal window (a message box, a file dialog) that a test's next step opens. It

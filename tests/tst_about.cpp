@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "about/credits.h"
 #include "about/frmabout.h"
 #include "app/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged and odd catalogue files, end to end through the real main window: each loads in
 // bounded time with the window up, lists the records it can read, and shows every
 // record's fields in their own boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a desktop user relies on beyond the mouse: names a screen reader can say, tool
 // tips, the palette under a dark theme, Ctrl+C of a record, and a keyboard-only session.
 #include "about/frmabout.h"

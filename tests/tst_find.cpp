@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Find as you type in every field: what matches, how the table sorts, and the Find window
 // driven as a user drives it, together with the main window.
 #include "app/form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long, seeded, random sequence of what a user does with the three windows. After every
 // step the selection is in range; after every step that selects or moves, the boxes show
 // exactly the selected record (or nothing). A failure names its seed and step; set

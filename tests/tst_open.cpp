@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening another catalogue from the window, dropping one on it, reloading it (by F5 and
 // when the file changes on disk), and what the window keeps when a catalogue cannot be read.
 #include "about/frmabout.h"

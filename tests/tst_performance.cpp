@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Guards the large-catalogue design without timing anything: a load must cost little
 // more memory than the file itself, as holding the bytes plus an index of offsets does.
 // One string per field, the easy design, costs well over twice the file.

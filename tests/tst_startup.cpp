@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program as a user starts it: a real process, from a folder it does not own. Nothing
 // from the current folder may stand in for the program's own folder, and no binary the
 // build makes carries a run path that would let the loader look there.
@@ -277,6 +278,8 @@ void TestStartup::lookupOrder() {
         "quarnel: cannot read catalogue " + QFile::encodeName(place[read]) + ":";
     QVERIFY2(err.contains(expected), err.constData());
     QCOMPARE(err.count("quarnel: "), 1);
+    // The reading thread, started first, is never taken for the main one.
+    QVERIFY2(!err.contains("not created in the main() thread"), err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes data/Data.txt, the sample catalogue, as a Windows-made file: CR LF, Windows-1252."""
 import pathlib
 

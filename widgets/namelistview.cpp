@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "namelistview.h"
 
 #include <QCursor>
