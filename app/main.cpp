@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "catalogue/largeallocator.h"
 #include "catalogue/reader.h"
 #include "form1.h"
 
@@ -146,6 +147,7 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    quarnel::returnLargeBlocksWhenFreed();
     // The catalogue is read while Qt starts up: both take about as long.
     quarnel::PendingLoad reading(line.file ? line.file : quarnel::defaultCataloguePath());
     keepAbsoluteLibraryPaths();

@@ -93,9 +93,9 @@ BENCHMARK(BM_Find)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 // Sorting every record by name in the locale's order.
 void BM_SortByName(benchmark::State& state) {
     const quarnel::Catalogue& c = *million();
-    std::vector<qsizetype> rows(std::size_t(c.size()));
+    quarnel::RowList rows(std::size_t(c.size()));
     for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = qsizetype(i);
+        rows[i] = quint32(i);
     const QCollator collator = quarnel::findCollator();
     for (auto _ : state) {
         const auto sorted = quarnel::sortRows(c, rows, quarnel::Field::Name, false, collator);

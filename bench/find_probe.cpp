@@ -10,6 +10,7 @@
 //   SORT        a click on the Game Name header, every record shown, to the sorted table
 // and PEAK, the process's peak resident memory in KiB, then quits.
 #include "app/form1.h"
+#include "catalogue/largeallocator.h"
 #include "search/findwindow.h"
 
 #include <QAction>
@@ -52,6 +53,7 @@ void type(QWidget* target, QChar c) {
 int main(int argc, char* argv[]) {
     if (argc != 2)
         return 2;
+    quarnel::returnLargeBlocksWhenFreed(); // as the program does
     quarnel::PendingLoad reading{QByteArray(argv[1])};
     QApplication app(argc, argv);
     Form1 window(std::move(reading));

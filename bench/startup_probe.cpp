@@ -9,6 +9,7 @@
 //                button, answering each message box, then prints the process's peak
 //                resident memory in KiB and quits.
 #include "app/form1.h"
+#include "catalogue/largeallocator.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ void runSearches(Form1& window) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    quarnel::returnLargeBlocksWhenFreed();
     // Reads before Qt starts, as the program does.
     quarnel::PendingLoad reading(QByteArray(argv[argc - 1]));
     QApplication app(argc, argv);

@@ -7,6 +7,9 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #endif
 
 namespace quarnel {
@@ -62,6 +65,12 @@ void freeLarge(void* block, std::size_t bytes) noexcept {
     (void)bytes;
 #endif
     std::free(block);
+}
+
+void returnLargeBlocksWhenFreed() noexcept {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
 }
 
 } // namespace quarnel

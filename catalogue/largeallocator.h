@@ -13,6 +13,13 @@ namespace quarnel {
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* block, std::size_t bytes) noexcept;
 
+// Has the C library give every block of 256 KiB or more its own mapping, returned to the
+// system when freed. Left to itself, glibc raises that bound as large blocks are freed and
+// then keeps freed lists of positions (a search's, a sort's) in the heap of the thread that
+// made them, where no other thread reuses them: the program's memory only ever grows.
+// Call once, at the start of main.
+void returnLargeBlocksWhenFreed() noexcept;
+
 template <class T> struct LargeAllocator {
     using value_type = T;
 

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
 
@@ -208,16 +209,16 @@ bool FieldMatcher::narrows(const FieldMatcher& wider) const {
     });
 }
 
-std::optional<std::vector<qsizetype>> findRecords(const Catalogue& catalogue, const FindSpec& spec,
+std::optional<RowList> findRecords(const Catalogue& catalogue, const FindSpec& spec,
                                                   const std::atomic<bool>* stop, unsigned workers,
-                                                  const std::vector<qsizetype>* within) {
+                                                  const RowList* within) {
     const FieldMatcher matcher(spec, catalogue);
     const qsizetype rows = within ? qsizetype(within->size()) : catalogue.size();
     const auto rowAt = [within](qsizetype i) { return within ? (*within)[std::size_t(i)] : i; };
     if (matcher.matchesEverything()) {
-        std::vector<qsizetype> all(std::size_t(rows), 0);
+        RowList all(std::size_t(rows), 0);
         for (qsizetype i = 0; i < rows; ++i)
-            all[std::size_t(i)] = rowAt(i);
+            all[std::size_t(i)] = quint32(rowAt(i));
         return all;
     }
     // Smaller parts than the name search: a record here costs up to six fields.
@@ -227,30 +228,34 @@ std::optional<std::vector<qsizetype>> findRecords(const Catalogue& catalogue, co
         parts = unsigned(std::clamp<qsizetype>(rows / rowsPerPart, 1, qsizetype(usableCores())));
     }
     parts = unsigned(std::clamp<qsizetype>(parts, 1, std::max<qsizetype>(rows, 1)));
-    std::vector<std::vector<qsizetype>> found(parts);
+    // Hits are marked in a bitmap first, a bit a record, and listed once counted: lists of
+    // each part's hits joined into one would hold every position twice for a moment.
+    // Parts start at a multiple of 64 rows, so no two write to the same word.
+    std::vector<quint64> marks(std::size_t(rows + 63) / 64, 0);
+    const qsizetype words = qsizetype(marks.size());
     std::atomic<bool> stopped = false;
     runInParts(parts, [&](unsigned part) {
-        const qsizetype from = rows * part / parts, to = rows * (part + 1) / parts;
-        std::vector<qsizetype>& hits = found[part];
+        const qsizetype from = 64 * (words * part / parts);
+        const qsizetype to = std::min(rows, 64 * (words * (part + 1) / parts));
         for (qsizetype i = from; i < to; ++i) {
             if ((i & 1023) == 0 && stop && stop->load(std::memory_order_relaxed)) {
                 stopped = true;
                 return;
             }
             if (matcher.matches(rowAt(i)))
-                hits.push_back(rowAt(i));
+                marks[std::size_t(i / 64)] |= quint64(1) << (i % 64);
         }
     });
     if (stopped || (stop && stop->load()))
         return std::nullopt;
     std::size_t total = 0;
-    for (const auto& f : found)
-        total += f.size();
-    std::vector<qsizetype> hits;
+    for (const quint64 word : marks)
+        total += std::size_t(std::popcount(word));
+    RowList hits;
     hits.reserve(total);
-    for (auto& f : found) {
-        hits.insert(hits.end(), f.begin(), f.end());
-        std::vector<qsizetype>().swap(f);
+    for (qsizetype w = 0; w < words; ++w) {
+        for (quint64 word = marks[std::size_t(w)]; word; word &= word - 1)
+            hits.push_back(quint32(rowAt(64 * w + std::countr_zero(word))));
     }
     return hits;
 }

@@ -11,6 +11,11 @@
 
 namespace quarnel {
 
+// Records by their positions in the catalogue, 32 bits each: half the memory of a list of
+// a million positions, and a catalogue of more than 4,294,967,295 records would need an
+// index of 64 GB before any list of it.
+using RowList = std::vector<quint32>;
+
 // What the Find window looks for: words, all of which a record must hold.
 struct FindSpec {
     QString text;
@@ -61,9 +66,9 @@ private:
 // The records that match, in file order; nothing when stop was set before the end. With
 // within, only those records (in file order) are looked at. workers = 0: one part for each
 // core the process may use.
-[[nodiscard]] std::optional<std::vector<qsizetype>>
+[[nodiscard]] std::optional<RowList>
 findRecords(const Catalogue& catalogue, const FindSpec& spec,
             const std::atomic<bool>* stop = nullptr, unsigned workers = 0,
-            const std::vector<qsizetype>* within = nullptr);
+            const RowList* within = nullptr);
 
 } // namespace quarnel

@@ -26,17 +26,17 @@ QString fieldCaption(Field field) {
 FindTableModel::FindTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void FindTableModel::setRows(std::shared_ptr<const Catalogue> catalogue,
-                             std::shared_ptr<const std::vector<qsizetype>> records) {
+                             std::shared_ptr<const RowList> records) {
     beginResetModel();
     m_catalogue = std::move(catalogue);
-    m_records = records ? std::move(records) : std::make_shared<const std::vector<qsizetype>>();
+    m_records = records ? std::move(records) : std::make_shared<const RowList>();
     endResetModel();
 }
 
 qsizetype FindTableModel::recordAt(int row) const {
     if (row < 0 || std::size_t(row) >= m_records->size())
         return -1;
-    return (*m_records)[std::size_t(row)];
+    return qsizetype((*m_records)[std::size_t(row)]);
 }
 
 int FindTableModel::rowCount(const QModelIndex& parent) const {

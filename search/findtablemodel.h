@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "fieldfilter.h"
 
 #include <QAbstractTableModel>
 #include <memory>
@@ -21,14 +22,13 @@ public:
     // Replaces the rows in a single reset. The positions may be shared with whoever found
     // them: a million of them are not copied.
     void setRows(std::shared_ptr<const Catalogue> catalogue,
-                 std::shared_ptr<const std::vector<qsizetype>> records);
-    void setRows(std::shared_ptr<const Catalogue> catalogue, std::vector<qsizetype> records) {
-        setRows(std::move(catalogue),
-                std::make_shared<const std::vector<qsizetype>>(std::move(records)));
+                 std::shared_ptr<const RowList> records);
+    void setRows(std::shared_ptr<const Catalogue> catalogue, RowList records) {
+        setRows(std::move(catalogue), std::make_shared<const RowList>(std::move(records)));
     }
 
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
-    [[nodiscard]] const std::vector<qsizetype>& records() const { return *m_records; }
+    [[nodiscard]] const RowList& records() const { return *m_records; }
     // The catalogue position of the record behind a row, or -1 for no such row.
     [[nodiscard]] qsizetype recordAt(int row) const;
 
@@ -44,8 +44,7 @@ public:
 
 private:
     std::shared_ptr<const Catalogue> m_catalogue;
-    std::shared_ptr<const std::vector<qsizetype>> m_records =
-        std::make_shared<const std::vector<qsizetype>>();
+    std::shared_ptr<const RowList> m_records = std::make_shared<const RowList>();
 };
 
 // The captions of the six fields, as the main window labels its boxes.

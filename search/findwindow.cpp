@@ -21,6 +21,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 
@@ -164,6 +165,10 @@ quarnel::FindSpec FindWindow::spec() const {
 void FindWindow::refresh() {
     if (!m_catalogue)
         return;
+    if (m_catalogue->size() > qsizetype(std::numeric_limits<quint32>::max())) {
+        m_count->setText(QStringLiteral("Too many records to find in"));
+        return;
+    }
     // The job before is abandoned: its result would be stale.
     m_stop->store(true);
     m_stop = std::make_shared<std::atomic<bool>>(false);
@@ -172,7 +177,7 @@ void FindWindow::refresh() {
     const std::shared_ptr<const quarnel::Catalogue> catalogue = m_catalogue;
     // What the job starts from: the last result when the filter is the same (a new order
     // only) or narrower (the user typed on), else the whole catalogue.
-    std::shared_ptr<const std::vector<qsizetype>> base;
+    std::shared_ptr<const quarnel::RowList> base;
     bool filter = true;
     if (m_doneRows) {
         if (want == m_doneSpec) {
@@ -190,19 +195,19 @@ void FindWindow::refresh() {
     const QCollator collator = quarnel::findCollator();
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     auto job = [this, serial, want, catalogue, base, filter, column, descending, collator, stop] {
-        std::shared_ptr<const std::vector<qsizetype>> matched = base;
+        std::shared_ptr<const quarnel::RowList> matched = base;
         if (filter) {
-            std::optional<std::vector<qsizetype>> found =
+            std::optional<quarnel::RowList> found =
                 quarnel::findRecords(*catalogue, want, stop.get(), 0, base.get());
             if (found)
-                matched = std::make_shared<const std::vector<qsizetype>>(std::move(*found));
+                matched = std::make_shared<const quarnel::RowList>(std::move(*found));
         }
         // In the file's order the table shares the found positions.
-        std::shared_ptr<const std::vector<qsizetype>> shown = matched;
+        std::shared_ptr<const quarnel::RowList> shown = matched;
         if (matched && !stop->load() && column >= 0) {
             auto sorted = quarnel::sortRows(*catalogue, *matched, quarnel::Field(column),
                                             descending, collator, stop.get());
-            shown = sorted ? std::make_shared<const std::vector<qsizetype>>(std::move(*sorted))
+            shown = sorted ? std::make_shared<const quarnel::RowList>(std::move(*sorted))
                            : nullptr;
         }
         QMetaObject::invokeMethod(
@@ -217,8 +222,8 @@ void FindWindow::refresh() {
 }
 
 void FindWindow::finishJob(quint64 serial, quarnel::FindSpec spec,
-                           std::shared_ptr<const std::vector<qsizetype>> matched,
-                           std::shared_ptr<const std::vector<qsizetype>> shown) {
+                           std::shared_ptr<const quarnel::RowList> matched,
+                           std::shared_ptr<const quarnel::RowList> shown) {
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
         if (it->first == serial) {
             m_jobs.erase(it); // its last step was to send this

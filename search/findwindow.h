@@ -57,8 +57,8 @@ private:
     // Starts filtering (when the filter changed) and sorting for what the controls say.
     void refresh();
     void finishJob(quint64 serial, quarnel::FindSpec spec,
-                   std::shared_ptr<const std::vector<qsizetype>> matched,
-                   std::shared_ptr<const std::vector<qsizetype>> shown);
+                   std::shared_ptr<const quarnel::RowList> matched,
+                   std::shared_ptr<const quarnel::RowList> shown);
     void headerClicked(int section);
     void chooseCurrent();
     void copyChosen();
@@ -77,7 +77,7 @@ private:
     // The last filter shown and its records in file order: the next filter may narrow it,
     // and a new order needs no new filter.
     quarnel::FindSpec m_doneSpec;
-    std::shared_ptr<const std::vector<qsizetype>> m_doneRows;
+    std::shared_ptr<const quarnel::RowList> m_doneRows;
     int m_sortColumn = -1;
     bool m_descending = false;
 

@@ -76,8 +76,7 @@ QCollator findCollator() {
     return collator;
 }
 
-std::optional<std::vector<qsizetype>> sortRows(const Catalogue& catalogue,
-                                               std::vector<qsizetype> rows, Field field,
+std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
                                                bool descending, const QCollator& collator,
                                                const std::atomic<bool>* stop, unsigned workers) {
     const qsizetype count = qsizetype(rows.size());
@@ -105,7 +104,7 @@ std::optional<std::vector<qsizetype>> sortRows(const Catalogue& catalogue,
     // Sorted parts are merged pairwise, round by round. Every merge of a round is cut into
     // pieces of about the same size, so that all threads work until the last round: on
     // equal keys the earlier part comes first, so equal rows keep their order.
-    std::vector<qsizetype> merged(rows.size(), 0);
+    RowList merged(rows.size(), 0);
     const qsizetype piece = std::max<qsizetype>(count / qsizetype(parts), 1);
     RowLess splitLess(catalogue, field, descending, collator);
     while (bounds.size() > 2) {

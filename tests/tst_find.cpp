@@ -50,9 +50,9 @@ QByteArray catalogueBytes(const QStringList& records) {
 }
 
 // Every record that matches, found the slow way: each field decoded and folded whole.
-std::vector<qsizetype> simplyFound(const Catalogue& c, const FindSpec& spec) {
+quarnel::RowList simplyFound(const Catalogue& c, const FindSpec& spec) {
     const QStringList words = quarnel::findWords(spec.text);
-    std::vector<qsizetype> out;
+    quarnel::RowList out;
     for (qsizetype row = 0; row < c.size(); ++row) {
         bool all = true;
         for (const QString& word : words) {
@@ -68,7 +68,7 @@ std::vector<qsizetype> simplyFound(const Catalogue& c, const FindSpec& spec) {
             all = all && any;
         }
         if (all)
-            out.push_back(row);
+            out.push_back(quint32(row));
     }
     return out;
 }
@@ -236,7 +236,7 @@ void TestFind::partsGiveTheSimpleResult() {
     QFETCH(bool, matchAccents);
     static const Catalogue generated = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 5));
     const FindSpec spec{filter, field, matchCase, matchAccents};
-    const std::vector<qsizetype> expected = simplyFound(generated, spec);
+    const quarnel::RowList expected = simplyFound(generated, spec);
     for (const unsigned workers : {1u, 2u, 7u}) {
         const auto found = quarnel::findRecords(generated, spec, nullptr, workers);
         QVERIFY(found);
@@ -300,10 +300,10 @@ void TestFind::sorting() {
     QFETCH(QList<int>, expected);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const Catalogue c = catalogueOf(records);
-    std::vector<qsizetype> rows(std::size_t(c.size()));
+    quarnel::RowList rows(std::size_t(c.size()));
     for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = qsizetype(i);
-    const std::vector<qsizetype> want(expected.begin(), expected.end());
+        rows[i] = quint32(i);
+    const quarnel::RowList want(expected.begin(), expected.end());
     // One part, and parts merged in rounds with one left over.
     for (const unsigned workers : {1u, 3u}) {
         const auto sorted = quarnel::sortRows(c, rows, quarnel::Field(field), descending,
@@ -317,9 +317,9 @@ void TestFind::sorting() {
 // sort over everything, ties included (the generated names repeat).
 void TestFind::sortInPartsGivesTheOnePartOrder() {
     const Catalogue c = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 9));
-    std::vector<qsizetype> rows;
+    quarnel::RowList rows;
     for (qsizetype i = 0; i < c.size(); i += 2)
-        rows.push_back(i); // a filtered table: every other record
+        rows.push_back(quint32(i)); // a filtered table: every other record
     for (const bool descending : {false, true}) {
         for (const quarnel::Field field : {quarnel::Field::Name, quarnel::Field::Date}) {
             const auto one =
@@ -340,7 +340,7 @@ void TestFind::modelIsSound() {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto c = std::make_shared<const Catalogue>(
         catalogueOf({QStringLiteral("A\tB\tC\tD\tE\tF"), QStringLiteral("G\tH")}));
-    model.setRows(c, std::vector<qsizetype>{1, 0});
+    model.setRows(c, quarnel::RowList{1, 0});
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 6);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("H"));
