@@ -464,10 +464,14 @@ void Form1::buildControls() {
 
     List1->installEventFilter(this);
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Form1::showSelectedRecord);
+            &Form1::selectionChanged);
     // A click on the name already selected changes no selection but still shows the
-    // record afresh, undoing whatever was typed into the boxes.
-    connect(List1, &QListView::clicked, this, &Form1::showSelectedRecord);
+    // record afresh, undoing whatever was typed into the boxes; a click that selected
+    // another name showed it already, as the button went down.
+    connect(List1, &QListView::clicked, this, [this] {
+        if (!std::exchange(m_shownOnPress, false))
+            showSelectedRecord();
+    });
     connect(Command4, &QPushButton::clicked, this, &Form1::firstRecord);
     connect(Command3, &QPushButton::clicked, this, &Form1::previousRecord);
     connect(Command2, &QPushButton::clicked, this, &Form1::nextRecord);
@@ -507,8 +511,17 @@ void Form1::selectRecord(qsizetype row) {
     if (row < 0 || row >= m_names->rowCount())
         return;
     const QModelIndex index = m_names->index(int(row));
+    // A new selection shows its record through selectionChanged; the same one is shown
+    // afresh here. Either way the boxes are written once.
+    const bool same = selectedRow() == row;
     List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     List1->scrollTo(index);
+    if (same)
+        showSelectedRecord();
+}
+
+void Form1::selectionChanged() {
+    m_shownOnPress = QGuiApplication::mouseButtons() != Qt::NoButton;
     showSelectedRecord();
 }
 

@@ -108,6 +108,7 @@ private:
     bool handleDrag(QEvent* event);
 
     void copySelectedRecord();
+    void selectionChanged();
     void showSelectedRecord();
     void firstRecord();
     void previousRecord();
@@ -121,6 +122,8 @@ private:
     quarnel::NameListModel* m_names = nullptr;
     Form2* m_results = nullptr;
     bool m_searching = false;
+    // The list's selection changed as a mouse button went down: its click shows nothing more.
+    bool m_shownOnPress = false;
     QString m_startError;
 
     // The catalogue's file, and what it was like when last read.

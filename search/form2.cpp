@@ -5,7 +5,9 @@
 #include "widgets/look.h"
 #include "widgets/namelistview.h"
 
+#include <QGuiApplication>
 #include <QListView>
+#include <utility>
 #include <QShortcut>
 
 Form2::Form2(QWidget* parent) : QDialog(parent) {
@@ -23,9 +25,16 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
 
     // Selection, not the current index: the view moves its current index by itself when
     // it takes the focus, and that must not change the main window's record.
-    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Form2::chooseSelected);
-    connect(List1, &QListView::clicked, this, &Form2::chooseSelected);
+    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        m_chosenOnPress = QGuiApplication::mouseButtons() != Qt::NoButton;
+        chooseSelected();
+    });
+    // A click on the result already selected chooses it again (the main window may show
+    // another record by now); a click that selected it chose it as the button went down.
+    connect(List1, &QListView::clicked, this, [this] {
+        if (!std::exchange(m_chosenOnPress, false))
+            chooseSelected();
+    });
 
     // Esc closes a dialog already; Ctrl+W as in any other window.
     auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);

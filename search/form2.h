@@ -37,5 +37,6 @@ private:
     void chooseSelected();
 
     quarnel::ResultListModel* m_results = nullptr;
+    bool m_chosenOnPress = false;
     QListView* List1 = nullptr;
 };

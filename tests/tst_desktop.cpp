@@ -184,8 +184,12 @@ void TestDesktop::keyboardOnly() {
         return false;
     };
 
-    // Tabbing into the list puts the focus on its first name; Down moves on from there.
+    // Tabbing into the list puts the focus on its first name; the first Down selects that
+    // name, the next moves on.
     QVERIFY(tabTo(QStringLiteral("List1")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
+             QStringLiteral("Alpha"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
              QStringLiteral("Beta"));

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,9 @@ private Q_SLOTS:
     void typeAheadFindsANameNearTheEnd();
     void missingCatalogue();
     void closingEndsTheOtherWindows();
+    void oneUpdatePerAction_data();
+    void oneUpdatePerAction();
+    void firstDownSelectsTheFirstEntry();
 
 private:
     static QString box(const Form1& w, const QString& name) {
@@ -485,6 +489,101 @@ void TestForm1::closingEndsTheOtherWindows() {
     QTRY_VERIFY(about.isNull());
     for (const QWidget* window : QApplication::topLevelWidgets())
         QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+}
+
+void TestForm1::oneUpdatePerAction_data() {
+    QTest::addColumn<QString>("action");
+    for (const char* action : {"click another name", "click the selected name", "Down key",
+                               "> button", "< button", "<< button", ">> button",
+                               "> button on the last", "click a result", "Down in the results"})
+        QTest::newRow(action) << QString(QLatin1String(action));
+}
+
+// Every action writes the boxes once, and selects at most once: a second write would
+// flicker and costs a decode of every field again.
+void TestForm1::oneUpdatePerAction() {
+    QFETCH(QString, action);
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
+    const auto clickRow = [](QListView* view, int row) {
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    };
+    QListView* results = nullptr;
+    int expectedRow = -1;
+    if (action.contains(QLatin1String("result"))) {
+        whenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("a"));
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+        QTRY_VERIFY(w.resultsWindow()->isVisible());
+        results = w.resultsWindow()->findChild<QListView*>(QStringLiteral("List1"));
+        QTRY_COMPARE(results->model()->rowCount(), 3);
+    }
+    w.selectRecord(action == QLatin1String("> button on the last") ? 2 : 1);
+    QSignalSpy writes(w.findChild<QPlainTextEdit*>(QStringLiteral("Text1")),
+                      &QPlainTextEdit::textChanged);
+    QSignalSpy selections(list->selectionModel(), &QItemSelectionModel::selectionChanged);
+    if (action == QLatin1String("click another name")) {
+        clickRow(list, 0);
+        expectedRow = 0;
+    } else if (action == QLatin1String("click the selected name")) {
+        clickRow(list, 1);
+        expectedRow = 1;
+    } else if (action == QLatin1String("Down key")) {
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        expectedRow = 2;
+    } else if (action.endsWith(QLatin1String("button")) || action.contains(QLatin1String("on the last"))) {
+        const char* button = action.startsWith(QLatin1String(">>"))   ? "Command1"
+                             : action.startsWith(QLatin1String("<<")) ? "Command4"
+                             : action.startsWith(QLatin1Char('>'))    ? "Command2"
+                                                                      : "Command3";
+        QTest::mouseClick(w.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
+        expectedRow = action.startsWith(QLatin1String(">>"))   ? 2
+                      : action.startsWith(QLatin1String("<<")) ? 0
+                      : action == QLatin1String("> button on the last") ? 2
+                      : action.startsWith(QLatin1Char('>')) ? 2
+                                                            : 0;
+    } else if (action == QLatin1String("click a result")) {
+        clickRow(results, 2);
+        expectedRow = 2;
+    } else if (action == QLatin1String("Down in the results")) {
+        results->setFocus();
+        results->selectionModel()->setCurrentIndex(results->model()->index(0, 0),
+                                                    QItemSelectionModel::ClearAndSelect);
+        writes.clear();
+        selections.clear();
+        QTest::keyClick(results, Qt::Key_Down);
+        expectedRow = 1;
+    }
+    QCOMPARE(w.selectedRow(), expectedRow);
+    QCOMPARE(writes.count(), 1);
+    QVERIFY2(selections.count() <= 1, qPrintable(QString::number(selections.count())));
+}
+
+// In either list, with no entry selected, the first Down selects the first entry.
+void TestForm1::firstDownSelectsTheFirstEntry() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* list = w.findChild<QListView*>(QStringLiteral("List1"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(w.selectedRow(), 0);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(w.selectedRow(), 1);
+
+    whenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+    w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("a"));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+    QTRY_VERIFY(w.resultsWindow()->isVisible());
+    auto* results = w.resultsWindow()->findChild<QListView*>(QStringLiteral("List1"));
+    results->setFocus();
+    QTest::keyClick(results, Qt::Key_Down);
+    QCOMPARE(results->selectionModel()->selectedRows().value(0).row(), 0);
+    QCOMPARE(w.selectedRow(), 0);
 }
 
 QTEST_MAIN(TestForm1)

@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -144,6 +145,20 @@ QModelIndex NameListView::indexAt(const QPoint& point) const {
     if (row >= rowCount() || point.x() < 0 || point.x() >= viewport()->width())
         return {};
     return model()->index(int(row), modelColumn(), rootIndex());
+}
+
+void NameListView::keyPressEvent(QKeyEvent* event) {
+    // A current row that is not selected (the view makes its first row current when it
+    // takes the focus) is where the user stands: the first Down selects it, not the next.
+    const QModelIndex current = currentIndex();
+    if ((event->key() == Qt::Key_Down) && event->modifiers() == Qt::NoModifier &&
+        current.isValid() && selectionModel() && !selectionModel()->isSelected(current) &&
+        selectionMode() != NoSelection) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 QModelIndex NameListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers) {
