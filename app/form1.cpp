@@ -605,7 +605,7 @@ void Form1::search() {
     box.setObjectName(QStringLiteral("searchCompleteBox"));
     box.exec();
 
-    m_results->show();
+    m_results->showBeside(this);
     m_results->raise();
     m_results->activateWindow();
 }

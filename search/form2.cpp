@@ -6,7 +6,10 @@
 #include "widgets/namelistview.h"
 
 #include <QGuiApplication>
+#include <QHideEvent>
+#include <QScreen>
 #include <QListView>
+#include <algorithm>
 #include <utility>
 #include <QShortcut>
 
@@ -46,6 +49,41 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
 void Form2::showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
                         std::vector<qsizetype> records) {
     m_results->setResults(std::move(catalogue), std::move(records));
+}
+
+void Form2::showBeside(const QWidget* main) {
+    if (m_lastPlace) {
+        move(*m_lastPlace);
+    } else if (main) {
+        // Frames as the main window's: this window's own is not known before it is shown.
+        const QRect mainFrame = main->frameGeometry();
+        const QMargins frame(main->geometry().left() - mainFrame.left(),
+                             main->geometry().top() - mainFrame.top(),
+                             mainFrame.right() - main->geometry().right(),
+                             mainFrame.bottom() - main->geometry().bottom());
+        const QSize size = this->size().grownBy(frame);
+        const QScreen* screen = main->screen();
+        const QRect free = screen ? screen->availableGeometry() : mainFrame.united(QRect(QPoint(), size));
+        constexpr int gap = 8;
+        QPoint at;
+        if (mainFrame.right() + gap + size.width() <= free.right())
+            at = QPoint(mainFrame.right() + 1 + gap, mainFrame.top());
+        else if (mainFrame.left() - gap - size.width() >= free.left())
+            at = QPoint(mainFrame.left() - gap - size.width(), mainFrame.top());
+        else
+            at = QPoint(mainFrame.left(), mainFrame.bottom() + 1 + gap);
+        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height())));
+        move(at);
+    }
+    show();
+}
+
+void Form2::hideEvent(QHideEvent* event) {
+    // A window manager moves the window without telling Qt it was placed: remember it.
+    if (!event->spontaneous())
+        m_lastPlace = pos();
+    QDialog::hideEvent(event);
 }
 
 std::shared_ptr<const quarnel::Catalogue> Form2::resultsCatalogue() const {

@@ -4,7 +4,9 @@
 #include "catalogue/catalogue.h"
 
 #include <QDialog>
+#include <QPoint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QListView;
@@ -25,6 +27,10 @@ public:
     void showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
                      std::vector<qsizetype> records);
     [[nodiscard]] int resultCount() const;
+    // Shows the window where the user last left it in this session; the first time beside
+    // main (to its right where the screen has room, else to its left, else below), inside
+    // the screen's free area, so that it does not cover the record that a choice shows.
+    void showBeside(const QWidget* main);
     // The catalogue the shown results were found in, which recordChosen's records are of.
     [[nodiscard]] std::shared_ptr<const quarnel::Catalogue> resultsCatalogue() const;
 
@@ -33,10 +39,15 @@ signals:
     // Ctrl+F: the user asks for the Find window.
     void findRequested();
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void chooseSelected();
 
     quarnel::ResultListModel* m_results = nullptr;
     bool m_chosenOnPress = false;
+    // Where the window was when it was last hidden; none before it was first shown.
+    std::optional<QPoint> m_lastPlace;
     QListView* List1 = nullptr;
 };

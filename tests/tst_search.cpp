@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +79,8 @@ private Q_SLOTS:
     void largeCatalogueEmptySearch();
     void resultLeadsToTheRecordClicked_data();
     void resultLeadsToTheRecordClicked();
+    void resultsBesideTheRecord_data();
+    void resultsBesideTheRecord();
 
 private:
     static QStringList resultNames(const Form1& w) {
@@ -333,6 +337,58 @@ void TestSearch::resultLeadsToTheRecordClicked() {
         clickResult(1);
     QCOMPARE(w.selectedRow(), 2);
     QCOMPARE(creator->toPlainText(), QStringLiteral("Second Co"));
+}
+
+void TestSearch::resultsBesideTheRecord_data() {
+    QTest::addColumn<QString>("mainAt"); // where the main window stands on the screen
+    QTest::addColumn<QString>("side");
+    QTest::newRow("room on the right") << QStringLiteral("left edge") << QStringLiteral("right");
+    QTest::newRow("room on the left only") << QStringLiteral("right edge") << QStringLiteral("left");
+}
+
+// The results open beside the main window, inside the screen, never over its boxes; once
+// moved, they come back where the user left them.
+void TestSearch::resultsBesideTheRecord() {
+    QFETCH(QString, mainAt);
+    QFETCH(QString, side);
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect free = w.screen()->availableGeometry();
+    w.move(mainAt == QLatin1String("left edge") ? free.topLeft()
+                                                : QPoint(free.right() + 1 - w.frameGeometry().width(),
+                                                         free.top()));
+    QTRY_COMPARE(w.frameGeometry().top(), free.top());
+    const auto search = [&] {
+        whenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+        w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("a"));
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+        QTRY_VERIFY(w.resultsWindow()->isVisible());
+    };
+    search();
+    Form2* results = w.resultsWindow();
+    const QRect placed = results->frameGeometry();
+    QVERIFY2(free.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+    QRect boxes;
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7"}) {
+        const auto* box = w.findChild<QWidget*>(QLatin1String(name));
+        boxes |= QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
+    }
+    QVERIFY(!placed.intersects(boxes));
+    if (side == QLatin1String("right"))
+        QVERIFY(placed.left() > w.frameGeometry().right());
+    else
+        QVERIFY(placed.right() < w.frameGeometry().left());
+
+    // Moved by the user (through the window system, as a window manager does), closed,
+    // and opened by the next search: where the user left it.
+    const QPoint left(free.left() + 5, free.top() + 7);
+    results->windowHandle()->setFramePosition(left);
+    QTRY_COMPARE(results->frameGeometry().topLeft(), left);
+    QTest::keyClick(results, Qt::Key_Escape);
+    QVERIFY(!results->isVisible());
+    search();
+    QTRY_COMPARE(results->frameGeometry().topLeft(), left);
 }
 
 QTEST_MAIN(TestSearch)
