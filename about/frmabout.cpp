@@ -36,6 +36,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     Text1->setTextInteractionFlags(Qt::NoTextInteraction);
     Text1->setEnabled(false); // takes no focus, no click and no selection
     Text1->setAccessibleName(QStringLiteral("Credits"));
+    // The name says what the box is; a screen reader reads the credits themselves here.
+    Text1->setAccessibleDescription(shown);
     placeCredits();
 
     Timer1 = new QTimer(this);

@@ -93,9 +93,13 @@ void TestDesktop::otherWindowsAreNamed() {
     w.show();
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command6")), Qt::LeftButton);
     QVERIFY(w.aboutWindow());
-    QCOMPARE(accessibleText(w.aboutWindow()->findChild<QWidget*>(QStringLiteral("Text1")),
-                            QAccessible::Name),
-             QStringLiteral("Credits"));
+    auto* credits = w.aboutWindow()->findChild<QWidget*>(QStringLiteral("Text1"));
+    QCOMPARE(accessibleText(credits, QAccessible::Name), QStringLiteral("Credits"));
+    // The credits themselves can be read, while the box takes no focus and no input.
+    const QString told = accessibleText(credits, QAccessible::Description);
+    QVERIFY2(told.contains(QStringLiteral("Quarnel Database")), qPrintable(told));
+    QVERIFY2(told.size() > 200, qPrintable(told));
+    QCOMPARE(credits->focusPolicy(), Qt::NoFocus);
     QCOMPARE(accessibleText(w.resultsWindow()->findChild<QWidget*>(QStringLiteral("List1")),
                             QAccessible::Name),
              QStringLiteral("Search results"));
