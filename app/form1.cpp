@@ -308,6 +308,7 @@ void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
     const qsizetype selected = selectedRow();
     m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
     m_names->setCatalogue(m_catalogue);
+    List1->setEmptyHint(QString());
     if (m_find)
         m_find->setCatalogue(m_catalogue);
     m_startError.clear();
@@ -490,6 +491,9 @@ void Form1::showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded)
                                     .arg(cataloguePath, loaded.error())
                                     .toLocal8Bit();
         std::fputs(line.constData(), stderr);
+        // A user who started the program from a menu sees no terminal: the list says it.
+        List1->setEmptyHint(
+            QStringLiteral("No catalogue: %1: %2").arg(cataloguePath, loaded.error()));
     } else if (!loaded.warning.isEmpty()) {
         const QByteArray line = QStringLiteral("quarnel: catalogue %1: %2\n")
                                     .arg(cataloguePath, loaded.warning)

@@ -27,6 +27,7 @@ class FindWindow;
 
 namespace quarnel {
 class NameListModel;
+class NameListView;
 }
 
 // The main window: the list of every game, the selected game's record, the four
@@ -161,5 +162,5 @@ private:
     QPushButton* Command4 = nullptr;
     QPushButton* Command5 = nullptr;
     QPushButton* Command6 = nullptr;
-    QListView* List1 = nullptr;
+    quarnel::NameListView* List1 = nullptr;
 };

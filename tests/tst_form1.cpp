@@ -6,6 +6,7 @@
 #include "search/form2.h"
 #include "stderrcapture.h"
 #include "testsupport.h"
+#include "widgets/namelistview.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -471,6 +472,31 @@ void TestForm1::missingCatalogue() {
     QCOMPARE(said.count('\n'), 1);
     QVERIFY2(said.contains(QFile::encodeName(path)), said.constData());
     QVERIFY2(said.contains("No such file"), said.constData());
+
+    // The list says it too, in grey in its own area, for a user who sees no terminal.
+    auto* names = static_cast<quarnel::NameListView*>(list(w));
+    QVERIFY2(names->emptyHint().startsWith(QStringLiteral("No catalogue: ") + path),
+             qPrintable(names->emptyHint()));
+    QVERIFY(names->emptyHint().contains(QStringLiteral("No such file")));
+    QCOMPARE(names->accessibleDescription(), names->emptyHint());
+    const auto inked = [names] {
+        const QImage shot = names->viewport()->grab().toImage();
+        const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += shot.pixel(x, y) != background;
+        return count;
+    };
+    QVERIFY(inked() > 50);
+
+    // Gone as soon as a catalogue is shown.
+    QVERIFY(writeFile(path, "Game Name\r\nAlpha\r\n"));
+    QSignalSpy loaded(&w, &Form1::catalogueLoaded);
+    w.reloadCatalogue();
+    QTRY_COMPARE(loaded.count(), 1);
+    QCOMPARE(names->emptyHint(), QString());
+    QCOMPARE(list(w)->model()->rowCount(), 1);
 }
 
 void TestForm1::closingEndsTheOtherWindows() {

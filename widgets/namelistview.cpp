@@ -244,10 +244,22 @@ void NameListView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+void NameListView::setEmptyHint(const QString& hint) {
+    m_emptyHint = hint;
+    setAccessibleDescription(hint);
+    viewport()->update();
+}
+
 void NameListView::paintEvent(QPaintEvent* event) {
     if (!model())
         return;
     QPainter painter(viewport());
+    if (rowCount() == 0 && !m_emptyHint.isEmpty()) {
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        painter.drawText(viewport()->rect().adjusted(4, 2, -4, -2),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_emptyHint);
+        return;
+    }
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const int rows = rowCount(), top = topRow();

@@ -28,6 +28,11 @@ public:
     // The first row shown at the top.
     [[nodiscard]] int topRow() const;
 
+    // A short grey line the list shows in its area while it has no rows (why it is
+    // empty); screen readers are told it too. Empty: none.
+    void setEmptyHint(const QString& hint);
+    [[nodiscard]] QString emptyHint() const { return m_emptyHint; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -49,6 +54,7 @@ private:
     void measureRows();
 
     int m_rowHeight = 16;
+    QString m_emptyHint;
 };
 
 } // namespace quarnel
