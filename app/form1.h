@@ -28,7 +28,7 @@ class FindWindow;
 namespace quarnel {
 class NameListModel;
 class NameListView;
-}
+} // namespace quarnel
 
 // The main window: the list of every game, the selected game's record, the four
 // navigation buttons, the search box and the About button.

@@ -5,8 +5,8 @@
 
 #include <QSet>
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace quarnel {
@@ -210,8 +210,8 @@ bool FieldMatcher::narrows(const FieldMatcher& wider) const {
 }
 
 std::optional<RowList> findRecords(const Catalogue& catalogue, const FindSpec& spec,
-                                                  const std::atomic<bool>* stop, unsigned workers,
-                                                  const RowList* within) {
+                                   const std::atomic<bool>* stop, unsigned workers,
+                                   const RowList* within) {
     const FieldMatcher matcher(spec, catalogue);
     const qsizetype rows = within ? qsizetype(within->size()) : catalogue.size();
     const auto rowAt = [within](qsizetype i) { return within ? (*within)[std::size_t(i)] : i; };

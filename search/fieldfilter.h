@@ -66,9 +66,9 @@ private:
 // The records that match, in file order; nothing when stop was set before the end. With
 // within, only those records (in file order) are looked at. workers = 0: one part for each
 // core the process may use.
-[[nodiscard]] std::optional<RowList>
-findRecords(const Catalogue& catalogue, const FindSpec& spec,
-            const std::atomic<bool>* stop = nullptr, unsigned workers = 0,
-            const RowList* within = nullptr);
+[[nodiscard]] std::optional<RowList> findRecords(const Catalogue& catalogue, const FindSpec& spec,
+                                                 const std::atomic<bool>* stop = nullptr,
+                                                 unsigned workers = 0,
+                                                 const RowList* within = nullptr);
 
 } // namespace quarnel

@@ -207,8 +207,7 @@ void FindWindow::refresh() {
         if (matched && !stop->load() && column >= 0) {
             auto sorted = quarnel::sortRows(*catalogue, *matched, quarnel::Field(column),
                                             descending, collator, stop.get());
-            shown = sorted ? std::make_shared<const quarnel::RowList>(std::move(*sorted))
-                           : nullptr;
+            shown = sorted ? std::make_shared<const quarnel::RowList>(std::move(*sorted)) : nullptr;
         }
         QMetaObject::invokeMethod(
             this, [this, serial, want, matched, shown] { finishJob(serial, want, matched, shown); },

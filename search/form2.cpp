@@ -7,11 +7,11 @@
 
 #include <QGuiApplication>
 #include <QHideEvent>
-#include <QScreen>
 #include <QListView>
+#include <QScreen>
+#include <QShortcut>
 #include <algorithm>
 #include <utility>
-#include <QShortcut>
 
 Form2::Form2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
@@ -63,7 +63,8 @@ void Form2::showBeside(const QWidget* main) {
                              mainFrame.bottom() - main->geometry().bottom());
         const QSize size = this->size().grownBy(frame);
         const QScreen* screen = main->screen();
-        const QRect free = screen ? screen->availableGeometry() : mainFrame.united(QRect(QPoint(), size));
+        const QRect free =
+            screen ? screen->availableGeometry() : mainFrame.united(QRect(QPoint(), size));
         constexpr int gap = 8;
         QPoint at;
         if (mainFrame.right() + gap + size.width() <= free.right())
@@ -72,8 +73,10 @@ void Form2::showBeside(const QWidget* main) {
             at = QPoint(mainFrame.left() - gap - size.width(), mainFrame.top());
         else
             at = QPoint(mainFrame.left(), mainFrame.bottom() + 1 + gap);
-        at.setX(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - size.width())));
-        at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - size.height())));
+        at.setX(std::clamp(at.x(), free.left(),
+                           std::max(free.left(), free.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), free.top(),
+                           std::max(free.top(), free.bottom() + 1 - size.height())));
         move(at);
     }
     show();

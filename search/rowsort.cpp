@@ -77,8 +77,8 @@ QCollator findCollator() {
 }
 
 std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
-                                               bool descending, const QCollator& collator,
-                                               const std::atomic<bool>* stop, unsigned workers) {
+                                bool descending, const QCollator& collator,
+                                const std::atomic<bool>* stop, unsigned workers) {
     const qsizetype count = qsizetype(rows.size());
     constexpr qsizetype rowsPerPart = 50'000;
     unsigned parts = workers;

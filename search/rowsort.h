@@ -15,9 +15,10 @@ namespace quarnel {
 // before "Doom 10"); rows of equal value keep the order they came in. Descending reverses
 // the order of values, not of equal rows. Runs in parts on several threads; nothing when
 // stop was set before the end. workers = 0: one part for each core the process may use.
-[[nodiscard]] std::optional<RowList>
-sortRows(const Catalogue& catalogue, RowList rows, Field field, bool descending,
-         const QCollator& collator, const std::atomic<bool>* stop = nullptr, unsigned workers = 0);
+[[nodiscard]] std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
+                                              bool descending, const QCollator& collator,
+                                              const std::atomic<bool>* stop = nullptr,
+                                              unsigned workers = 0);
 
 // The collator the Find window sorts with: the user's locale, numbers by value, case
 // ignored as far as the locale allows.

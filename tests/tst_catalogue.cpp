@@ -232,12 +232,17 @@ void TestCatalogue::sameResultInAnyNumberOfParts_data() {
     QTest::newRow("stray continuation byte") << ("h\r\n" + rec + "\x80" + rec + "\r\n");
     QTest::newRow("truncated sequence at the end") << ("h\r\n" + rec + "\r\n" + rec + "\xc3");
     QTest::newRow("only line ends") << QByteArray("\r\n\r\n\n\r\r\r");
+    // Every split point falls once inside each four-byte character, at each of its bytes.
+    const QByteArray game = "\xf0\x9f\x8e\xae";
+    QTest::newRow("four-byte characters across part ends")
+        << ("h\r\n" + game + " Quest\t" + game + "\r\n" + game + game + "\tx\r\n");
 }
 
 void TestCatalogue::sameResultInAnyNumberOfParts() {
     QFETCH(QByteArray, bytes);
     const Catalogue::Bytes raw(bytes.begin(), bytes.end());
     const Catalogue one = Catalogue::fromBytes(raw, 1);
+    QCOMPARE(one.encoding() == quarnel::Encoding::Utf8, QByteArrayView(bytes).isValidUtf8());
     // Every split point of a small file is covered by some number of parts.
     for (unsigned parts = 2; parts <= unsigned(bytes.size()) + 1; ++parts) {
         const Catalogue many = Catalogue::fromBytes(raw, parts);
@@ -286,7 +291,7 @@ void TestCatalogue::encodeRoundTrip() {
 void TestCatalogue::listNameIsCut_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("listed");
-    constexpr qsizetype limit = Catalogue::listNameLimit;
+    constexpr qsizetype limit = 1000; // what a list shows of a name
     QTest::newRow("short name whole") << QByteArray("Doom") << QStringLiteral("Doom");
     QTest::newRow("exactly at the limit")
         << QByteArray(limit, 'x') << QString(limit, QLatin1Char('x'));

@@ -35,10 +35,26 @@ const QStringList beta = fields("Beta", "B Co", "B problem", "B fix", "B sound",
 const QByteArray alphaLine = "Alpha\tA Co\tA problem\tA fix\tA sound\t1991";
 const QByteArray betaLine = "Beta\tB Co\tB problem\tB fix\tB sound\t1992";
 
+// What a box shows of a field, worked out here rather than by the code under test: at most
+// 10,000 characters (never half a surrogate pair), then an ellipsis; C0 controls but TAB,
+// CR and LF as their visible symbols.
+QString inABox(QString field) {
+    if (field.size() > 10'000) {
+        field.truncate(field.at(9'999).isHighSurrogate() ? 9'999 : 10'000);
+        field += QChar(0x2026);
+    }
+    for (QChar& c : field) {
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') &&
+            c != QLatin1Char('\n'))
+            c = QChar(char16_t(0x2400 + c.unicode()));
+    }
+    return field;
+}
+
 QStringList shown(const QStringList& record) {
     QStringList out;
     for (const QString& f : record)
-        out << Form1::boxText(f);
+        out << inABox(f);
     return out;
 }
 
@@ -116,7 +132,7 @@ void TestDamaged::damagedFile() {
     for (qsizetype r = 0; r < expected.size(); ++r) {
         // The list cuts a name of a damaged file's huge line; a box cuts it later still.
         const QString& name = expected[r][0];
-        constexpr qsizetype limit = quarnel::Catalogue::listNameLimit;
+        constexpr qsizetype limit = 1000; // what the list shows of a name
         QCOMPARE(list->model()->index(int(r), 0).data().toString(),
                  quarnel::visibleControls(name.size() > limit ? name.first(limit) + QChar(0x2026)
                                                               : name));

@@ -561,24 +561,25 @@ void TestForm1::oneUpdatePerAction() {
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Down);
         expectedRow = 2;
-    } else if (action.endsWith(QLatin1String("button")) || action.contains(QLatin1String("on the last"))) {
+    } else if (action.endsWith(QLatin1String("button")) ||
+               action.contains(QLatin1String("on the last"))) {
         const char* button = action.startsWith(QLatin1String(">>"))   ? "Command1"
                              : action.startsWith(QLatin1String("<<")) ? "Command4"
                              : action.startsWith(QLatin1Char('>'))    ? "Command2"
                                                                       : "Command3";
         QTest::mouseClick(w.findChild<QPushButton*>(QLatin1String(button)), Qt::LeftButton);
-        expectedRow = action.startsWith(QLatin1String(">>"))   ? 2
-                      : action.startsWith(QLatin1String("<<")) ? 0
+        expectedRow = action.startsWith(QLatin1String(">>"))            ? 2
+                      : action.startsWith(QLatin1String("<<"))          ? 0
                       : action == QLatin1String("> button on the last") ? 2
-                      : action.startsWith(QLatin1Char('>')) ? 2
-                                                            : 0;
+                      : action.startsWith(QLatin1Char('>'))             ? 2
+                                                                        : 0;
     } else if (action == QLatin1String("click a result")) {
         clickRow(results, 2);
         expectedRow = 2;
     } else if (action == QLatin1String("Down in the results")) {
         results->setFocus();
         results->selectionModel()->setCurrentIndex(results->model()->index(0, 0),
-                                                    QItemSelectionModel::ClearAndSelect);
+                                                   QItemSelectionModel::ClearAndSelect);
         writes.clear();
         selections.clear();
         QTest::keyClick(results, Qt::Key_Down);

@@ -18,10 +18,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using quarnel::Catalogue;
 
@@ -343,7 +343,8 @@ void TestSearch::resultsBesideTheRecord_data() {
     QTest::addColumn<QString>("mainAt"); // where the main window stands on the screen
     QTest::addColumn<QString>("side");
     QTest::newRow("room on the right") << QStringLiteral("left edge") << QStringLiteral("right");
-    QTest::newRow("room on the left only") << QStringLiteral("right edge") << QStringLiteral("left");
+    QTest::newRow("room on the left only")
+        << QStringLiteral("right edge") << QStringLiteral("left");
 }
 
 // The results open beside the main window, inside the screen, never over its boxes; once
@@ -355,9 +356,9 @@ void TestSearch::resultsBesideTheRecord() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QRect free = w.screen()->availableGeometry();
-    w.move(mainAt == QLatin1String("left edge") ? free.topLeft()
-                                                : QPoint(free.right() + 1 - w.frameGeometry().width(),
-                                                         free.top()));
+    w.move(mainAt == QLatin1String("left edge")
+               ? free.topLeft()
+               : QPoint(free.right() + 1 - w.frameGeometry().width(), free.top()));
     QTRY_COMPARE(w.frameGeometry().top(), free.top());
     const auto search = [&] {
         whenBoxOpens([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
@@ -368,7 +369,11 @@ void TestSearch::resultsBesideTheRecord() {
     search();
     Form2* results = w.resultsWindow();
     const QRect placed = results->frameGeometry();
-    QVERIFY2(free.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+    QVERIFY2(free.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())));
     QRect boxes;
     for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7"}) {
         const auto* box = w.findChild<QWidget*>(QLatin1String(name));
