@@ -17,6 +17,7 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -76,6 +77,26 @@ struct Attempt {
     int errorNumber = 0;
     QString reason;
 };
+
+// Whether the file's bytes are all in the page cache, judged by reading its first, middle
+// and last blocks into their places without waiting for a disk (RWF_NOWAIT): a file read
+// or written a moment ago is, a file on a cold disk is not.
+bool cachedWhole(int fd, char* data, std::size_t size, std::size_t block) {
+#if defined(RWF_NOWAIT)
+    const std::size_t blocks = (size + block - 1) / block;
+    for (const std::size_t k : {std::size_t(0), blocks / 2, blocks - 1}) {
+        const std::size_t from = k * block, length = std::min(block, size - from);
+        iovec into{data + from, length};
+        const ssize_t n = ::preadv2(fd, &into, 1, off_t(from), RWF_NOWAIT);
+        if (n < 0 || std::size_t(n) != length)
+            return false;
+    }
+    return true;
+#else
+    (void)fd, (void)data, (void)size, (void)block;
+    return false;
+#endif
+}
 
 // One read of the file as it is now: at most the size it had when opened, read in order in
 // large blocks (one sequential stream suits a disk best) while the other threads count
@@ -150,7 +171,55 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
 
     std::size_t got = 0;
     int readError = 0;
-    {
+    if (options.parallelWhenCached && blocks > 1 && cachedWhole(fd, data, size, block)) {
+        // In the page cache: a read is a copy, and copies on every core at once are many
+        // times faster than one stream. The blocks are counted afterwards, in parts.
+        std::atomic<std::size_t> shortAt{size};
+        std::atomic<int> error{0};
+        const auto readBlocks = [&] {
+            for (;;) {
+                const std::size_t k = nextBlock.fetch_add(1);
+                if (k >= blocks)
+                    return;
+                const std::size_t from = k * block, to = std::min(size, from + block);
+                std::size_t at = from;
+                while (at < to) {
+                    const ssize_t n = ::pread(fd, data + at, to - at, off_t(at));
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n < 0) {
+                        int none = 0;
+                        error.compare_exchange_strong(none, errno);
+                        break;
+                    }
+                    if (n == 0)
+                        break; // the file shrank
+                    at += std::size_t(n);
+                }
+                if (at < to) {
+                    std::size_t seen = shortAt.load();
+                    while (at < seen && !shortAt.compare_exchange_weak(seen, at)) {
+                    }
+                }
+                if (k == 0 && options.afterFirstBlock)
+                    options.afterFirstBlock(attempt);
+            }
+        };
+        {
+            std::vector<std::jthread> threads;
+            try {
+                for (unsigned i = 1; i < counters; ++i)
+                    threads.emplace_back(readBlocks);
+            } catch (const std::system_error&) {
+                // Fewer threads: this one reads what is left.
+            }
+            readBlocks();
+        }
+        readError = error.load();
+        got = shortAt.load();
+        blockCounts.clear(); // counted afterwards
+        nextBlock = 0;
+    } else {
         std::vector<std::jthread> threads;
         const auto publish = [&](std::size_t n, bool done) {
             {
@@ -202,7 +271,7 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     a.consistent = same;
     if (got < size)
         a.bytes.resize(got); // keeps the block: trimming it would copy the whole file
-    if (same && nextBlock.load() >= blocks) {
+    if (same && !blockCounts.empty() && nextBlock.load() >= blocks) {
         a.counted = true;
         for (const ByteCounts& c : blockCounts)
             a.counts += c;

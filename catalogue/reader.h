@@ -32,6 +32,9 @@ struct ReadOptions {
     unsigned workers = 0;
     // A file that changes while it is read is read again, at most this many more times.
     int rereads = 3;
+    // A file whose blocks are all in the page cache already (checked at its start, middle
+    // and end) is read by all threads at once, each its own blocks; otherwise in order.
+    bool parallelWhenCached = true;
     // Called once per read, after its first block (for tests: a file changing meanwhile).
     std::function<void(int attempt)> afterFirstBlock;
 };

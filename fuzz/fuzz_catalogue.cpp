@@ -137,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             quarnel::ReadOptions options;
             options.blockSize = 1 + (data[0] >> 4) % 7;
             options.workers = 1 + data[0] % 5;
+            options.parallelWhenCached = (size & 1) != 0; // both ways of reading
             const quarnel::LoadResult loaded = quarnel::loadCatalogue(path, options);
             check(!loaded.failed() && loaded.warning.isEmpty(), "file read");
             check(loaded.catalogue.size() == c.size(), "file: record count");

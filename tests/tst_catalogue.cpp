@@ -331,12 +331,16 @@ void TestCatalogue::readInSmallBlocks_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("block");
     QTest::addColumn<int>("workers");
+    QTest::addColumn<bool>("parallel");
     const QStringList files = QDir(fixture("")).entryList(QDir::Files);
     for (const QString& f : files) {
         for (const auto& [block, workers] : {std::pair{1, 1}, std::pair{1, 3}, std::pair{2, 2},
                                              std::pair{3, 4}, std::pair{7, 7}, std::pair{64, 2}}) {
-            QTest::addRow("%s, %d-byte blocks, %d threads", qPrintable(f), block, workers)
-                << fixture(qPrintable(f)) << block << workers;
+            for (const bool parallel : {false, true}) {
+                QTest::addRow("%s, %d-byte blocks, %d threads, %s", qPrintable(f), block, workers,
+                              parallel ? "all at once" : "in order")
+                    << fixture(qPrintable(f)) << block << workers << parallel;
+            }
         }
     }
 }
@@ -347,6 +351,7 @@ void TestCatalogue::readInSmallBlocks() {
     QFETCH(QString, file);
     QFETCH(int, block);
     QFETCH(int, workers);
+    QFETCH(bool, parallel);
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
@@ -354,6 +359,7 @@ void TestCatalogue::readInSmallBlocks() {
     quarnel::ReadOptions options;
     options.blockSize = std::size_t(block);
     options.workers = unsigned(workers);
+    options.parallelWhenCached = parallel; // a fixture just read is in the page cache
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(file), options);
     QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
     QVERIFY(loaded.warning.isEmpty());
@@ -366,23 +372,30 @@ void TestCatalogue::changingFile_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("warned");
-    // Each read sees one version of the file, never a mix of two.
-    QTest::newRow("rewritten once")
-        << QStringLiteral("rewrite") << QStringList{QStringLiteral("New")} << false;
-    QTest::newRow("replaced by a rename")
-        << QStringLiteral("rename") << QStringList{QStringLiteral("New")} << false;
-    QTest::newRow("truncated once") << QStringLiteral("truncate") << QStringList{} << false;
-    // Bounded by the size at each open: what the last read saw, and a word of warning.
-    QTest::newRow("keeps growing") << QStringLiteral("grow")
-                                   << QStringList{QStringLiteral("Old"), QStringLiteral("More"),
-                                                  QStringLiteral("More"), QStringLiteral("More")}
-                                   << true;
+    QTest::addColumn<bool>("parallel");
+    for (const bool parallel : {false, true}) {
+        const char* how = parallel ? "all at once" : "in order";
+        // Each read sees one version of the file, never a mix of two.
+        QTest::addRow("rewritten once, %s", how)
+            << QStringLiteral("rewrite") << QStringList{QStringLiteral("New")} << false << parallel;
+        QTest::addRow("replaced by a rename, %s", how)
+            << QStringLiteral("rename") << QStringList{QStringLiteral("New")} << false << parallel;
+        QTest::addRow("truncated once, %s", how)
+            << QStringLiteral("truncate") << QStringList{} << false << parallel;
+        // Bounded by the size at each open: what the last read saw, and a word of warning.
+        QTest::addRow("keeps growing, %s", how)
+            << QStringLiteral("grow")
+            << QStringList{QStringLiteral("Old"), QStringLiteral("More"), QStringLiteral("More"),
+                           QStringLiteral("More")}
+            << true << parallel;
+    }
 }
 
 void TestCatalogue::changingFile() {
     QFETCH(QString, change);
     QFETCH(QStringList, names);
     QFETCH(bool, warned);
+    QFETCH(bool, parallel);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
     const QByteArray oldBytes = "h\r\nOld\tc\tp\tf\ts\td\r\n" + QByteArray(4000, 'x') + "\r\n";
@@ -390,25 +403,28 @@ void TestCatalogue::changingFile() {
 
     quarnel::ReadOptions options;
     options.blockSize = 16;
+    options.parallelWhenCached = parallel;
     int reads = 0;
+    bool changed = true; // every change made (checked here, not on the reading thread)
     options.afterFirstBlock = [&](int attempt) {
         ++reads;
         if (change == QLatin1String("rewrite") && attempt == 0) {
-            QVERIFY(writeFile(path, "h\r\nNew\tc\tp\tf\ts\td\r\n"));
+            changed = changed && writeFile(path, "h\r\nNew\tc\tp\tf\ts\td\r\n");
         } else if (change == QLatin1String("rename") && attempt == 0) {
             const QString saved = dir.filePath(QStringLiteral("Data.txt.new"));
-            QVERIFY(writeFile(saved, "h\r\nNew\tc\tp\tf\ts\td\r\n"));
-            QVERIFY(::rename(QFile::encodeName(saved).constData(),
-                             QFile::encodeName(path).constData()) == 0);
+            changed = changed && writeFile(saved, "h\r\nNew\tc\tp\tf\ts\td\r\n") &&
+                      ::rename(QFile::encodeName(saved).constData(),
+                               QFile::encodeName(path).constData()) == 0;
         } else if (change == QLatin1String("truncate") && attempt == 0) {
-            QVERIFY(writeFile(path, "h\r\n"));
+            changed = changed && writeFile(path, "h\r\n");
         } else if (change == QLatin1String("grow")) {
             QFile out(path);
-            QVERIFY(out.open(QIODevice::Append));
-            out.write("More\tc\tp\tf\ts\td\r\n");
+            changed =
+                changed && out.open(QIODevice::Append) && out.write("More\tc\tp\tf\ts\td\r\n") > 0;
         }
     };
     const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path), options);
+    QVERIFY(changed);
     QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
     QStringList got;
     for (qsizetype r = 0; r < loaded.catalogue.size(); ++r) {
