@@ -46,15 +46,31 @@ bool containsIgnoringCase(QByteArrayView hay, QByteArrayView needle) {
     const auto* p = reinterpret_cast<const unsigned char*>(hay.data());
     const auto* const last = p + (hay.size() - n);
     const auto* const w = reinterpret_cast<const unsigned char*>(needle.data());
-    const unsigned char first = w[0];
-    for (; p <= last; ++p) {
-        if (lowerTable[*p] != first)
-            continue;
+    const unsigned char lower = w[0];
+    const unsigned char upper = (lower >= 'a' && lower <= 'z') ? lower - 32 : lower;
+    const auto matchesAt = [&](const unsigned char* at) {
         qsizetype i = 1;
-        while (i < n && lowerTable[p[i]] == w[i])
+        while (i < n && lowerTable[at[i]] == w[i])
             ++i;
-        if (i == n)
+        return i == n;
+    };
+    // Candidates are found with memchr, which looks at many bytes at a time: the next
+    // first letter in lower case and in upper case, whichever comes first.
+    const auto next = [&](const unsigned char* from, unsigned char c) {
+        const void* hit = std::memchr(from, c, std::size_t(last - from + 1));
+        return hit ? static_cast<const unsigned char*>(hit) : last + 1;
+    };
+    const unsigned char* nextLower = next(p, lower);
+    const unsigned char* nextUpper = upper == lower ? last + 1 : next(p, upper);
+    while (nextLower <= last || nextUpper <= last) {
+        const bool isLower = nextLower < nextUpper;
+        const unsigned char* at = isLower ? nextLower : nextUpper;
+        if (matchesAt(at))
             return true;
+        if (isLower)
+            nextLower = at + 1 <= last ? next(at + 1, lower) : last + 1;
+        else
+            nextUpper = at + 1 <= last ? next(at + 1, upper) : last + 1;
     }
     return false;
 }
@@ -66,7 +82,9 @@ constexpr int wordsPerPass = 64;
 
 } // namespace
 
-QString foldForFind(QStringView text, bool matchCase, bool matchAccents) {
+namespace {
+
+QString foldAnyText(QStringView text, bool matchCase, bool matchAccents) {
     QString out;
     if (matchAccents) {
         out = text.toString().normalized(QString::NormalizationForm_C);
@@ -83,6 +101,34 @@ QString foldForFind(QStringView text, bool matchCase, bool matchAccents) {
     }
     if (!matchCase)
         out = std::move(out).toCaseFolded();
+    return out;
+}
+
+// Text of the first 256 code points (all of Windows-1252's letters but a few) folds one
+// character at a time: each decomposes on its own, and what is left of it never combines
+// with the next. So it is folded through a table made with the general way, which is
+// many times faster on the catalogues of Western Europe.
+struct Latin1Folds {
+    std::array<QString, 256> of[4]; // by matchCase * 2 + matchAccents
+    Latin1Folds() {
+        for (int mode = 0; mode < 4; ++mode) {
+            for (char16_t c = 0; c < 256; ++c)
+                of[mode][c] = foldAnyText(QStringView(&c, 1), mode & 2, mode & 1);
+        }
+    }
+};
+
+} // namespace
+
+QString foldForFind(QStringView text, bool matchCase, bool matchAccents) {
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }))
+        return foldAnyText(text, matchCase, matchAccents);
+    static const Latin1Folds folds;
+    const std::array<QString, 256>& table = folds.of[(matchCase ? 2 : 0) + (matchAccents ? 1 : 0)];
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        out += table[c.unicode()];
     return out;
 }
 
@@ -185,8 +231,19 @@ bool FieldMatcher::matches(qsizetype row) const {
                 return false;
             continue;
         }
+        const std::array<QByteArrayView, FieldCount> fields = m_catalogue->rawFields(row);
+        // A record of plain ASCII is looked through once, all six fields together: a word
+        // holds no TAB, so wherever it is found it lies within one field.
+        const QByteArrayView whole(fields.front().data(), fields.back().data() +
+                                                              fields.back().size() -
+                                                              fields.front().data());
+        if (isAscii(whole)) {
+            if (pass(whole) != wanted)
+                return false;
+            continue;
+        }
         // Each word within one field: a word never matches across two.
-        for (const QByteArrayView field : m_catalogue->rawFields(row)) {
+        for (const QByteArrayView field : fields) {
             wanted &= ~pass(field);
             if (!wanted)
                 break;

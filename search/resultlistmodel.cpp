@@ -40,11 +40,7 @@ QVariant ResultListModel::data(const QModelIndex& index, int role) const {
 
 QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const QVariant& value,
                                        int hits, Qt::MatchFlags flags) const {
-    const bool typeAhead = role == Qt::DisplayRole && hits == 1 && start.isValid() &&
-                           (flags & Qt::MatchTypeMask) == Qt::MatchStartsWith &&
-                           !(flags & (Qt::MatchCaseSensitive | Qt::MatchRecursive)) &&
-                           value.typeId() == QMetaType::QString;
-    if (!typeAhead)
+    if (!isTypeAhead(start, role, value, hits, flags))
         return QAbstractListModel::match(start, role, value, hits, flags);
     const qsizetype row =
         findNameStartingWith(*m_catalogue, value.toString(), start.row(), m_records);
