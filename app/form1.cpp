@@ -6,6 +6,7 @@
 #include "search/findwindow.h"
 #include "search/form2.h"
 #include "search/namesearch.h"
+#include "widgets/boxedit.h"
 #include "widgets/look.h"
 #include "widgets/namelistview.h"
 
@@ -52,8 +53,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption, QRe
     return label;
 }
 
-QPlainTextEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry) {
-    auto* box = new QPlainTextEdit(parent);
+quarnel::BoxEdit* makeTextBox(QWidget* parent, const char* name, QRect geometry) {
+    auto* box = new quarnel::BoxEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setGeometry(geometry);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -532,11 +533,11 @@ void Form1::selectionChanged() {
 void Form1::showSelectedRecord() {
     const qsizetype row = selectedRow();
     // The Description box is the user's own: nothing from the catalogue goes there.
-    QPlainTextEdit* const boxes[] = {Text1, Text2, Text3, Text4, Text5, Text6};
+    quarnel::BoxEdit* const boxes[] = {Text1, Text2, Text3, Text4, Text5, Text6};
     for (int f = 0; f < quarnel::FieldCount; ++f) {
         // Only what a box can show is decoded, however long the field.
-        boxes[f]->setPlainText(row < 0 ? QString()
-                                       : m_catalogue->shownField(row, Field(f), boxTextLimit));
+        boxes[f]->showText(row < 0 ? QString()
+                                   : m_catalogue->shownField(row, Field(f), boxTextLimit));
     }
 }
 

@@ -28,6 +28,7 @@ class FindWindow;
 namespace quarnel {
 class NameListModel;
 class NameListView;
+class BoxEdit;
 } // namespace quarnel
 
 // The main window: the list of every game, the selected game's record, the four
@@ -148,13 +149,13 @@ private:
     QLabel* Label5 = nullptr;
     QLabel* Label6 = nullptr;
     QLabel* Label7 = nullptr;
-    QPlainTextEdit* Text1 = nullptr;
-    QPlainTextEdit* Text2 = nullptr;
-    QPlainTextEdit* Text3 = nullptr;
-    QPlainTextEdit* Text4 = nullptr;
-    QPlainTextEdit* Text5 = nullptr;
-    QPlainTextEdit* Text6 = nullptr;
-    QPlainTextEdit* Text7 = nullptr;
+    quarnel::BoxEdit* Text1 = nullptr;
+    quarnel::BoxEdit* Text2 = nullptr;
+    quarnel::BoxEdit* Text3 = nullptr;
+    quarnel::BoxEdit* Text4 = nullptr;
+    quarnel::BoxEdit* Text5 = nullptr;
+    quarnel::BoxEdit* Text6 = nullptr;
+    quarnel::BoxEdit* Text7 = nullptr;
     QLineEdit* Text8 = nullptr;
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;

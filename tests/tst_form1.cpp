@@ -6,8 +6,10 @@
 #include "search/form2.h"
 #include "stderrcapture.h"
 #include "testsupport.h"
+#include "widgets/boxedit.h"
 #include "widgets/namelistview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,8 @@
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -49,6 +53,8 @@ private Q_SLOTS:
     void oneUpdatePerAction_data();
     void oneUpdatePerAction();
     void firstDownSelectsTheFirstEntry();
+    void textFitsItsBox_data();
+    void textFitsItsBox();
 
 private:
     static QString box(const Form1& w, const QString& name) {
@@ -611,6 +617,66 @@ void TestForm1::firstDownSelectsTheFirstEntry() {
     QTest::keyClick(results, Qt::Key_Down);
     QCOMPARE(results->selectionModel()->selectedRows().value(0).row(), 0);
     QCOMPARE(w.selectedRow(), 0);
+}
+
+void TestForm1::textFitsItsBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("whole"); // shown whole, or cut with the whole text as tool tip
+    for (const char* date : {"21.02.2001", "2001-02-21", "12/31/1999", "1995"})
+        QTest::addRow("date %s", date)
+            << QStringLiteral("Text6") << QString(QLatin1String(date)) << true;
+    QTest::newRow("a long name") << QStringLiteral("Text1")
+                                 << QStringLiteral(
+                                        "The Very Long Adventures of a Game Whose Name Goes On")
+                                 << false;
+    QTest::newRow("a short name") << QStringLiteral("Text1") << QStringLiteral("Doom") << true;
+    QTest::newRow("a long problem")
+        << QStringLiteral("Text3") << QString(QStringLiteral("It crashes. ")).repeated(40) << false;
+}
+
+// A box shows its text whole where it can, never half a line, and the whole text as its
+// tool tip where it cannot.
+void TestForm1::textFitsItsBox() {
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(bool, whole);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QString line = QStringLiteral("Name\tCreator\tProblem\tFix\tSound\tDate");
+    QStringList fields = line.split(QLatin1Char('\t'));
+    fields[box == QLatin1String("Text6") ? 5 : box == QLatin1String("Text3") ? 2 : 0] = text;
+    QVERIFY(writeFile(path, "h\r\n" + fields.join(QLatin1Char('\t')).toUtf8() + "\r\n"));
+    Form1 w(path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.selectRecord(0);
+    auto* shown = w.findChild<quarnel::BoxEdit*>(box);
+    QCOMPARE(shown->toPlainText(), text);
+    const qreal margin = shown->document()->documentMargin();
+    const QFontMetricsF metrics(shown->font());
+    // Whole lines: the text area below the margins is a whole number of lines high, lines
+    // as the box's own layout makes them.
+    const QTextBlock first = shown->document()->firstBlock();
+    QVERIFY(first.layout() && first.layout()->lineCount() > 0);
+    const qreal lineHeight = first.layout()->lineAt(0).height();
+    const qreal area = shown->viewport()->height() - 2 * margin;
+    const qreal lines = area / lineHeight;
+    QVERIFY2(std::abs(lines - std::round(lines)) < 0.1, qPrintable(QString::number(lines)));
+    QVERIFY2(lines >= 0.99,
+             qPrintable(QStringLiteral("lines %1 viewport %2 box %3 frame %4 line %5")
+                            .arg(lines)
+                            .arg(shown->viewport()->height())
+                            .arg(shown->height())
+                            .arg(shown->frameWidth())
+                            .arg(lineHeight)));
+    if (shown->isOneLine()) {
+        QCOMPARE(shown->lineWrapMode(), QPlainTextEdit::NoWrap);
+        const bool fits =
+            metrics.horizontalAdvance(text) <= shown->viewport()->width() - 2 * margin;
+        QCOMPARE(fits, whole);
+    }
+    QCOMPARE(shown->toolTip(), whole ? QString() : text);
 }
 
 QTEST_MAIN(TestForm1)
