@@ -2,12 +2,12 @@
 #include "catalogue/largeallocator.h"
 #include "catalogue/reader.h"
 #include "form1.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
-#include <QStyle>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -156,10 +156,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quarnel Database"));
     QApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quarnel"));
-    // One look on every desktop: Fusion with its light palette, also under a dark theme,
-    // for the message box as much as for the windows.
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    quarnel::applyLook();
     Form1 window(std::move(reading));
     window.show();
     // A file the user named that cannot be read is said in a box too, once the window is up.

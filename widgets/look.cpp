@@ -7,6 +7,33 @@
 
 namespace quarnel {
 
+QPalette lightPalette() {
+    QPalette p(QColor(0xEF, 0xEF, 0xEF)); // buttons and windows; the rest follows from it
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::Base, Qt::white);
+        p.setColor(group, QPalette::AlternateBase, QColor(0xF7, 0xF7, 0xF7));
+        p.setColor(group, QPalette::Text, Qt::black);
+        p.setColor(group, QPalette::WindowText, Qt::black);
+        p.setColor(group, QPalette::ButtonText, Qt::black);
+        p.setColor(group, QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
+        p.setColor(group, QPalette::ToolTipText, Qt::black);
+        p.setColor(group, QPalette::PlaceholderText, QColor(0x6E, 0x6E, 0x6E));
+        p.setColor(group, QPalette::Link, QColor(0x00, 0x57, 0xAE));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(0xEF, 0xEF, 0xEF));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6E, 0x6E, 0x6E));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6E, 0x6E, 0x6E));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6E, 0x6E, 0x6E));
+    return p;
+}
+
+void applyLook() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(lightPalette());
+}
+
 void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips) {
     window->setWindowFlags((window->windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -14,7 +41,7 @@ void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips) {
     window->setFixedSize(twips(widthTwips), twips(heightTwips));
 
     // A dark desktop theme would otherwise leave light-grey windows with light text.
-    window->setPalette(QApplication::style()->standardPalette());
+    window->setPalette(lightPalette());
 
     // Sized in pixels, not points: the boxes are sized in pixels, so the text must follow
     // them rather than the desktop's dots-per-inch setting.

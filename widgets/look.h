@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QRect>
 
 class QWidget;
@@ -18,6 +19,15 @@ namespace quarnel {
 }
 
 inline constexpr QColor mainBackground{0xE0, 0xE0, 0xE0};
+
+// The one light palette of every window, whatever the desktop's theme: made from fixed
+// colours, not asked of the style, which under a dark platform theme answers with the
+// theme's dark palette.
+[[nodiscard]] QPalette lightPalette();
+
+// The program's look on every desktop: the Fusion style with the light palette, for the
+// message boxes and dialogs as much as for the windows.
+void applyLook();
 
 // Gives a window a fixed size, a caption with only a close button, the light palette and
 // the font its layout was measured for, whatever the desktop's theme and font settings.
