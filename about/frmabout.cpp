@@ -11,7 +11,7 @@
 
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setAttribute(Qt::WA_DeleteOnClose); // reopening starts the credits from the beginning
     quarnel::setUpFixedWindow(this, 5730, 3555);
     setModal(false);
@@ -35,7 +35,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     Text1->setFocusPolicy(Qt::NoFocus);
     Text1->setTextInteractionFlags(Qt::NoTextInteraction);
     Text1->setEnabled(false); // takes no focus, no click and no selection
-    Text1->setAccessibleName(QStringLiteral("Credits"));
+    Text1->setAccessibleName(tr("Credits"));
     // The name says what the box is; a screen reader reads the credits themselves here.
     Text1->setAccessibleDescription(shown);
     placeCredits();

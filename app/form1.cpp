@@ -147,23 +147,23 @@ void Form1::buildCommands() {
         m_menu->addAction(action);
         return action;
     };
-    addAction(command("openAction", QStringLiteral("Open\u2026"), QKeySequence::Open,
-                      &Form1::chooseCatalogueFile));
-    addAction(command("reloadAction", QStringLiteral("Reload"), QKeySequence(Qt::Key_F5),
-                      &Form1::reloadCatalogue));
+    addAction(
+        command("openAction", tr("Open\u2026"), QKeySequence::Open, &Form1::chooseCatalogueFile));
+    addAction(
+        command("reloadAction", tr("Reload"), QKeySequence(Qt::Key_F5), &Form1::reloadCatalogue));
     // Shown with its keys, which the list handles itself: in a box, Ctrl+C copies the
     // box's selected text as it always does.
-    m_copyAction = command("copyAction", QStringLiteral("Copy record"), QKeySequence::Copy,
-                           &Form1::copySelectedRecord);
+    m_copyAction =
+        command("copyAction", tr("Copy record"), QKeySequence::Copy, &Form1::copySelectedRecord);
     m_copyAction->setShortcutContext(Qt::WidgetShortcut);
-    addAction(command("searchBoxAction", QStringLiteral("Go to search box"),
-                      QKeySequence(Qt::CTRL | Qt::Key_L), &Form1::goToSearch));
-    addAction(command("findAction", QStringLiteral("Find in all fields\u2026"), QKeySequence::Find,
+    addAction(command("searchBoxAction", tr("Go to search box"), QKeySequence(Qt::CTRL | Qt::Key_L),
+                      &Form1::goToSearch));
+    addAction(command("findAction", tr("Find in all fields\u2026"), QKeySequence::Find,
                       &Form1::openFind));
     m_menu->addSeparator();
-    command("aboutAction", QStringLiteral("About"), QKeySequence(), &Form1::openAbout);
-    QAction* quit = command("quitAction", QStringLiteral("Quit"),
-                            QKeySequence(Qt::CTRL | Qt::Key_Q), &QWidget::close);
+    command("aboutAction", tr("About"), QKeySequence(), &Form1::openAbout);
+    QAction* quit =
+        command("quitAction", tr("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &QWidget::close);
     quit->setShortcutContext(Qt::ApplicationShortcut); // from the results and About too
     addAction(quit);
     connect(m_menu, &QMenu::aboutToShow, this,
@@ -235,9 +235,8 @@ void Form1::dropEvent(QDropEvent* event) {
 void Form1::chooseCatalogueFile() {
     const QString start =
         m_path.isEmpty() ? QDir::homePath() : QFileInfo(cataloguePath()).absolutePath();
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open Catalogue"), start,
-                                     QStringLiteral("Catalogues (*.txt *.tsv);;All files (*)"));
+    const QString file = QFileDialog::getOpenFileName(
+        this, tr("Open Catalogue"), start, tr("Catalogues (*.txt *.tsv);;All files (*)"));
     if (!file.isEmpty())
         openCatalogue(file);
 }
@@ -291,10 +290,9 @@ void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
         // change check.
         if (path == m_path)
             m_readStamp = quarnel::stampOf(path);
-        QMessageBox box(
-            QMessageBox::Warning, QStringLiteral("Quarnel Database"),
-            QStringLiteral("Cannot read the catalogue %1: %2.").arg(shown, loaded.error()),
-            QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
+                        tr("Cannot read the catalogue %1: %2.").arg(shown, loaded.error()),
+                        QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("readErrorBox"));
         emit catalogueLoaded(false);
         box.exec();
@@ -392,26 +390,22 @@ frmAbout* Form1::aboutWindow() const {
 }
 
 void Form1::buildControls() {
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Game Name"), twipsRect(120, 120, 975, 255));
+    Label1 = makeLabel(this, "Label1", tr("Game Name"), twipsRect(120, 120, 975, 255));
     Text1 = makeTextBox(this, "Text1", twipsRect(1440, 120, 3015, 285));
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Creator"), twipsRect(120, 480, 975, 255));
+    Label2 = makeLabel(this, "Label2", tr("Creator"), twipsRect(120, 480, 975, 255));
     Text2 = makeTextBox(this, "Text2", twipsRect(1440, 480, 3015, 285));
-    Label6 = makeLabel(this, "Label6", QStringLiteral("Date"), twipsRect(120, 840, 1215, 255));
+    Label6 = makeLabel(this, "Label6", tr("Date"), twipsRect(120, 840, 1215, 255));
     Text6 = makeTextBox(this, "Text6", twipsRect(1440, 840, 855, 285));
-    Label3 =
-        makeLabel(this, "Label3", QStringLiteral("Known Problem"), twipsRect(120, 1320, 1215, 255));
+    Label3 = makeLabel(this, "Label3", tr("Known Problem"), twipsRect(120, 1320, 1215, 255));
     Text3 = makeTextBox(this, "Text3", twipsRect(1440, 1200, 4335, 645));
-    Label4 =
-        makeLabel(this, "Label4", QStringLiteral("How to fix it"), twipsRect(120, 2160, 1215, 255));
+    Label4 = makeLabel(this, "Label4", tr("How to fix it"), twipsRect(120, 2160, 1215, 255));
     Text4 = makeTextBox(this, "Text4", twipsRect(1560, 1920, 3975, 885));
-    Label5 = makeLabel(this, "Label5", QStringLiteral("Sound"), twipsRect(120, 3000, 1215, 255));
+    Label5 = makeLabel(this, "Label5", tr("Sound"), twipsRect(120, 3000, 1215, 255));
     Text5 = makeTextBox(this, "Text5", twipsRect(1440, 3000, 2175, 285));
-    Label7 =
-        makeLabel(this, "Label7", QStringLiteral("Description"), twipsRect(120, 3720, 1215, 255));
+    Label7 = makeLabel(this, "Label7", tr("Description"), twipsRect(120, 3720, 1215, 255));
     Text7 = makeTextBox(this, "Text7", twipsRect(1440, 3360, 3255, 1125));
 
-    Command6 =
-        makeButton(this, "Command6", QStringLiteral("About"), twipsRect(120, 4800, 1215, 375));
+    Command6 = makeButton(this, "Command6", tr("About"), twipsRect(120, 4800, 1215, 375));
     Command4 = makeButton(this, "Command4", QStringLiteral("<<"), twipsRect(1560, 4680, 615, 495));
     Command3 = makeButton(this, "Command3", QStringLiteral("<"), twipsRect(2280, 4680, 615, 495));
     Command2 = makeButton(this, "Command2", QStringLiteral(">"), twipsRect(3000, 4680, 615, 495));
@@ -420,8 +414,7 @@ void Form1::buildControls() {
     Text8 = new QLineEdit(this);
     Text8->setObjectName(QStringLiteral("Text8"));
     Text8->setGeometry(twipsRect(120, 5400, 3255, 285));
-    Command5 =
-        makeButton(this, "Command5", QStringLiteral("Search"), twipsRect(3480, 5400, 975, 255));
+    Command5 = makeButton(this, "Command5", tr("Search"), twipsRect(3480, 5400, 975, 255));
 
     m_names = new quarnel::NameListModel(this);
     List1 = new quarnel::NameListView(this);
@@ -437,17 +430,16 @@ void Form1::buildControls() {
         label->setBuddy(box);
         box->setAccessibleName(label->text());
     }
-    const std::pair<QPushButton*, QString> described[] = {
-        {Command4, QStringLiteral("First record")},
-        {Command3, QStringLiteral("Previous record")},
-        {Command2, QStringLiteral("Next record")},
-        {Command1, QStringLiteral("Last record")}};
+    const std::pair<QPushButton*, QString> described[] = {{Command4, tr("First record")},
+                                                          {Command3, tr("Previous record")},
+                                                          {Command2, tr("Next record")},
+                                                          {Command1, tr("Last record")}};
     for (const auto& [button, what] : described) {
         button->setAccessibleName(what);
         button->setToolTip(what);
     }
-    Text8->setAccessibleName(QStringLiteral("Search text"));
-    List1->setAccessibleName(QStringLiteral("Games"));
+    Text8->setAccessibleName(tr("Search text"));
+    List1->setAccessibleName(tr("Games"));
 
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, Text3);
@@ -486,15 +478,13 @@ void Form1::buildControls() {
 void Form1::showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded) {
     if (loaded.failed()) {
         // The window still comes up, with an empty list; say once why.
-        m_startError =
-            QStringLiteral("Cannot read the catalogue %1: %2.").arg(cataloguePath, loaded.error());
+        m_startError = tr("Cannot read the catalogue %1: %2.").arg(cataloguePath, loaded.error());
         const QByteArray line = QStringLiteral("quarnel: cannot read catalogue %1: %2\n")
                                     .arg(cataloguePath, loaded.error())
                                     .toLocal8Bit();
         std::fputs(line.constData(), stderr);
         // A user who started the program from a menu sees no terminal: the list says it.
-        List1->setEmptyHint(
-            QStringLiteral("No catalogue: %1: %2").arg(cataloguePath, loaded.error()));
+        List1->setEmptyHint(tr("No catalogue: %1: %2").arg(cataloguePath, loaded.error()));
     } else if (!loaded.warning.isEmpty()) {
         const QByteArray line = QStringLiteral("quarnel: catalogue %1: %2\n")
                                     .arg(cataloguePath, loaded.warning)
@@ -603,10 +593,9 @@ void Form1::search() {
     }
     m_results->showResults(m_catalogue, std::move(found));
 
-    QMessageBox box(
-        QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),
-        QStringLiteral("Search Complete! %1 matches found!").arg(m_results->resultCount()),
-        QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),
+                    tr("Search Complete! %1 matches found!").arg(m_results->resultCount()),
+                    QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("searchCompleteBox"));
     box.exec();
 

@@ -157,6 +157,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.Quarnel"));
     quarnel::applyLook();
+    quarnel::installTranslations();
     Form1 window(std::move(reading));
     window.show();
     // A file the user named that cannot be read is said in a box too, once the window is up.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "findtablemodel.h"
 
+#include <QCoreApplication>
 #include <limits>
 
 namespace quarnel {
@@ -8,17 +9,17 @@ namespace quarnel {
 QString fieldCaption(Field field) {
     switch (field) {
     case Field::Name:
-        return QStringLiteral("Game Name");
+        return QCoreApplication::translate("quarnel", "Game Name");
     case Field::Creator:
-        return QStringLiteral("Creator");
+        return QCoreApplication::translate("quarnel", "Creator");
     case Field::KnownProblem:
-        return QStringLiteral("Known Problem");
+        return QCoreApplication::translate("quarnel", "Known Problem");
     case Field::HowToFix:
-        return QStringLiteral("How to fix it");
+        return QCoreApplication::translate("quarnel", "How to fix it");
     case Field::Sound:
-        return QStringLiteral("Sound");
+        return QCoreApplication::translate("quarnel", "Sound");
     case Field::Date:
-        return QStringLiteral("Date");
+        return QCoreApplication::translate("quarnel", "Date");
     }
     return {};
 }

@@ -39,31 +39,31 @@ FindWindow::FindWindow(QWidget* parent)
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       m_stop(std::make_shared<std::atomic<bool>>(false)) {
     setObjectName(QStringLiteral("FindWindow"));
-    setWindowTitle(QStringLiteral("Find in Catalogue"));
-    setAccessibleName(QStringLiteral("Find in Catalogue"));
+    setWindowTitle(tr("Find in Catalogue"));
+    setAccessibleName(tr("Find in Catalogue"));
 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("findText"));
-    m_filter->setPlaceholderText(QStringLiteral("Find in all fields"));
-    m_filter->setAccessibleName(QStringLiteral("Find in all fields"));
+    m_filter->setPlaceholderText(tr("Find in all fields"));
+    m_filter->setAccessibleName(tr("Find in all fields"));
     m_filter->setClearButtonEnabled(true);
 
     m_field = new QComboBox(this);
     m_field->setObjectName(QStringLiteral("findField"));
-    m_field->setAccessibleName(QStringLiteral("Field to find in"));
-    m_field->addItem(QStringLiteral("All fields"), -1);
+    m_field->setAccessibleName(tr("Field to find in"));
+    m_field->addItem(tr("All fields"), -1);
     for (int f = 0; f < quarnel::FieldCount; ++f)
         m_field->addItem(quarnel::fieldCaption(quarnel::Field(f)), f);
 
-    m_matchCase = new QCheckBox(QStringLiteral("Match case"), this);
+    m_matchCase = new QCheckBox(tr("Match case"), this);
     m_matchCase->setObjectName(QStringLiteral("matchCase"));
-    m_matchAccents = new QCheckBox(QStringLiteral("Match accents"), this);
+    m_matchAccents = new QCheckBox(tr("Match accents"), this);
     m_matchAccents->setObjectName(QStringLiteral("matchAccents"));
 
     m_model = new quarnel::FindTableModel(this);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("findTable"));
-    m_table->setAccessibleName(QStringLiteral("Records found"));
+    m_table->setAccessibleName(tr("Records found"));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -166,7 +166,7 @@ void FindWindow::refresh() {
     if (!m_catalogue)
         return;
     if (m_catalogue->size() > qsizetype(std::numeric_limits<quint32>::max())) {
-        m_count->setText(QStringLiteral("Too many records to find in"));
+        m_count->setText(tr("Too many records to find in"));
         return;
     }
     // The job before is abandoned: its result would be stale.
@@ -290,7 +290,7 @@ void FindWindow::copyChosen() {
 void FindWindow::showCount() {
     const QLocale locale;
     const qsizetype total = m_catalogue ? m_catalogue->size() : 0;
-    m_count->setText(QStringLiteral("%1 of %2 records")
+    m_count->setText(tr("%1 of %2 records")
                          .arg(locale.toString(qlonglong(m_model->records().size())),
                               locale.toString(qlonglong(total))));
 }

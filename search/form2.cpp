@@ -15,7 +15,7 @@
 
 Form2::Form2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Your Search Results"));
+    setWindowTitle(tr("Your Search Results"));
     quarnel::setUpFixedWindow(this, 4725, 4920);
     setModal(false);
 
@@ -23,7 +23,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     List1 = new quarnel::NameListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(quarnel::twipsRect(135, 120, 4455, 4740));
-    List1->setAccessibleName(QStringLiteral("Search results"));
+    List1->setAccessibleName(tr("Search results"));
     List1->setModel(m_results);
 
     // Selection, not the current index: the view moves its current index by itself when

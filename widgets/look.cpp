@@ -2,7 +2,10 @@
 #include "look.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyle>
+#include <QTranslator>
 #include <QWidget>
 
 namespace quarnel {
@@ -32,6 +35,22 @@ QPalette lightPalette() {
 void applyLook() {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(lightPalette());
+}
+
+void installTranslations() {
+    const QLocale locale;
+    // Qt's from its own absolute folder, the program's from its resources.
+    auto* qt = new QTranslator(qApp);
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    else
+        delete qt;
+    auto* own = new QTranslator(qApp);
+    if (own->load(locale, QStringLiteral("quarnel"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(own);
+    else
+        delete own;
 }
 
 void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips) {

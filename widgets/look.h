@@ -29,6 +29,10 @@ inline constexpr QColor mainBackground{0xE0, 0xE0, 0xE0};
 // message boxes and dialogs as much as for the windows.
 void applyLook();
 
+// Loads the program's translation and Qt's own (for the buttons of message boxes and
+// dialogs) for the default locale, the user's unless a test sets another.
+void installTranslations();
+
 // Gives a window a fixed size, a caption with only a close button, the light palette and
 // the font its layout was measured for, whatever the desktop's theme and font settings.
 void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips);

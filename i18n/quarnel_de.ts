@@ -1,0 +1,199 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>FindWindow</name>
+    <message>
+        <source>Find in Catalogue</source>
+        <translation>Im Katalog suchen</translation>
+    </message>
+    <message>
+        <source>Find in all fields</source>
+        <translation>In allen Feldern suchen</translation>
+    </message>
+    <message>
+        <source>Field to find in</source>
+        <translation>Feld</translation>
+    </message>
+    <message>
+        <source>All fields</source>
+        <translation>Alle Felder</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>Groß/klein beachten</translation>
+    </message>
+    <message>
+        <source>Match accents</source>
+        <translation>Akzente beachten</translation>
+    </message>
+    <message>
+        <source>Records found</source>
+        <translation>Gefundene Datensätze</translation>
+    </message>
+    <message>
+        <source>Too many records to find in</source>
+        <translation>Zu viele Datensätze zum Suchen</translation>
+    </message>
+    <message>
+        <source>%1 of %2 records</source>
+        <translation>%1 von %2 Datensätzen</translation>
+    </message>
+</context>
+<context>
+    <name>Form1</name>
+    <message>
+        <source>Open…</source>
+        <translation>Öffnen…</translation>
+    </message>
+    <message>
+        <source>Reload</source>
+        <translation>Neu laden</translation>
+    </message>
+    <message>
+        <source>Copy record</source>
+        <translation>Datensatz kopieren</translation>
+    </message>
+    <message>
+        <source>Go to search box</source>
+        <translation>Zum Suchfeld</translation>
+    </message>
+    <message>
+        <source>Find in all fields…</source>
+        <translation>In allen Feldern suchen…</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Open Catalogue</source>
+        <translation>Katalog öffnen</translation>
+    </message>
+    <message>
+        <source>Catalogues (*.txt *.tsv);;All files (*)</source>
+        <translation>Kataloge (*.txt *.tsv);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Cannot read the catalogue %1: %2.</source>
+        <translation>Der Katalog %1 kann nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>Game Name</source>
+        <translation>Spielname</translation>
+    </message>
+    <message>
+        <source>Creator</source>
+        <translation>Hersteller</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Known Problem</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>How to fix it</source>
+        <translation>Abhilfe</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>First record</source>
+        <translation>Erster Datensatz</translation>
+    </message>
+    <message>
+        <source>Previous record</source>
+        <translation>Vorheriger Datensatz</translation>
+    </message>
+    <message>
+        <source>Next record</source>
+        <translation>Nächster Datensatz</translation>
+    </message>
+    <message>
+        <source>Last record</source>
+        <translation>Letzter Datensatz</translation>
+    </message>
+    <message>
+        <source>Search text</source>
+        <translation>Suchtext</translation>
+    </message>
+    <message>
+        <source>Games</source>
+        <translation>Spiele</translation>
+    </message>
+    <message>
+        <source>No catalogue: %1: %2</source>
+        <translation>Kein Katalog: %1: %2</translation>
+    </message>
+    <message>
+        <source>Search Complete! %1 matches found!</source>
+        <translation>Suche abgeschlossen! %1 Treffer gefunden!</translation>
+    </message>
+</context>
+<context>
+    <name>Form2</name>
+    <message>
+        <source>Your Search Results</source>
+        <translation>Ihre Suchergebnisse</translation>
+    </message>
+    <message>
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
+</context>
+<context>
+    <name>frmAbout</name>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Credits</source>
+        <translation>Mitwirkende</translation>
+    </message>
+</context>
+<context>
+    <name>quarnel</name>
+    <message>
+        <source>Game Name</source>
+        <translation>Spielname</translation>
+    </message>
+    <message>
+        <source>Creator</source>
+        <translation>Hersteller</translation>
+    </message>
+    <message>
+        <source>Known Problem</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>How to fix it</source>
+        <translation>Abhilfe</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+// Under a German locale the windows speak German, Qt's own buttons too, and the German
+// captions still fit where the English ones do.
+#include "app/form1.h"
+#include "boxanswer.h"
+#include "search/form2.h"
+#include "testsupport.h"
+#include "widgets/look.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class TestGerman : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void captions_data();
+    void captions();
+    void searchMessage();
+    void qtsOwnButtons();
+    void captionsFit();
+};
+
+void TestGerman::initTestCase() {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    quarnel::installTranslations();
+}
+
+void TestGerman::captions_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    const auto row = [](const char* control, const char* text) {
+        QTest::newRow(control) << QString(QLatin1String(control)) << QString::fromUtf8(text);
+    };
+    row("Label1", "Spielname");
+    row("Label2", "Hersteller");
+    row("Label3", "Problem");
+    row("Label4", "Abhilfe");
+    row("Label5", "Ton");
+    row("Label6", "Datum");
+    row("Label7", "Beschreibung");
+    row("Command5", "Suchen");
+    row("Command6", "Über");
+}
+
+void TestGerman::captions() {
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    Form1 w(fixture("three_records.txt"));
+    QWidget* widget = w.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QCOMPARE(widget->property("text").toString(), text);
+    QCOMPARE(w.resultsWindow()->windowTitle(), QStringLiteral("Ihre Suchergebnisse"));
+}
+
+void TestGerman::searchMessage() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QString said;
+    whenBoxOpens([&said](QMessageBox* box) {
+        said = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("a"));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+    QTRY_VERIFY(w.resultsWindow()->isVisible());
+    QCOMPARE(said, QStringLiteral("Suche abgeschlossen! 3 Treffer gefunden!"));
+}
+
+// Qt's translation is loaded with the program's: its dialogs' buttons follow.
+void TestGerman::qtsOwnButtons() {
+    QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Close)->text(), QString::fromUtf8("Schließen"));
+}
+
+void TestGerman::captionsFit() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (const QLabel* label : w.findChildren<QLabel*>()) {
+        const QFontMetrics fm(label->font());
+        QVERIFY2(fm.horizontalAdvance(label->text()) <= label->width(),
+                 qPrintable(label->objectName() + QLatin1Char(' ') + label->text()));
+    }
+    for (const QPushButton* button : w.findChildren<QPushButton*>()) {
+        const QFontMetrics fm(button->font());
+        QVERIFY2(fm.horizontalAdvance(button->text()) + 8 <= button->width(),
+                 qPrintable(button->objectName() + QLatin1Char(' ') + button->text()));
+    }
+}
+
+QTEST_MAIN(TestGerman)
+#include "tst_german.moc"
