@@ -56,58 +56,6 @@ const char* findByte(const char* from, const char* to, char c) {
     return static_cast<const char*>(std::memchr(from, c, std::size_t(to - from)));
 }
 
-// The walk over bytes [from, to) that checks UTF-8 sequences starting there; a sequence
-// may end past `to`, up to `end`.
-bool validUtf8Sequences(const unsigned char* p, const unsigned char* to,
-                        const unsigned char* end) noexcept {
-    while (p < to) {
-        // Catalogues are mostly ASCII: skip it eight bytes at a time.
-        while (to - p >= 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
-            if (chunk & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
-        if (p == to)
-            break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        }
-        int extra;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            if (b == 0xE0)
-                lo = 0xA0; // overlong
-            else if (b == 0xED)
-                hi = 0x9F; // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            if (b == 0xF0)
-                lo = 0x90; // overlong
-            else if (b == 0xF4)
-                hi = 0x8F; // beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (end - p <= extra)
-            return false;
-        if (p[1] < lo || p[1] > hi)
-            return false;
-        for (int i = 2; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        }
-        p += extra + 1;
-    }
-    return true;
-}
-
 int utf8SequenceLength(unsigned char lead) noexcept {
     if (lead >= 0xC2 && lead <= 0xDF)
         return 2;
@@ -118,8 +66,9 @@ int utf8SequenceLength(unsigned char lead) noexcept {
     return 0;
 }
 
-// Checks the part [from, to) of a larger text. A sequence that starts before `from` and
-// reaches into it is the previous part's to check; anything else there is checked here.
+// Checks the part [from, to) of a larger text with Qt's check. A sequence that starts
+// before `from` and reaches into it is the previous part's to check; one that starts here
+// and reaches past `to` is this part's.
 bool validUtf8Part(const unsigned char* base, std::size_t from, std::size_t to,
                    std::size_t size) noexcept {
     std::size_t start = from;
@@ -131,7 +80,28 @@ bool validUtf8Part(const unsigned char* base, std::size_t from, std::size_t to,
         if (length > 0 && lead + std::size_t(length) > from)
             start = std::min(lead + std::size_t(length), std::max(to, from));
     }
-    return validUtf8Sequences(base + start, base + std::max(start, to), base + size);
+    if (start >= to)
+        return true;
+    // The last sequence that starts here may run past `to`: it is this part's to check.
+    std::size_t cut = to;
+    for (std::size_t back = to; back > start && to - back < 3;) {
+        --back;
+        if ((base[back] & 0xC0) == 0x80)
+            continue;
+        const int length = utf8SequenceLength(base[back]);
+        if (length > 0 && back + std::size_t(length) > to)
+            cut = back;
+        break;
+    }
+    const auto view = [base](std::size_t a, std::size_t b) {
+        return QByteArrayView(reinterpret_cast<const char*>(base) + a, qsizetype(b - a));
+    };
+    if (!view(start, cut).isValidUtf8())
+        return false;
+    if (cut == to)
+        return true;
+    const std::size_t end = cut + std::size_t(utf8SequenceLength(base[cut]));
+    return end <= size && view(cut, end).isValidUtf8();
 }
 
 // Below this many bytes a part is not worth a thread.
@@ -178,9 +148,15 @@ unsigned usableCores() noexcept {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-bool isValidUtf8(QByteArrayView bytes) noexcept {
+bool isValidUtf8(QByteArrayView bytes, unsigned parts) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    return validUtf8Sequences(p, p + bytes.size(), p + bytes.size());
+    const auto size = std::size_t(bytes.size());
+    parts = std::max(parts, 1u);
+    for (unsigned i = 0; i < parts; ++i) {
+        if (!validUtf8Part(p, size * i / parts, size * (i + 1) / parts, size))
+            return false;
+    }
+    return true;
 }
 
 ByteCounts countBytes(const char* base, std::size_t from, std::size_t to,

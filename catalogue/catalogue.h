@@ -166,8 +166,9 @@ private:
 // U+241F), so that what a screen shows and what a screen reader reads agree.
 [[nodiscard]] QString visibleControls(QString text);
 
-// Exposed for tests: whether bytes are well-formed UTF-8 (no overlongs, no surrogates).
-[[nodiscard]] bool isValidUtf8(QByteArrayView bytes) noexcept;
+// Exposed for tests: whether bytes are well-formed UTF-8 (no overlongs, no surrogates), as
+// checked when the file is read in the given number of parts at once.
+[[nodiscard]] bool isValidUtf8(QByteArrayView bytes, unsigned parts = 1) noexcept;
 
 // How many threads a large job may use: the cores this process may run on.
 [[nodiscard]] unsigned usableCores() noexcept;

@@ -119,8 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView fileBytes(file, qsizetype(fileSize));
     const QString needle = QString::fromUtf8(text, qsizetype(textLength));
 
-    const bool valid = quarnel::isValidUtf8(fileBytes);
-    check(valid == fileBytes.isValidUtf8(), "UTF-8 check agrees with Qt's");
+    // Checked in parts, as the reader does: the same verdict as one check of the whole.
+    const bool valid = fileBytes.isValidUtf8();
+    for (unsigned parts = 1; parts <= 5; ++parts)
+        check(quarnel::isValidUtf8(fileBytes, parts) == valid, "UTF-8 check in parts");
 
     const Catalogue c = Catalogue::fromBytes(fileBytes);
     const QList<QStringList> reference = referenceRecords(fileBytes);

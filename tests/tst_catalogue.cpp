@@ -268,7 +268,9 @@ void TestCatalogue::utf8Validation_data() {
 void TestCatalogue::utf8Validation() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
-    QCOMPARE(quarnel::isValidUtf8(bytes), valid);
+    // Whole, and cut at every point: a sequence across a part's end is checked once.
+    for (unsigned parts = 1; parts <= unsigned(bytes.size()) + 1; ++parts)
+        QCOMPARE(quarnel::isValidUtf8(bytes, parts), valid);
 }
 
 void TestCatalogue::encodeRoundTrip() {
