@@ -2,6 +2,7 @@
 #include "about/frmabout.h"
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "fits.h"
 #include "generator.h"
 #include "search/form2.h"
 #include "stderrcapture.h"
@@ -276,18 +277,7 @@ void TestForm1::captionsFitTheirBoxes() {
     Form1 w(fixture("three_records.txt"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    for (const QLabel* label : w.findChildren<QLabel*>()) {
-        const QFontMetrics fm(label->font());
-        QVERIFY2(fm.horizontalAdvance(label->text()) <= label->width(),
-                 qPrintable(label->objectName()));
-        QVERIFY2(fm.height() <= label->height(), qPrintable(label->objectName()));
-    }
-    for (const QPushButton* button : w.findChildren<QPushButton*>()) {
-        const QFontMetrics fm(button->font());
-        QVERIFY2(fm.horizontalAdvance(button->text()) + 8 <= button->width(),
-                 qPrintable(button->objectName()));
-        QVERIFY2(fm.height() <= button->height(), qPrintable(button->objectName()));
-    }
+    QCOMPARE(captionsThatDoNotFit(w), QStringList());
     // One line of text fits the smallest boxes without being cut at the bottom.
     for (const QPlainTextEdit* box : w.findChildren<QPlainTextEdit*>()) {
         const QFontMetrics fm(box->font());

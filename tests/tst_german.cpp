@@ -3,6 +3,7 @@
 // captions still fit where the English ones do.
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "fits.h"
 #include "search/form2.h"
 #include "testsupport.h"
 #include "widgets/look.h"
@@ -82,16 +83,7 @@ void TestGerman::captionsFit() {
     Form1 w(fixture("three_records.txt"));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    for (const QLabel* label : w.findChildren<QLabel*>()) {
-        const QFontMetrics fm(label->font());
-        QVERIFY2(fm.horizontalAdvance(label->text()) <= label->width(),
-                 qPrintable(label->objectName() + QLatin1Char(' ') + label->text()));
-    }
-    for (const QPushButton* button : w.findChildren<QPushButton*>()) {
-        const QFontMetrics fm(button->font());
-        QVERIFY2(fm.horizontalAdvance(button->text()) + 8 <= button->width(),
-                 qPrintable(button->objectName() + QLatin1Char(' ') + button->text()));
-    }
+    QCOMPARE(captionsThatDoNotFit(w), QStringList());
 }
 
 QTEST_MAIN(TestGerman)
