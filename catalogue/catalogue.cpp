@@ -13,6 +13,9 @@
 #ifdef Q_OS_LINUX
 #include <sched.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quarnel {
 
@@ -164,10 +167,37 @@ ByteCounts countBytes(const char* base, std::size_t from, std::size_t to,
     ByteCounts c;
     const auto* ubase = reinterpret_cast<const unsigned char*>(base);
     c.validUtf8 = validUtf8Part(ubase, from, to, size);
-    // One branch-free pass the compiler can vectorise; a CR LF is counted where its CR is.
+    // A CR LF is counted where its CR is.
     std::size_t cr = 0, lf = 0, crlf = 0;
     const std::size_t pairEnd = std::min(to, size - std::min<std::size_t>(size, 1));
     std::size_t i = from;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: this pass runs over the whole file before anything shows,
+    // and a byte at a time it would take longer than reading the file does. Each byte lane
+    // counts up to 255 matches, then the lanes are summed.
+    const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    const auto sum = [zero](__m128i lanes) {
+        const __m128i halves = _mm_sad_epu8(lanes, zero);
+        return std::size_t(_mm_cvtsi128_si32(halves)) +
+               std::size_t(_mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+    };
+    while (i + 16 <= pairEnd) { // the bytes after these reach at most pairEnd
+        __m128i crLanes = zero, lfLanes = zero, pairLanes = zero;
+        for (int round = 0; round < 255 && i + 16 <= pairEnd; ++round, i += 16) {
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 1));
+            const __m128i isCR = _mm_cmpeq_epi8(here, crs);
+            // A match is all ones, -1: subtracting it adds one.
+            crLanes = _mm_sub_epi8(crLanes, isCR);
+            lfLanes = _mm_sub_epi8(lfLanes, _mm_cmpeq_epi8(here, lfs));
+            pairLanes = _mm_sub_epi8(pairLanes, _mm_and_si128(isCR, _mm_cmpeq_epi8(next, lfs)));
+        }
+        cr += sum(crLanes);
+        lf += sum(lfLanes);
+        crlf += sum(pairLanes);
+    }
+#endif
     for (; i < pairEnd; ++i) {
         const bool isCR = base[i] == '\r';
         cr += isCR;

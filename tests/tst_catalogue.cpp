@@ -52,6 +52,8 @@ private Q_SLOTS:
     void sameResultInAnyNumberOfParts();
     void utf8Validation_data();
     void utf8Validation();
+    void lineEndCounts_data();
+    void lineEndCounts();
     void encodeRoundTrip();
     void listNameIsCut_data();
     void listNameIsCut();
@@ -271,6 +273,53 @@ void TestCatalogue::utf8Validation() {
     // Whole, and cut at every point: a sequence across a part's end is checked once.
     for (unsigned parts = 1; parts <= unsigned(bytes.size()) + 1; ++parts)
         QCOMPARE(quarnel::isValidUtf8(bytes, parts), valid);
+}
+
+void TestCatalogue::lineEndCounts_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    // Line ends on both sides of every 16-byte step, a CR LF split across one, and a CR
+    // as the very last byte, which has no LF after it.
+    QByteArray steps(70, 'a');
+    for (const int at : {0, 14, 15, 16, 31, 32, 47, 48, 63})
+        steps[at] = '\r';
+    for (const int at : {1, 17, 20, 33, 49, 50, 64})
+        steps[at] = '\n';
+    QTest::newRow("around each step") << steps;
+    QTest::newRow("CR last") << QByteArray(40, 'x').append("\r\n\r\n\n\r");
+    QTest::newRow("all CR LF") << QByteArray("\r\n").repeated(40);
+    QTest::newRow("no line end") << QByteArray(50, 'z');
+    // More line ends than a byte can count, in every lane.
+    QTest::newRow("thousands of CR LF") << QByteArray("\r\n").repeated(10000);
+}
+
+void TestCatalogue::lineEndCounts() {
+    QFETCH(QByteArray, bytes);
+    const auto size = std::size_t(bytes.size());
+    // Every part [from, to) of a short text is compared with a plain count of its bytes;
+    // of a long one, parts from near its start to near its end.
+    std::vector<std::size_t> starts, ends;
+    for (std::size_t i = 0; i <= size; ++i) {
+        if (size < 200 || i < 20)
+            starts.push_back(i);
+        if (size < 200 || i + 20 > size)
+            ends.push_back(i);
+    }
+    for (const std::size_t from : starts) {
+        for (const std::size_t to : ends) {
+            if (to < from)
+                continue;
+            std::size_t cr = 0, lf = 0, crlf = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                cr += bytes[qsizetype(i)] == '\r';
+                lf += bytes[qsizetype(i)] == '\n';
+                crlf +=
+                    bytes[qsizetype(i)] == '\r' && i + 1 < size && bytes[qsizetype(i + 1)] == '\n';
+            }
+            const quarnel::ByteCounts c = quarnel::countBytes(bytes.constData(), from, to, size);
+            QVERIFY2(c.cr == cr && c.lf == lf && c.crlf == crlf,
+                     qPrintable(QStringLiteral("bytes %1 to %2").arg(from).arg(to)));
+        }
+    }
 }
 
 void TestCatalogue::encodeRoundTrip() {
