@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <thread>
 
 #ifdef Q_OS_LINUX
@@ -244,6 +245,8 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
     Catalogue c;
     if (bytes.empty()) // no bytes, no lines; and no pointer to search from
         return c;
+    if (bytes.size() >= mostBytes)
+        throw std::bad_alloc(); // cannot happen on today's machines; never a wrong index
 
     std::size_t bodyStart = 0;
     const QByteArrayView whole(bytes.data(), qsizetype(bytes.size()));
@@ -345,14 +348,12 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
             const std::size_t nameEnd =
                 tab ? std::size_t(static_cast<const char*>(tab) - base) : end;
             Line& line = c.m_lines[row];
-            line.begin = qint64(begin);
-            if (length < longLineBytes) {
-                line.nameLength = quint32(nameEnd - begin);
-                line.length = quint32(length);
+            const std::size_t nameLength = nameEnd - begin;
+            if (length < longLineBytes && nameLength < Line::longName) {
+                line.bits = quint64(begin) << 16 | quint64(nameLength);
             } else {
                 // Every field's bounds, found once here rather than on every look.
-                line.nameLength = 0;
-                line.length = longLine;
+                line.bits = quint64(begin) << 16 | Line::longName;
                 LongLine l{qsizetype(row), {}, {}};
                 std::size_t from = begin;
                 for (int f = 0; f < FieldCount; ++f) {
@@ -398,20 +399,33 @@ std::optional<QByteArray> Catalogue::encode(QStringView text) const {
     return text.toUtf8();
 }
 
-QByteArrayView Catalogue::rawField(qsizetype row, Field f) const {
-    const Line& l = m_lines[std::size_t(row)];
+const char* Catalogue::textEnd(Line l) const noexcept {
     const char* const base = m_bytes.data();
-    if (l.length == longLine) {
+    const char* const end = base + m_bytes.size();
+    // The name holds no line end, so the first one after it ends the line.
+    const bool lfEnds = m_lineEnds == LineEnds::LF;
+    const char* const eol = findByte(base + l.begin() + l.nameLength(), end, lfEnds ? '\n' : '\r');
+    if (!eol)
+        return end;
+    if (lfEnds && eol > base + l.begin() && eol[-1] == '\r')
+        return eol - 1; // CR LF
+    return eol;
+}
+
+QByteArrayView Catalogue::rawField(qsizetype row, Field f) const {
+    const Line l = m_lines[std::size_t(row)];
+    const char* const base = m_bytes.data();
+    if (l.isLong()) {
         const auto hit = std::lower_bound(m_long.begin(), m_long.end(), row,
                                           [](const LongLine& x, qsizetype r) { return x.row < r; });
         const auto i = std::size_t(f);
         return QByteArrayView(base + hit->begin[i], hit->end[i] - hit->begin[i]);
     }
-    const char* const lineEnd = base + l.begin + l.length;
-    const char* from = base + l.begin;
+    const char* from = base + l.begin();
     if (f == Field::Name)
-        return QByteArrayView(from, qsizetype(l.nameLength));
-    from += l.nameLength; // at the TAB after the name, or the end
+        return QByteArrayView(from, qsizetype(l.nameLength()));
+    const char* const lineEnd = textEnd(l);
+    from += l.nameLength(); // at the TAB after the name, or the end
     for (int i = 1; i <= int(f); ++i) {
         if (from == lineEnd)
             return QByteArrayView(lineEnd, 0); // a short line: its missing fields are empty
@@ -436,16 +450,15 @@ QString Catalogue::field(qsizetype row, Field f) const {
 
 std::array<QByteArrayView, FieldCount> Catalogue::rawFields(qsizetype row) const {
     std::array<QByteArrayView, FieldCount> out;
-    const Line& l = m_lines[std::size_t(row)];
-    if (l.length == longLine) {
+    const Line l = m_lines[std::size_t(row)];
+    if (l.isLong()) {
         for (int f = 0; f < FieldCount; ++f)
             out[std::size_t(f)] = rawField(row, Field(f));
         return out;
     }
-    const char* const base = m_bytes.data();
-    const char* const lineEnd = base + l.begin + l.length;
-    const char* from = base + l.begin;
-    const char* to = from + l.nameLength;
+    const char* const lineEnd = textEnd(l);
+    const char* from = m_bytes.data() + l.begin();
+    const char* to = from + l.nameLength();
     out[0] = QByteArrayView(from, to - from);
     for (std::size_t f = 1; f < FieldCount; ++f) {
         if (to == lineEnd) {

@@ -104,10 +104,10 @@ public:
     // The undecoded bytes of a record's field, in the store's encoding.
     [[nodiscard]] QByteArrayView rawField(qsizetype row, Field f) const;
     [[nodiscard]] QByteArrayView rawName(qsizetype row) const {
-        const Line& l = m_lines[std::size_t(row)];
-        if (l.length == longLine) [[unlikely]]
+        const Line l = m_lines[std::size_t(row)];
+        if (l.isLong()) [[unlikely]]
             return rawField(row, Field::Name);
-        return QByteArrayView(m_bytes.data() + l.begin, qsizetype(l.nameLength));
+        return QByteArrayView(m_bytes.data() + l.begin(), qsizetype(l.nameLength()));
     }
 
     // All six fields' undecoded bytes, found in one walk over the line.
@@ -124,22 +124,33 @@ public:
         return m_lines.capacity() * sizeof(Line) + m_long.capacity() * sizeof(LongLine);
     }
 
-    // Lines at least this long keep every field's bounds in a side table, so that finding
-    // a field never walks a huge line.
+    // Lines at least this long, and names too long for the index, keep every field's
+    // bounds in a side table, so that finding a field never walks a huge line.
     static constexpr std::size_t longLineBytes = std::size_t(1) << 20;
 
 private:
-    // 16 bytes a record.
+    // 8 bytes a record: where the line starts and how long its name is. The line's end is
+    // found from its bytes when a field past the name is asked for: a record's six fields
+    // are walked then anyway, and the index of ten million records is 80 MB smaller.
     struct Line {
-        qint64 begin;       // first byte of the line
-        quint32 nameLength; // bytes of field 0, up to the first TAB or the line's end
-        quint32 length;     // bytes of the line, its line end excluded; longLine: see m_long
+        quint64 bits; // the line's first byte << 16 | the name's bytes (longName: m_long)
+
+        static constexpr quint64 longName = 0xFFFF;
+        [[nodiscard]] std::size_t begin() const noexcept { return std::size_t(bits >> 16); }
+        [[nodiscard]] std::size_t nameLength() const noexcept {
+            return std::size_t(bits & longName);
+        }
+        [[nodiscard]] bool isLong() const noexcept { return (bits & longName) == longName; }
     };
-    static constexpr quint32 longLine = 0xFFFFFFFFu;
+    // Line starts take 48 bits: more than the bytes any machine can hold.
+    static constexpr std::size_t mostBytes = std::size_t(1) << 48;
     struct LongLine {
         qsizetype row;
         std::array<qint64, FieldCount> begin, end; // each field's bytes, 64-bit
     };
+
+    // Where the text of a line that is not long ends, its line end excluded.
+    [[nodiscard]] const char* textEnd(Line l) const noexcept;
 
     // bomAllowed: a UTF-8 byte-order mark at the start is dropped (not when the bytes were
     // made from a UTF-16 file, whose own mark is gone already).

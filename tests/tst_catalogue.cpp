@@ -62,6 +62,7 @@ private Q_SLOTS:
     void readInSmallBlocks();
     void changingFile_data();
     void changingFile();
+    void hugeFieldKeepsLaterFields_data();
     void hugeFieldKeepsLaterFields();
     void controlsShownAsSymbols();
 };
@@ -487,23 +488,37 @@ void TestCatalogue::changingFile() {
     QCOMPARE(reads, warned ? 1 + options.rereads : 2);
 }
 
+void TestCatalogue::hugeFieldKeepsLaterFields_data() {
+    QTest::addColumn<qsizetype>("nameBytes");
+    QTest::addColumn<qsizetype>("creatorBytes");
+    const auto bound = qsizetype(Catalogue::longLineBytes);
+    QTest::newRow("creator past the long-line bound") << qsizetype(3) << 3 * bound;
+    QTest::newRow("name longer than the index holds") << qsizetype(70'000) << qsizetype(2);
+    QTest::newRow("name past the long-line bound") << 2 * bound << qsizetype(2);
+}
+
 void TestCatalogue::hugeFieldKeepsLaterFields() {
-    // A field past the long-line bound: its later fields stay, and a box decodes only what
-    // it shows.
-    const qsizetype huge = qsizetype(Catalogue::longLineBytes) * 3;
-    QByteArray bytes = "h\r\nBig\t";
-    bytes += QByteArray(huge, 'c');
+    // A huge field: its later fields stay, and a box decodes only what it shows.
+    QFETCH(qsizetype, nameBytes);
+    QFETCH(qsizetype, creatorBytes);
+    QByteArray bytes = "h\r\n" + QByteArray(nameBytes, 'n') + '\t';
+    bytes += QByteArray(creatorBytes, 'c');
     bytes += "\tproblem\tfix\tsound\t2001-02-21\r\nSmall\ta\tb\tc\td\te\r\n";
     const Catalogue c = Catalogue::fromBytes(bytes);
     QCOMPARE(c.size(), 2);
-    QCOMPARE(c.name(0), QStringLiteral("Big"));
-    QCOMPARE(c.rawField(0, Field::Creator).size(), huge);
+    QCOMPARE(c.rawName(0).size(), nameBytes);
+    QCOMPARE(c.rawField(0, Field::Name).size(), nameBytes);
+    QCOMPARE(c.rawField(0, Field::Creator).size(), creatorBytes);
+    QCOMPARE(c.rawFields(0)[1].size(), creatorBytes);
     QCOMPARE(c.field(0, Field::KnownProblem), QStringLiteral("problem"));
     QCOMPARE(c.field(0, Field::Date), QStringLiteral("2001-02-21"));
-    QCOMPARE(c.shownField(0, Field::Creator, 10), QStringLiteral("cccccccccc\u2026"));
+    QCOMPARE(c.shownField(0, Field::Creator, 1),
+             creatorBytes > 1 ? QStringLiteral("c\u2026") : QStringLiteral("c"));
+    QCOMPARE(c.shownField(0, Field::Name, 1), QStringLiteral("n\u2026"));
+    QCOMPARE(c.name(1), QStringLiteral("Small"));
     QCOMPARE(c.field(1, Field::Date), QStringLiteral("e"));
-    // 16 bytes a record, plus one side entry for the long line: never a copy of the index.
-    QVERIFY(c.indexBytes() <= std::size_t(c.size()) * 16 + 200);
+    // 8 bytes a record, plus one side entry for the long line: never a copy of the index.
+    QVERIFY(c.indexBytes() <= std::size_t(c.size()) * 8 + 200);
 }
 
 void TestCatalogue::controlsShownAsSymbols() {
