@@ -565,7 +565,7 @@ void Form1::search() {
     m_searching = true;
     // The names are searched on other threads while this one keeps the windows painted
     // and answering; the message and the results still come only once all are found.
-    std::vector<qsizetype> found;
+    quarnel::NameHits found;
     {
         QEventLoop waiting;
         const std::shared_ptr<const quarnel::Catalogue> catalogue = m_catalogue;

@@ -64,9 +64,9 @@ void BM_Search(benchmark::State& state) {
     const QString& text = searchTexts[state.range(0)];
     std::size_t hits = 0;
     for (auto _ : state) {
-        const std::vector<qsizetype> found = quarnel::findNames(c, text);
+        const quarnel::NameHits found = quarnel::findNames(c, text);
         hits = found.size();
-        benchmark::DoNotOptimize(found.data());
+        benchmark::DoNotOptimize(found.listed().data());
     }
     state.counters["matches"] = double(hits);
     state.SetLabel(text.isEmpty() ? std::string("(empty)") : text.toStdString());

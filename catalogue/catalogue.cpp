@@ -332,6 +332,9 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
             headerPart = i;
         offset[i + 1] = offset[i] + counted[i] - (i == headerPart ? 1 : 0);
     }
+    // More records than a position holds would need 32 GB of index alone.
+    if (offset[workers] > maxRecords)
+        throw std::bad_alloc();
     c.m_lines.resize(offset[workers]);
 
     std::vector<std::vector<LongLine>> longParts(workers);

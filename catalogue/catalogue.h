@@ -21,6 +21,11 @@ enum class Encoding { Utf8, Windows1252, Utf16LE, Utf16BE };
 // files made on Windows), or at LF and CR LF (a lone CR stays inside its field).
 enum class LineEnds { CR, LF };
 
+// Records by their positions in the catalogue, 32 bits each: half the memory of a list of
+// 64-bit positions. A catalogue holds at most maxRecords records.
+using RowList = std::vector<quint32>;
+inline constexpr std::size_t maxRecords = 0xFFFFFFFFu;
+
 // The six fields a record line carries; later fields of a line are ignored.
 enum class Field { Name = 0, Creator, KnownProblem, HowToFix, Sound, Date };
 inline constexpr int FieldCount = 6;

@@ -43,7 +43,10 @@ void* allocateLarge(std::size_t bytes) {
         if (tail > 0)
             ::munmap(reinterpret_cast<void*>(aligned + size), tail);
 #ifdef MADV_HUGEPAGE
-        ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+        // Only the huge pages the block fills: a huge page for its last few bytes would
+        // hold up to 2 MB the block never uses.
+        if (const std::size_t whole = bytes & ~(hugePage - 1))
+            ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
 #endif
         return reinterpret_cast<void*>(aligned);
     }

@@ -16,7 +16,7 @@ char asciiLower(char c) {
 } // namespace
 
 qsizetype findNameStartingWith(const Catalogue& catalogue, QStringView prefix, qsizetype from,
-                               std::span<const qsizetype> records, unsigned workers) {
+                               std::span<const quint32> records, unsigned workers) {
     const qsizetype rows = records.empty() ? catalogue.size() : qsizetype(records.size());
     if (rows == 0 || prefix.isEmpty())
         return -1;
@@ -25,7 +25,7 @@ qsizetype findNameStartingWith(const Catalogue& catalogue, QStringView prefix, q
         std::all_of(prefix.begin(), prefix.end(), [](QChar c) { return c.unicode() < 0x80; });
     const QByteArray lowered = ascii ? prefix.toLatin1().toLower() : QByteArray();
     const auto matches = [&](qsizetype row) {
-        const qsizetype record = records.empty() ? row : records[std::size_t(row)];
+        const qsizetype record = records.empty() ? row : qsizetype(records[std::size_t(row)]);
         if (ascii) {
             // ASCII letters fold among themselves; no other byte of either encoding
             // equals one, so the raw bytes answer without decoding.

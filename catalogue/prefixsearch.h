@@ -24,7 +24,7 @@ namespace quarnel {
 }
 
 [[nodiscard]] qsizetype findNameStartingWith(const Catalogue& catalogue, QStringView prefix,
-                                             qsizetype from, std::span<const qsizetype> records,
+                                             qsizetype from, std::span<const quint32> records,
                                              unsigned workers = 0);
 
 } // namespace quarnel

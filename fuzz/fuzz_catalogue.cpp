@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::remove(path.constData());
     }
 
-    std::vector<qsizetype> expected;
+    quarnel::RowList expected;
     for (qsizetype r = 0; r < c.size(); ++r) {
         const QString name = c.name(r);
         // The list shows the name whole, or its first characters and an ellipsis, with
@@ -164,9 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   shown.startsWith(listed.chopped(1))),
               "list name");
         if (!name.isEmpty() && name.contains(needle))
-            expected.push_back(r);
+            expected.push_back(quint32(r));
     }
-    const std::vector<qsizetype> found = quarnel::findNames(c, needle);
+    const quarnel::RowList found = quarnel::findNames(c, needle).toList();
     check(found == expected, "search result");
 
     // The Find window's filter on the bytes (ASCII fields undecoded, long fields in pieces,

@@ -2,6 +2,7 @@
 #include "fieldfilter.h"
 
 #include "catalogue/parallel.h"
+#include "catalogue/rowmarks.h"
 
 #include <QSet>
 #include <algorithm>
@@ -285,36 +286,22 @@ std::optional<RowList> findRecords(const Catalogue& catalogue, const FindSpec& s
         parts = unsigned(std::clamp<qsizetype>(rows / rowsPerPart, 1, qsizetype(usableCores())));
     }
     parts = unsigned(std::clamp<qsizetype>(parts, 1, std::max<qsizetype>(rows, 1)));
-    // Hits are marked in a bitmap first, a bit a record, and listed once counted: lists of
-    // each part's hits joined into one would hold every position twice for a moment.
-    // Parts start at a multiple of 64 rows, so no two write to the same word.
-    std::vector<quint64> marks(std::size_t(rows + 63) / 64, 0);
-    const qsizetype words = qsizetype(marks.size());
+    RowMarks marks(rows);
     std::atomic<bool> stopped = false;
     runInParts(parts, [&](unsigned part) {
-        const qsizetype from = 64 * (words * part / parts);
-        const qsizetype to = std::min(rows, 64 * (words * (part + 1) / parts));
-        for (qsizetype i = from; i < to; ++i) {
+        const qsizetype to = marks.partBegin(part + 1, parts);
+        for (qsizetype i = marks.partBegin(part, parts); i < to; ++i) {
             if ((i & 1023) == 0 && stop && stop->load(std::memory_order_relaxed)) {
                 stopped = true;
                 return;
             }
             if (matcher.matches(rowAt(i)))
-                marks[std::size_t(i / 64)] |= quint64(1) << (i % 64);
+                marks.mark(i);
         }
     });
     if (stopped || (stop && stop->load()))
         return std::nullopt;
-    std::size_t total = 0;
-    for (const quint64 word : marks)
-        total += std::size_t(std::popcount(word));
-    RowList hits;
-    hits.reserve(total);
-    for (qsizetype w = 0; w < words; ++w) {
-        for (quint64 word = marks[std::size_t(w)]; word; word &= word - 1)
-            hits.push_back(quint32(rowAt(64 * w + std::countr_zero(word))));
-    }
-    return hits;
+    return marks.list(rowAt);
 }
 
 } // namespace quarnel

@@ -11,11 +11,6 @@
 
 namespace quarnel {
 
-// Records by their positions in the catalogue, 32 bits each: half the memory of a list of
-// a million positions, and a catalogue of more than 4,294,967,295 records would need an
-// index of 64 GB before any list of it.
-using RowList = std::vector<quint32>;
-
 // What the Find window looks for: words, all of which a record must hold.
 struct FindSpec {
     QString text;

@@ -47,7 +47,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
 }
 
 void Form2::showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
-                        std::vector<qsizetype> records) {
+                        quarnel::NameHits records) {
     m_results->setResults(std::move(catalogue), std::move(records));
 }
 

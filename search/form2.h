@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "namesearch.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -25,7 +26,7 @@ public:
 
     // Replaces the previous search's results.
     void showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
-                     std::vector<qsizetype> records);
+                     quarnel::NameHits records);
     [[nodiscard]] int resultCount() const;
     // Shows the window where the user last left it in this session; the first time beside
     // main (to its right where the screen has room, else to its left, else below), inside

@@ -10,8 +10,7 @@ namespace quarnel {
 ResultListModel::ResultListModel(QObject* parent)
     : QAbstractListModel(parent), m_catalogue(std::make_shared<const Catalogue>()) {}
 
-void ResultListModel::setResults(std::shared_ptr<const Catalogue> catalogue,
-                                 std::vector<qsizetype> records) {
+void ResultListModel::setResults(std::shared_ptr<const Catalogue> catalogue, NameHits records) {
     beginResetModel();
     m_catalogue = catalogue ? std::move(catalogue) : std::make_shared<const Catalogue>();
     m_records = std::move(records);
@@ -19,22 +18,22 @@ void ResultListModel::setResults(std::shared_ptr<const Catalogue> catalogue,
 }
 
 qsizetype ResultListModel::recordAt(int row) const {
-    if (row < 0 || std::size_t(row) >= m_records.size())
+    if (row < 0 || row >= m_records.size())
         return -1;
-    return m_records[std::size_t(row)];
+    return m_records[row];
 }
 
 int ResultListModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
-    return int(std::min<std::size_t>(m_records.size(), std::numeric_limits<int>::max()));
+    return int(std::min<qsizetype>(m_records.size(), std::numeric_limits<int>::max()));
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
-        return m_catalogue->listName(m_records[std::size_t(index.row())]);
+        return m_catalogue->listName(m_records[index.row()]);
     return {};
 }
 
@@ -42,8 +41,11 @@ QModelIndexList ResultListModel::match(const QModelIndex& start, int role, const
                                        int hits, Qt::MatchFlags flags) const {
     if (!isTypeAhead(start, role, value, hits, flags))
         return QAbstractListModel::match(start, role, value, hits, flags);
+    if (rowCount() == 0)
+        return {};
+    // Every record found: the rows are the catalogue's own, which no list stands for.
     const qsizetype row =
-        findNameStartingWith(*m_catalogue, value.toString(), start.row(), m_records);
+        findNameStartingWith(*m_catalogue, value.toString(), start.row(), m_records.listed());
     if (row < 0 || row >= rowCount() || (!(flags & Qt::MatchWrap) && row < start.row()))
         return {};
     return {index(int(row))};

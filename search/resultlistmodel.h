@@ -2,10 +2,10 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "namesearch.h"
 
 #include <QAbstractListModel>
 #include <memory>
-#include <vector>
 
 namespace quarnel {
 
@@ -18,7 +18,7 @@ public:
     explicit ResultListModel(QObject* parent = nullptr);
 
     // Replaces the results in a single reset.
-    void setResults(std::shared_ptr<const Catalogue> catalogue, std::vector<qsizetype> records);
+    void setResults(std::shared_ptr<const Catalogue> catalogue, NameHits records);
 
     // The catalogue the results were found in.
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
@@ -34,7 +34,7 @@ public:
 
 private:
     std::shared_ptr<const Catalogue> m_catalogue;
-    std::vector<qsizetype> m_records;
+    NameHits m_records;
 };
 
 } // namespace quarnel

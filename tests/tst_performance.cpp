@@ -61,7 +61,7 @@ void TestPerformance::loadPeakMemoryIsCloseToTheFileSize() {
     QCOMPARE(loaded.catalogue.size(), records);
     // Names are read from the stored bytes: a search touches them all and must not keep
     // decoded copies.
-    QVERIFY(!quarnel::findNames(loaded.catalogue, QStringLiteral("Star")).empty());
+    QVERIFY(quarnel::findNames(loaded.catalogue, QStringLiteral("Star")).size() > 0);
 
     const qint64 peakGrowth = (statusKiB("VmHWM") - before) * 1024;
     qInfo("file %lld bytes, peak growth %lld bytes (%.2fx)", fileBytes, peakGrowth,

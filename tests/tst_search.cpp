@@ -25,7 +25,7 @@
 
 using quarnel::Catalogue;
 
-using Positions = std::vector<qsizetype>;
+using Positions = quarnel::RowList;
 Q_DECLARE_METATYPE(Positions)
 
 namespace {
@@ -150,7 +150,7 @@ void TestSearch::match() {
     QFETCH(Positions, expected);
     const Catalogue c = namesCatalogue(names);
     QCOMPARE(c.size(), names.size());
-    QCOMPARE(quarnel::findNames(c, text), expected);
+    QCOMPARE(quarnel::findNames(c, text).toList(), expected);
 }
 
 void TestSearch::threadsGiveTheOneThreadResult_data() {
@@ -180,9 +180,9 @@ void TestSearch::threadsGiveTheOneThreadResult() {
         QVERIFY(!loaded.failed());
     }
     const Catalogue& c = file.isEmpty() ? generated : loaded.catalogue;
-    const Positions one = quarnel::findNames(c, text, 1);
+    const Positions one = quarnel::findNames(c, text, 1).toList();
     for (unsigned workers : {0u, 2u, 7u})
-        QCOMPARE(quarnel::findNames(c, text, workers), one);
+        QCOMPARE(quarnel::findNames(c, text, workers).toList(), one);
     if (file.isEmpty())
         QVERIFY(text == QStringLiteral("no such name") || !one.empty()); // the texts do occur
 
@@ -200,13 +200,30 @@ void TestSearch::resultModel() {
     quarnel::ResultListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto c = std::make_shared<const Catalogue>(namesCatalogue({"Twin", "Other", "Twin"}));
-    model.setResults(c, {0, 2});
+    model.setResults(c, quarnel::NameHits({0, 2}));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1).data().toString(), QStringLiteral("Twin"));
     QCOMPARE(model.recordAt(1), 2);
     QCOMPARE(model.recordAt(2), -1);
     model.setResults(c, {});
     QCOMPARE(model.rowCount(), 0);
+
+    // Every record found is kept as no list at all, and reads as the whole catalogue.
+    const quarnel::NameHits all = quarnel::findNames(*c, QString());
+    QVERIFY(all.isEveryRecord());
+    QCOMPARE(all.toList(), (Positions{0, 1, 2}));
+    model.setResults(c, all);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(1).data().toString(), QStringLiteral("Other"));
+    QCOMPARE(model.recordAt(2), 2);
+    QCOMPARE(model.recordAt(3), -1);
+    const QModelIndexList typed = model.match(model.index(1), Qt::DisplayRole, QStringLiteral("tw"),
+                                              1, Qt::MatchStartsWith | Qt::MatchWrap);
+    QCOMPARE(typed.size(), 1);
+    QCOMPARE(typed.first().row(), 2);
+    // One empty name: then the others are listed.
+    const Catalogue gap = namesCatalogue({"A", "", "B"});
+    QVERIFY(!quarnel::findNames(gap, QString()).isEveryRecord());
 }
 
 void TestSearch::searchShowsBoxThenResults() {
