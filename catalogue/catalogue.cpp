@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -58,6 +59,26 @@ std::optional<QByteArray> encode1252(QStringView text) {
 
 const char* findByte(const char* from, const char* to, char c) {
     return static_cast<const char*>(std::memchr(from, c, std::size_t(to - from)));
+}
+
+// The first of two bytes in [from, to), or nothing: how a name's end is found, at its TAB
+// or at its line's end, without walking the rest of the line.
+const char* findEither(const char* from, const char* to, char a, char b) noexcept {
+#ifdef __SSE2__
+    const __m128i as = _mm_set1_epi8(a), bs = _mm_set1_epi8(b);
+    for (; to - from >= 16; from += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(here, as), _mm_cmpeq_epi8(here, bs)));
+        if (hits)
+            return from + std::countr_zero(unsigned(hits));
+    }
+#endif
+    for (; from < to; ++from) {
+        if (*from == a || *from == b)
+            return from;
+    }
+    return nullptr;
 }
 
 int utf8SequenceLength(unsigned char lead) noexcept {
@@ -237,16 +258,20 @@ Catalogue Catalogue::fromBytes(Bytes bytes, unsigned workers) {
 }
 
 Catalogue Catalogue::fromCounted(Bytes bytes, const ByteCounts& counts, unsigned workers) {
-    return build(std::move(bytes), counts, workers, true);
+    return build(std::move(bytes), counts, workers, true, 32);
 }
 
-Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned workers,
-                           bool bomAllowed) {
+Catalogue Catalogue::fromBytesInSegments(Bytes bytes, unsigned workers, unsigned lowBits) {
+    const ByteCounts counts = countBytes(bytes.data(), 0, bytes.size(), bytes.size());
+    return build(std::move(bytes), counts, workers, true, std::clamp(lowBits, 1u, 32u));
+}
+
+Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned workers, bool bomAllowed,
+                           unsigned lowBits) {
     Catalogue c;
+    c.m_lowBits = lowBits;
     if (bytes.empty()) // no bytes, no lines; and no pointer to search from
         return c;
-    if (bytes.size() >= mostBytes)
-        throw std::bad_alloc(); // cannot happen on today's machines; never a wrong index
 
     std::size_t bodyStart = 0;
     const QByteArrayView whole(bytes.data(), qsizetype(bytes.size()));
@@ -258,7 +283,7 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
             utf16ToUtf8(bytes, little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
         Bytes().swap(bytes);
         const ByteCounts utf8Counts = countBytes(utf8.data(), 0, utf8.size(), utf8.size());
-        Catalogue u = build(std::move(utf8), utf8Counts, workers, false);
+        Catalogue u = build(std::move(utf8), utf8Counts, workers, false, lowBits);
         u.m_encoding = little ? Encoding::Utf16LE : Encoding::Utf16BE;
         return u;
     }
@@ -332,31 +357,35 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
             headerPart = i;
         offset[i + 1] = offset[i] + counted[i] - (i == headerPart ? 1 : 0);
     }
-    // More records than a position holds would need 32 GB of index alone.
+    // More records than a position holds would need 16 GB of index alone.
     if (offset[workers] > maxRecords)
         throw std::bad_alloc();
-    c.m_lines.resize(offset[workers]);
+    c.m_starts.resize(offset[workers]);
 
+    // Each part notes the rows at which its starts' high bits grow, in order.
+    struct HighStart {
+        quint64 high;
+        std::size_t row;
+    };
+    std::vector<std::vector<HighStart>> highParts(workers);
     std::vector<std::vector<LongLine>> longParts(workers);
+    const quint64 lowMask = (quint64(1) << lowBits) - 1;
     runInParts(workers, [&](unsigned i) {
         std::size_t row = offset[i];
         bool header = i == headerPart;
+        quint64 high = 0;
         walk(i, [&](std::size_t begin, std::size_t end) {
             if (header) {
                 header = false;
                 return;
             }
-            const std::size_t length = end - begin;
-            const void* tab = std::memchr(base + begin, '\t', length);
-            const std::size_t nameEnd =
-                tab ? std::size_t(static_cast<const char*>(tab) - base) : end;
-            Line& line = c.m_lines[row];
-            const std::size_t nameLength = nameEnd - begin;
-            if (length < longLineBytes && nameLength < Line::longName) {
-                line.bits = quint64(begin) << 16 | quint64(nameLength);
-            } else {
+            c.m_starts[row] = quint32(quint64(begin) & lowMask);
+            if (quint64(begin) >> lowBits > high) [[unlikely]] {
+                high = quint64(begin) >> lowBits;
+                highParts[i].push_back({high, row});
+            }
+            if (end - begin >= longLineBytes) {
                 // Every field's bounds, found once here rather than on every look.
-                line.bits = quint64(begin) << 16 | Line::longName;
                 LongLine l{qsizetype(row), {}, {}};
                 std::size_t from = begin;
                 for (int f = 0; f < FieldCount; ++f) {
@@ -373,8 +402,21 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
             ++row;
         });
     });
+    // A stretch of 4 GiB in which no line starts leaves two entries at the same row.
+    quint64 high = 0;
+    for (const auto& part : highParts) {
+        for (const HighStart& h : part) {
+            for (; high < h.high; ++high)
+                c.m_highStarts.push_back(qsizetype(h.row));
+        }
+    }
     for (auto& part : longParts)
         c.m_long.insert(c.m_long.end(), part.begin(), part.end());
+    if (!c.m_long.empty()) {
+        c.m_longMarks.assign((c.m_starts.size() + 63) / 64, 0);
+        for (const LongLine& l : c.m_long)
+            c.m_longMarks[std::size_t(l.row / 64)] |= quint64(1) << (l.row % 64);
+    }
     c.m_bytes = std::move(bytes);
     return c;
 }
@@ -402,33 +444,49 @@ std::optional<QByteArray> Catalogue::encode(QStringView text) const {
     return text.toUtf8();
 }
 
-const char* Catalogue::textEnd(Line l) const noexcept {
-    const char* const base = m_bytes.data();
-    const char* const end = base + m_bytes.size();
+const char* Catalogue::nameEnd(const char* start) const noexcept {
+    const char* const end = m_bytes.data() + m_bytes.size();
+    const bool lfEnds = m_lineEnds == LineEnds::LF;
+    const char* const stop = findEither(start, end, '\t', lfEnds ? '\n' : '\r');
+    if (!stop)
+        return end;
+    if (lfEnds && *stop == '\n' && stop > start && stop[-1] == '\r')
+        return stop - 1; // CR LF
+    return stop;
+}
+
+const char* Catalogue::textEnd(const char* start, const char* from) const noexcept {
+    const char* const end = m_bytes.data() + m_bytes.size();
     // The name holds no line end, so the first one after it ends the line.
     const bool lfEnds = m_lineEnds == LineEnds::LF;
-    const char* const eol = findByte(base + l.begin() + l.nameLength(), end, lfEnds ? '\n' : '\r');
+    const char* const eol = findByte(from, end, lfEnds ? '\n' : '\r');
     if (!eol)
         return end;
-    if (lfEnds && eol > base + l.begin() && eol[-1] == '\r')
+    if (lfEnds && eol > start && eol[-1] == '\r')
         return eol - 1; // CR LF
     return eol;
 }
 
+QByteArrayView Catalogue::rawName(qsizetype row) const {
+    if (isLong(row)) [[unlikely]]
+        return rawField(row, Field::Name);
+    const char* const start = m_bytes.data() + lineStart(row);
+    return QByteArrayView(start, nameEnd(start) - start);
+}
+
 QByteArrayView Catalogue::rawField(qsizetype row, Field f) const {
-    const Line l = m_lines[std::size_t(row)];
     const char* const base = m_bytes.data();
-    if (l.isLong()) {
+    if (isLong(row)) {
         const auto hit = std::lower_bound(m_long.begin(), m_long.end(), row,
                                           [](const LongLine& x, qsizetype r) { return x.row < r; });
         const auto i = std::size_t(f);
         return QByteArrayView(base + hit->begin[i], hit->end[i] - hit->begin[i]);
     }
-    const char* from = base + l.begin();
+    const char* const start = base + lineStart(row);
+    const char* from = nameEnd(start); // at the TAB after the name, or the end
     if (f == Field::Name)
-        return QByteArrayView(from, qsizetype(l.nameLength()));
-    const char* const lineEnd = textEnd(l);
-    from += l.nameLength(); // at the TAB after the name, or the end
+        return QByteArrayView(start, from - start);
+    const char* const lineEnd = textEnd(start, from);
     for (int i = 1; i <= int(f); ++i) {
         if (from == lineEnd)
             return QByteArrayView(lineEnd, 0); // a short line: its missing fields are empty
@@ -453,15 +511,14 @@ QString Catalogue::field(qsizetype row, Field f) const {
 
 std::array<QByteArrayView, FieldCount> Catalogue::rawFields(qsizetype row) const {
     std::array<QByteArrayView, FieldCount> out;
-    const Line l = m_lines[std::size_t(row)];
-    if (l.isLong()) {
+    if (isLong(row)) {
         for (int f = 0; f < FieldCount; ++f)
             out[std::size_t(f)] = rawField(row, Field(f));
         return out;
     }
-    const char* const lineEnd = textEnd(l);
-    const char* from = m_bytes.data() + l.begin();
-    const char* to = from + l.nameLength();
+    const char* from = m_bytes.data() + lineStart(row);
+    const char* to = nameEnd(from);
+    const char* const lineEnd = textEnd(from, to);
     out[0] = QByteArrayView(from, to - from);
     for (std::size_t f = 1; f < FieldCount; ++f) {
         if (to == lineEnd) {

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -60,7 +61,7 @@ struct ByteCounts {
                                     std::size_t size) noexcept;
 
 // The record store: the catalogue file's bytes, read once and never changed, plus an
-// index of where each record's line and name lie. Text is decoded only when asked for,
+// index of where each record's line starts. Text is decoded only when asked for,
 // so a catalogue of millions of records costs little more than its file size.
 class Catalogue {
 public:
@@ -85,9 +86,13 @@ public:
     [[nodiscard]] static Catalogue fromBytes(QByteArrayView bytes) {
         return fromBytes(Bytes(bytes.begin(), bytes.end()));
     }
+    // Exposed for tests: fromBytes(bytes, workers) with line starts kept in lowBits bits
+    // (at most 32, as always otherwise), so that starts past 4 GiB are tried on small files.
+    [[nodiscard]] static Catalogue fromBytesInSegments(Bytes bytes, unsigned workers,
+                                                       unsigned lowBits);
 
-    [[nodiscard]] qsizetype size() const noexcept { return qsizetype(m_lines.size()); }
-    [[nodiscard]] bool isEmpty() const noexcept { return m_lines.empty(); }
+    [[nodiscard]] qsizetype size() const noexcept { return qsizetype(m_starts.size()); }
+    [[nodiscard]] bool isEmpty() const noexcept { return m_starts.empty(); }
     // The file's encoding, as detected.
     [[nodiscard]] Encoding encoding() const noexcept { return m_encoding; }
     [[nodiscard]] LineEnds lineEnds() const noexcept { return m_lineEnds; }
@@ -108,12 +113,7 @@ public:
 
     // The undecoded bytes of a record's field, in the store's encoding.
     [[nodiscard]] QByteArrayView rawField(qsizetype row, Field f) const;
-    [[nodiscard]] QByteArrayView rawName(qsizetype row) const {
-        const Line l = m_lines[std::size_t(row)];
-        if (l.isLong()) [[unlikely]]
-            return rawField(row, Field::Name);
-        return QByteArrayView(m_bytes.data() + l.begin(), qsizetype(l.nameLength()));
-    }
+    [[nodiscard]] QByteArrayView rawName(qsizetype row) const;
 
     // All six fields' undecoded bytes, found in one walk over the line.
     [[nodiscard]] std::array<QByteArrayView, FieldCount> rawFields(qsizetype row) const;
@@ -126,45 +126,49 @@ public:
 
     // Bytes held by the store beyond the file itself (the index), for memory checks.
     [[nodiscard]] std::size_t indexBytes() const noexcept {
-        return m_lines.capacity() * sizeof(Line) + m_long.capacity() * sizeof(LongLine);
+        return m_starts.capacity() * sizeof(quint32) + m_highStarts.capacity() * sizeof(qsizetype) +
+               m_longMarks.capacity() * sizeof(quint64) + m_long.capacity() * sizeof(LongLine);
     }
 
-    // Lines at least this long, and names too long for the index, keep every field's
-    // bounds in a side table, so that finding a field never walks a huge line.
+    // Lines at least this long keep every field's bounds in a side table, so that finding a
+    // field never walks a huge line.
     static constexpr std::size_t longLineBytes = std::size_t(1) << 20;
 
 private:
-    // 8 bytes a record: where the line starts and how long its name is. The line's end is
-    // found from its bytes when a field past the name is asked for: a record's six fields
-    // are walked then anyway, and the index of ten million records is 80 MB smaller.
-    struct Line {
-        quint64 bits; // the line's first byte << 16 | the name's bytes (longName: m_long)
-
-        static constexpr quint64 longName = 0xFFFF;
-        [[nodiscard]] std::size_t begin() const noexcept { return std::size_t(bits >> 16); }
-        [[nodiscard]] std::size_t nameLength() const noexcept {
-            return std::size_t(bits & longName);
-        }
-        [[nodiscard]] bool isLong() const noexcept { return (bits & longName) == longName; }
-    };
-    // Line starts take 48 bits: more than the bytes any machine can hold.
-    static constexpr std::size_t mostBytes = std::size_t(1) << 48;
+    // The index takes 4 bytes a record: the low 32 bits of where its line starts. The bits
+    // above change only every 4 GiB, at rows kept in m_highStarts. A name's end and a
+    // line's are found from the bytes when asked for: reading a field walks them anyway.
+    [[nodiscard]] std::size_t lineStart(qsizetype row) const noexcept {
+        std::size_t high = 0;
+        if (!m_highStarts.empty()) [[unlikely]]
+            high = std::size_t(std::upper_bound(m_highStarts.begin(), m_highStarts.end(), row) -
+                               m_highStarts.begin());
+        return high << m_lowBits | m_starts[std::size_t(row)];
+    }
+    [[nodiscard]] bool isLong(qsizetype row) const noexcept {
+        return !m_longMarks.empty() && (m_longMarks[std::size_t(row / 64)] >> (row % 64) & 1);
+    }
     struct LongLine {
         qsizetype row;
         std::array<qint64, FieldCount> begin, end; // each field's bytes, 64-bit
     };
 
-    // Where the text of a line that is not long ends, its line end excluded.
-    [[nodiscard]] const char* textEnd(Line l) const noexcept;
+    // Of a line that is not long, starting at start: where its name ends (at a TAB or its
+    // text's end), and where its text ends, its line end excluded (from: its name's end).
+    [[nodiscard]] const char* nameEnd(const char* start) const noexcept;
+    [[nodiscard]] const char* textEnd(const char* start, const char* from) const noexcept;
 
     // bomAllowed: a UTF-8 byte-order mark at the start is dropped (not when the bytes were
     // made from a UTF-16 file, whose own mark is gone already).
     [[nodiscard]] static Catalogue build(Bytes bytes, const ByteCounts& counts, unsigned workers,
-                                         bool bomAllowed);
+                                         bool bomAllowed, unsigned lowBits);
 
     Bytes m_bytes;
-    std::vector<Line, LargeAllocator<Line>> m_lines;
-    std::vector<LongLine> m_long; // sorted by row
+    std::vector<quint32, LargeAllocator<quint32>> m_starts; // low bits of each line's start
+    std::vector<qsizetype> m_highStarts; // [k]: the first row starting at (k + 1) << m_lowBits
+    unsigned m_lowBits = 32;
+    std::vector<quint64> m_longMarks; // a bit a row: in m_long; empty when no line is long
+    std::vector<LongLine> m_long;     // sorted by row
     Encoding m_encoding = Encoding::Utf8;
     LineEnds m_lineEnds = LineEnds::CR;
 };

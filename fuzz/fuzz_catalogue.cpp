@@ -148,6 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Catalogue parts = Catalogue::fromBytes(Catalogue::Bytes(file, file + fileSize),
                                                          1 + unsigned(data[0] >> 4) % 5);
             check(parts.size() == c.size(), "parts: record count");
+            // Line starts in a few bits, as past 4 GiB: still the reference's records.
+            const Catalogue narrow = Catalogue::fromBytesInSegments(
+                Catalogue::Bytes(file, file + fileSize), 1 + data[0] % 3, 1 + (data[0] >> 2) % 6);
+            check(narrow.size() == c.size(), "narrow starts: record count");
+            for (qsizetype r = 0; r < c.size(); ++r)
+                check(fieldsOf(narrow, r) == reference[r], "narrow starts: record");
         }
         std::remove(path.constData());
     }

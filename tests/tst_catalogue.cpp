@@ -50,6 +50,8 @@ private Q_SLOTS:
     void beyondSixteenBitCounts();
     void sameResultInAnyNumberOfParts_data();
     void sameResultInAnyNumberOfParts();
+    void startsPastLowBits_data();
+    void startsPastLowBits();
     void utf8Validation_data();
     void utf8Validation();
     void lineEndCounts_data();
@@ -251,6 +253,30 @@ void TestCatalogue::sameResultInAnyNumberOfParts() {
         const Catalogue many = Catalogue::fromBytes(raw, parts);
         QCOMPARE(many.encoding(), one.encoding());
         QCOMPARE(allRecords(many), allRecords(one));
+    }
+}
+
+void TestCatalogue::startsPastLowBits_data() {
+    sameResultInAnyNumberOfParts_data();
+    const QByteArray rec = "Name\tc\tp\tf\ts\td";
+    QTest::newRow("long stretches without a line start")
+        << ("h\r\n" + rec + QByteArray("\r\n").repeated(40) + rec + "\r\n" + QByteArray(70, 'x'));
+    QTest::newRow("LF only, stretches without a line start")
+        << ("h\n" + rec + QByteArray("\n").repeated(33) + rec + "\r\n" + rec);
+}
+
+void TestCatalogue::startsPastLowBits() {
+    // Line starts past what 32 bits hold, as in a file of over 4 GiB, tried on small files
+    // with starts kept in a few bits: the same records, in any number of parts.
+    QFETCH(QByteArray, bytes);
+    const Catalogue::Bytes raw(bytes.begin(), bytes.end());
+    const Rows expected = allRecords(Catalogue::fromBytes(raw, 1));
+    for (const unsigned lowBits : {1u, 2u, 3u, 5u, 8u}) {
+        for (const unsigned parts : {1u, 2u, 3u, 7u}) {
+            const Catalogue c = Catalogue::fromBytesInSegments(raw, parts, lowBits);
+            QVERIFY2(allRecords(c) == expected,
+                     qPrintable(QStringLiteral("%1 bits, %2 parts").arg(lowBits).arg(parts)));
+        }
     }
 }
 
@@ -517,8 +543,8 @@ void TestCatalogue::hugeFieldKeepsLaterFields() {
     QCOMPARE(c.shownField(0, Field::Name, 1), QStringLiteral("n\u2026"));
     QCOMPARE(c.name(1), QStringLiteral("Small"));
     QCOMPARE(c.field(1, Field::Date), QStringLiteral("e"));
-    // 8 bytes a record, plus one side entry for the long line: never a copy of the index.
-    QVERIFY(c.indexBytes() <= std::size_t(c.size()) * 8 + 200);
+    // 4 bytes a record, plus one side entry for the long line: never a copy of the index.
+    QVERIFY(c.indexBytes() <= std::size_t(c.size()) * 4 + 200);
 }
 
 void TestCatalogue::controlsShownAsSymbols() {
