@@ -105,9 +105,17 @@ Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
     connect(m_results, &Form2::findRequested, this, &Form1::openFind);
 
     buildCommands();
-    showLoaded(reading.shownPath(), reading.take());
     m_path = reading.path().value_or(QByteArray());
-    m_readStamp = quarnel::stampOf(m_path);
+    if (std::shared_ptr<const quarnel::Catalogue> preview = reading.takePreview()) {
+        // A large catalogue: its first records are shown at once; the window waits for
+        // the rest once they are painted.
+        m_catalogue = std::move(preview);
+        m_names->setCatalogue(m_catalogue);
+        m_startup.emplace(std::move(reading)); // see eventFilter
+    } else {
+        showLoaded(reading.shownPath(), reading.take());
+        m_readStamp = quarnel::stampOf(m_path);
+    }
 
     // The file is watched, and its folder: an editor's save often writes a new file and
     // renames it over the old one, which ends the watch on the file itself.
@@ -255,7 +263,30 @@ void Form1::reloadCatalogue() {
         startLoad(m_path, LoadKind::Reload);
 }
 
+void Form1::finishStartup() {
+    if (!m_startup)
+        return;
+    QGuiApplication::sync(); // the first names reach the screen before this thread waits
+    quarnel::PendingLoad reading = std::move(*m_startup);
+    m_startup.reset();
+    quarnel::LoadResult loaded = reading.take();
+    m_readStamp = quarnel::stampOf(m_path);
+    if (!loaded.failed() && loaded.warning.isEmpty() &&
+        quarnel::continues(*m_catalogue, loaded.catalogue)) {
+        m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
+        m_names->extendCatalogue(m_catalogue);
+        if (m_find)
+            m_find->setCatalogue(m_catalogue);
+    } else {
+        // Read otherwise than its first lines said (another encoding, say): shown afresh.
+        showLoaded(reading.shownPath(), std::move(loaded));
+    }
+    if (m_reportWhenRead)
+        reportStartError();
+}
+
 void Form1::startLoad(QByteArray path, LoadKind kind) {
+    finishStartup(); // a catalogue read at start-up never comes after a later one
     const quint64 serial = ++m_loadSerial;
     const auto report = [this, serial, path, kind](quarnel::LoadResult loaded) {
         finishLoad(serial, path, kind, std::move(loaded));
@@ -368,6 +399,9 @@ void Form1::showResult(qsizetype record) {
 }
 
 void Form1::reportStartError() {
+    m_reportWhenRead = m_startup.has_value();
+    if (m_reportWhenRead)
+        return; // said once the read has ended, if it fails
     if (m_startError.isEmpty())
         return;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quarnel Database"), m_startError,
@@ -377,6 +411,7 @@ void Form1::reportStartError() {
 }
 
 void Form1::openFind() {
+    finishStartup(); // the whole catalogue, not the part read so far
     if (!m_find) {
         m_find = new FindWindow(this);
         m_find->setCatalogue(m_catalogue);
@@ -556,12 +591,14 @@ void Form1::nextRecord() {
 }
 
 void Form1::lastRecord() {
+    finishStartup(); // the last record, not the last one read so far
     selectRecord(m_names->rowCount() - 1);
 }
 
 void Form1::search() {
     if (m_searching)
-        return; // one search at a time; the click that started it is being answered
+        return;      // one search at a time; the click that started it is being answered
+    finishStartup(); // every name, not those read so far
     m_searching = true;
     // The names are searched on other threads while this one keeps the windows painted
     // and answering; the message and the results still come only once all are found.
@@ -613,6 +650,12 @@ void Form1::openAbout() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    // The list's first paint at start-up: the rest of the catalogue is waited for next.
+    if (m_startup && watched == List1->viewport() && event->type() == QEvent::Paint &&
+        !m_finishQueued) {
+        m_finishQueued = true;
+        QMetaObject::invokeMethod(this, &Form1::finishStartup, Qt::QueuedConnection);
+    }
     // Ctrl+C in the list copies the whole record, not just the name the view would copy.
     if (watched == List1 &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&

@@ -99,6 +99,8 @@ private:
     void buildCommands();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
     void startLoad(QByteArray path, LoadKind kind);
+    // Shows the whole catalogue read at start-up in place of its first records.
+    void finishStartup();
     void finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
                     quarnel::LoadResult loaded);
     void watchCatalogue();
@@ -127,6 +129,10 @@ private:
     // The list's selection changed as a mouse button went down: its click shows nothing more.
     bool m_shownOnPress = false;
     QString m_startError;
+    // The read of a large catalogue at start-up while its first records are shown.
+    std::optional<quarnel::PendingLoad> m_startup;
+    bool m_finishQueued = false;
+    bool m_reportWhenRead = false;
 
     // The catalogue's file, and what it was like when last read.
     QByteArray m_path;

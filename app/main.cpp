@@ -149,7 +149,8 @@ int main(int argc, char* argv[]) {
 
     quarnel::returnLargeBlocksWhenFreed();
     // The catalogue is read while Qt starts up: both take about as long.
-    quarnel::PendingLoad reading(line.file ? line.file : quarnel::defaultCataloguePath());
+    // A large one's first records are shown as soon as they are read, the rest after.
+    quarnel::PendingLoad reading(line.file ? line.file : quarnel::defaultCataloguePath(), true);
     keepAbsoluteLibraryPaths();
     QApplication app(argc, argv);
     keepAbsoluteLibraryPaths();

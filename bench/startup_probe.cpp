@@ -49,8 +49,8 @@ void runSearches(Form1& window) {
 
 int main(int argc, char* argv[]) {
     quarnel::returnLargeBlocksWhenFreed();
-    // Reads before Qt starts, as the program does.
-    quarnel::PendingLoad reading(QByteArray(argv[argc - 1]));
+    // Reads before Qt starts, as the program does, a large file's first records first.
+    quarnel::PendingLoad reading(QByteArray(argv[argc - 1]), true);
     QApplication app(argc, argv);
     const bool stay = argc == 3 && std::strcmp(argv[1], "--stay") == 0;
     const bool searches = argc == 3 && std::strcmp(argv[1], "--searches") == 0;

@@ -16,6 +16,18 @@ void NameListModel::setCatalogue(std::shared_ptr<const Catalogue> catalogue) {
     endResetModel();
 }
 
+void NameListModel::extendCatalogue(std::shared_ptr<const Catalogue> catalogue) {
+    const int before = rowCount();
+    const int after = int(std::min<qsizetype>(catalogue->size(), std::numeric_limits<int>::max()));
+    if (after <= before) {
+        m_catalogue = std::move(catalogue);
+        return;
+    }
+    beginInsertRows(QModelIndex(), before, after - 1);
+    m_catalogue = std::move(catalogue);
+    endInsertRows();
+}
+
 int NameListModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;

@@ -18,6 +18,9 @@ public:
 
     // Replaces the whole catalogue in a single reset.
     void setCatalogue(std::shared_ptr<const Catalogue> catalogue);
+    // Goes on with a catalogue whose first records are the shown one's (see continues()):
+    // the records after them are inserted, and the rows shown and selected stay.
+    void extendCatalogue(std::shared_ptr<const Catalogue> catalogue);
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -137,6 +137,22 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     a.bytes.resize(size);
+    if (options.onHead && attempt == 0) {
+        // The first lines first, alone: a window can show them while the rest is read.
+        // They are read again with their block; a short or failed read here is left to
+        // that read to notice.
+        const std::size_t want = std::min(size, ReadOptions::headBytes);
+        std::size_t have = 0;
+        while (have < want) {
+            const ssize_t n = ::pread(fd, a.bytes.data() + have, want - have, off_t(have));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            have += std::size_t(n);
+        }
+        options.onHead(QByteArrayView(a.bytes.data(), qsizetype(have)), size);
+    }
 
     const std::size_t block = std::max<std::size_t>(options.blockSize, 1);
     const std::size_t blocks = (size + block - 1) / block;
@@ -433,23 +449,76 @@ std::optional<QByteArray> defaultCataloguePath() {
 
 namespace {
 
-LoadResult loadOrSay(const std::optional<QByteArray>& path) {
+LoadResult loadOrSay(const std::optional<QByteArray>& path, const ReadOptions& options) {
     if (path)
-        return loadCatalogue(*path);
+        return loadCatalogue(*path, options);
     LoadResult none;
     none.reason = QStringLiteral("the program's own folder is unknown");
     return none;
 }
 
+// The records of a file's first bytes, up to its last line end there: the line it cuts
+// may go on past them. Nothing when they hold no whole record.
+std::shared_ptr<const Catalogue> previewOf(QByteArrayView head) {
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return nullptr; // UTF-16: a line end's byte there is half a character
+    qsizetype cut = head.lastIndexOf('\n');
+    if (cut < 0)
+        cut = head.lastIndexOf('\r');
+    if (cut < 0)
+        return nullptr;
+    auto preview = std::make_shared<Catalogue>(Catalogue::fromBytes(head.first(cut + 1)));
+    if (preview->isEmpty())
+        return nullptr;
+    return preview;
+}
+
 } // namespace
 
-PendingLoad::PendingLoad(std::optional<QByteArray> nativePath) : m_path(std::move(nativePath)) {
+bool continues(const Catalogue& head, const Catalogue& whole) {
+    if (head.encoding() != whole.encoding() || head.size() > whole.size())
+        return false;
+    for (qsizetype row = 0; row < head.size(); ++row) {
+        const std::array<QByteArrayView, FieldCount> a = head.rawFields(row);
+        const std::array<QByteArrayView, FieldCount> b = whole.rawFields(row);
+        if (!std::equal(a.begin(), a.end(), b.begin()))
+            return false;
+    }
+    return true;
+}
+
+PendingLoad::PendingLoad(std::optional<QByteArray> nativePath)
+    : PendingLoad(std::move(nativePath), false) {}
+
+PendingLoad::PendingLoad(std::optional<QByteArray> nativePath, bool preview, ReadOptions options)
+    : m_path(std::move(nativePath)), m_progress(std::make_shared<Progress>()) {
     // Qt takes the first thread that asks for its thread data as the program's main
     // thread: this one asks before the reading thread can (which would otherwise, racing
     // with QApplication, sometimes be taken for it).
     (void)QThread::currentThread();
     try {
-        m_reading = std::async(std::launch::async, [path = m_path] { return loadOrSay(path); });
+        if (preview) {
+            options.onHead = [progress = m_progress](QByteArrayView head, std::size_t size) {
+                if (size < previewFrom)
+                    return; // read whole in a few milliseconds anyway
+                std::shared_ptr<const Catalogue> first = previewOf(head);
+                const std::lock_guard lock(progress->mutex);
+                progress->preview = std::move(first);
+                progress->changed.notify_all();
+            };
+        }
+        m_reading = std::async(std::launch::async, [path = m_path, options, progress = m_progress] {
+            // Said done however the read ends, so that no one waits for a preview forever.
+            struct Done {
+                Progress& p;
+                ~Done() {
+                    const std::lock_guard lock(p.mutex);
+                    p.done = true;
+                    p.changed.notify_all();
+                }
+            } done{*progress};
+            return loadOrSay(path, options);
+        });
     } catch (const std::system_error&) {
     }
 }
@@ -463,7 +532,17 @@ QString PendingLoad::shownPath() const {
 LoadResult PendingLoad::take() {
     if (m_reading.valid())
         return m_reading.get();
-    return loadOrSay(m_path);
+    return loadOrSay(m_path, {});
+}
+
+std::shared_ptr<const Catalogue> PendingLoad::takePreview() {
+    if (!m_reading.valid())
+        return nullptr;
+    std::unique_lock lock(m_progress->mutex);
+    m_progress->changed.wait(lock, [this] { return m_progress->preview || m_progress->done; });
+    if (m_progress->done)
+        return nullptr; // the whole catalogue is there: no need for a part of it
+    return std::move(m_progress->preview);
 }
 
 FileStamp stampOf(const QByteArray& nativePath) {

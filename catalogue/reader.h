@@ -5,8 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace quarnel {
@@ -37,6 +40,11 @@ struct ReadOptions {
     bool parallelWhenCached = true;
     // Called once per read, after its first block (for tests: a file changing meanwhile).
     std::function<void(int attempt)> afterFirstBlock;
+    // Called once, on the reading thread, with the file's first headBytes (all of a
+    // smaller file) as soon as they are read, before the rest is: what a window can show
+    // while a large file is read.
+    std::function<void(QByteArrayView head, std::size_t fileSize)> onHead;
+    static constexpr std::size_t headBytes = std::size_t(64) << 10;
 };
 
 // Reads the catalogue file at nativePath (the file name as the system's bytes). Only a
@@ -77,6 +85,10 @@ struct CataloguePlaces {
 class PendingLoad {
 public:
     explicit PendingLoad(std::optional<QByteArray> nativePath);
+    // The same, and for a file of at least previewFrom bytes also a preview: a catalogue
+    // of its first lines, made as soon as they are read.
+    PendingLoad(std::optional<QByteArray> nativePath, bool preview, ReadOptions options = {});
+    static constexpr std::size_t previewFrom = std::size_t(4) << 20;
     PendingLoad(PendingLoad&&) noexcept = default;
     PendingLoad& operator=(PendingLoad&&) noexcept = default;
     ~PendingLoad();
@@ -87,11 +99,26 @@ public:
     [[nodiscard]] const std::optional<QByteArray>& path() const { return m_path; }
     // Waits for the read and gives its result; once only.
     [[nodiscard]] LoadResult take();
+    // Waits for the preview or the whole read, whichever comes first: the preview, or
+    // nothing when the whole read is there first (or there is no preview to make).
+    [[nodiscard]] std::shared_ptr<const Catalogue> takePreview();
 
 private:
+    struct Progress {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::shared_ptr<const Catalogue> preview;
+        bool done = false;
+    };
+
     std::optional<QByteArray> m_path;
     std::future<LoadResult> m_reading;
+    std::shared_ptr<Progress> m_progress;
 };
+
+// Whether the first records of whole are those of head, field for field, byte for byte,
+// in the same encoding: then a view of head can go on as a view of whole.
+[[nodiscard]] bool continues(const Catalogue& head, const Catalogue& whole);
 
 // What a file was like at one moment, to tell whether it has changed since.
 struct FileStamp {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <semaphore>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void listNameIsCut_data();
     void listNameIsCut();
     void nameModel();
+    void previewOfLargeFiles_data();
+    void previewOfLargeFiles();
     void readInSmallBlocks_data();
     void readInSmallBlocks();
     void changingFile_data();
@@ -403,6 +406,49 @@ void TestCatalogue::nameModel() {
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(2).data().toString(), QStringLiteral("Gamma"));
     QVERIFY(!model.index(3).data().isValid());
+}
+
+void TestCatalogue::previewOfLargeFiles_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("previewed");
+    QByteArray large = "h\r\n";
+    while (large.size() < qsizetype(quarnel::PendingLoad::previewFrom))
+        large += "Game\tc\tp\tf\ts\t2001\r\n";
+    QTest::newRow("large") << large << true;
+    QTest::newRow("small: read whole at once") << large.first(100'000) << false;
+    // UTF-16: a line end's byte in the first bytes may be half a character.
+    QString text = QString::fromLatin1(large);
+    QByteArray utf16("\xff\xfe");
+    utf16 += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QTest::newRow("UTF-16") << utf16 << false;
+}
+
+void TestCatalogue::previewOfLargeFiles() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, previewed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, bytes));
+    // The read waits after its first block until the preview has been looked at.
+    auto goOn = std::make_shared<std::binary_semaphore>(0);
+    quarnel::ReadOptions options;
+    options.afterFirstBlock = [goOn](int) {
+        goOn->acquire();
+        goOn->release();
+    };
+    quarnel::PendingLoad reading(QFile::encodeName(path), true, options);
+    if (!previewed)
+        goOn->release(); // no preview: the whole read comes first
+    const std::shared_ptr<const Catalogue> preview = reading.takePreview();
+    goOn->release();
+    const quarnel::LoadResult loaded = reading.take();
+    QVERIFY(!loaded.failed());
+    QCOMPARE(bool(preview), previewed);
+    if (preview) {
+        QVERIFY(preview->size() > 0 && preview->size() < loaded.catalogue.size());
+        QVERIFY(quarnel::continues(*preview, loaded.catalogue));
+        QVERIFY(!quarnel::continues(loaded.catalogue, *preview));
+    }
 }
 
 void TestCatalogue::readInSmallBlocks_data() {

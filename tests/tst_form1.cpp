@@ -10,6 +10,7 @@
 #include "widgets/boxedit.h"
 #include "widgets/namelistview.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <semaphore>
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void largeCatalogueScrollsToTheChosenRecord_data();
     void largeCatalogueScrollsToTheChosenRecord();
     void longListRightAfterLoad();
+    void largeCatalogueShowsItsFirstRecordsFirst_data();
+    void largeCatalogueShowsItsFirstRecordsFirst();
     void scrollBarReachesEveryRecord_data();
     void scrollBarReachesEveryRecord();
     void typeAheadFindsANameNearTheEnd_data();
@@ -312,6 +316,57 @@ void TestForm1::largeCatalogueScrollsToTheChosenRecord() {
     const QModelIndex last = view->model()->index(199'999, 0);
     QTRY_VERIFY(view->viewport()->rect().intersects(view->visualRect(last)));
     QCOMPARE(view->indexAt(view->visualRect(last).center()), last);
+}
+
+void TestForm1::largeCatalogueShowsItsFirstRecordsFirst_data() {
+    QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<bool>("continued");
+    QTest::newRow("the rest goes on from them") << QByteArray() << true;
+    // A byte no UTF-8 holds, far past the first records: Windows-1252 after all, so the
+    // first records read otherwise too.
+    QTest::newRow("another encoding after all")
+        << QByteArray("Caf\xe9\tc\tp\tf\ts\td\r\n") << false;
+}
+
+void TestForm1::largeCatalogueShowsItsFirstRecordsFirst() {
+    QFETCH(QByteArray, tail);
+    QFETCH(bool, continued);
+    QByteArray bytes = "Name\tCreator\tProblem\tFix\tSound\tDate\r\nCaf\xc3\xa9\tc\tp\tf\ts\td\r\n";
+    for (int i = 0; bytes.size() < qsizetype(quarnel::PendingLoad::previewFrom) + 1000; ++i)
+        bytes += "Game " + QByteArray::number(i) + "\tcreator\tproblem\tfix\tsound\t2001\r\n";
+    bytes += tail;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, bytes));
+    const quarnel::Catalogue whole = quarnel::Catalogue::fromBytes(bytes);
+
+    // The read waits after its first block until the test lets it go on.
+    auto goOn = std::make_shared<std::binary_semaphore>(0);
+    quarnel::ReadOptions options;
+    options.afterFirstBlock = [goOn](int) {
+        goOn->acquire();
+        goOn->release();
+    };
+    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true, options));
+    QAbstractItemModel* model = list(w)->model();
+    const int first = model->rowCount();
+    QVERIFY(first > 100 && first < whole.size());
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Caf\u00e9"));
+    QCOMPARE(model->index(first - 1, 0).data().toString(), whole.listName(first - 1));
+
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    goOn->release();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(model->rowCount(), int(whole.size()));
+    QCOMPARE(inserted.count(), continued ? 1 : 0);
+    QCOMPARE(reset.count(), continued ? 0 : 1);
+    for (const int row : {0, first - 1, first, int(whole.size()) - 1})
+        QCOMPARE(model->index(row, 0).data().toString(), whole.listName(row));
+    QCOMPARE(w.catalogue().encoding(), whole.encoding());
+    QVERIFY(w.startError().isEmpty());
 }
 
 void TestForm1::longListRightAfterLoad() {
