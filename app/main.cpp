@@ -148,8 +148,8 @@ int main(int argc, char* argv[]) {
     }
 
     quarnel::returnLargeBlocksWhenFreed();
-    // The catalogue is read while Qt starts up: both take about as long.
-    // A large one's first records are shown as soon as they are read, the rest after.
+    // The catalogue is read while Qt starts up; of a large one only its first records,
+    // shown at once, and the rest once they are on screen.
     quarnel::PendingLoad reading(line.file ? line.file : quarnel::defaultCataloguePath(), true);
     keepAbsoluteLibraryPaths();
     QApplication app(argc, argv);

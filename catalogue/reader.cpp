@@ -137,22 +137,6 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     a.bytes.resize(size);
-    if (options.onHead && attempt == 0) {
-        // The first lines first, alone: a window can show them while the rest is read.
-        // They are read again with their block; a short or failed read here is left to
-        // that read to notice.
-        const std::size_t want = std::min(size, ReadOptions::headBytes);
-        std::size_t have = 0;
-        while (have < want) {
-            const ssize_t n = ::pread(fd, a.bytes.data() + have, want - have, off_t(have));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            have += std::size_t(n);
-        }
-        options.onHead(QByteArrayView(a.bytes.data(), qsizetype(have)), size);
-    }
 
     const std::size_t block = std::max<std::size_t>(options.blockSize, 1);
     const std::size_t blocks = (size + block - 1) / block;
@@ -473,6 +457,38 @@ std::shared_ptr<const Catalogue> previewOf(QByteArrayView head) {
     return preview;
 }
 
+// The preview of a regular file of at least previewFrom bytes; nothing for any other. The
+// whole read that follows checks the file again and says what is wrong with it.
+std::shared_ptr<const Catalogue> readPreview(const QByteArray& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        std::size_t(info.st_size) < PendingLoad::previewFrom)
+        return nullptr;
+    QByteArray head(qsizetype(PendingLoad::previewBytes), Qt::Uninitialized);
+    qsizetype have = 0;
+    while (have < head.size()) {
+        const ssize_t n = ::pread(fd, head.data() + have, std::size_t(head.size() - have), have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += qsizetype(n);
+    }
+    return previewOf(QByteArrayView(head).first(have));
+#else
+    (void)path;
+    return nullptr;
+#endif
+}
+
 } // namespace
 
 bool continues(const Catalogue& head, const Catalogue& whole) {
@@ -490,24 +506,14 @@ bool continues(const Catalogue& head, const Catalogue& whole) {
 PendingLoad::PendingLoad(std::optional<QByteArray> nativePath)
     : PendingLoad(std::move(nativePath), false) {}
 
-PendingLoad::PendingLoad(std::optional<QByteArray> nativePath, bool preview, ReadOptions options)
+PendingLoad::PendingLoad(std::optional<QByteArray> nativePath, bool preview)
     : m_path(std::move(nativePath)), m_progress(std::make_shared<Progress>()) {
     // Qt takes the first thread that asks for its thread data as the program's main
     // thread: this one asks before the reading thread can (which would otherwise, racing
     // with QApplication, sometimes be taken for it).
     (void)QThread::currentThread();
     try {
-        if (preview) {
-            options.onHead = [progress = m_progress](QByteArrayView head, std::size_t size) {
-                if (size < previewFrom)
-                    return; // read whole in a few milliseconds anyway
-                std::shared_ptr<const Catalogue> first = previewOf(head);
-                const std::lock_guard lock(progress->mutex);
-                progress->preview = std::move(first);
-                progress->changed.notify_all();
-            };
-        }
-        m_reading = std::async(std::launch::async, [path = m_path, options, progress = m_progress] {
+        m_reading = std::async(std::launch::async, [path = m_path, preview, progress = m_progress] {
             // Said done however the read ends, so that no one waits for a preview forever.
             struct Done {
                 Progress& p;
@@ -517,19 +523,38 @@ PendingLoad::PendingLoad(std::optional<QByteArray> nativePath, bool preview, Rea
                     p.changed.notify_all();
                 }
             } done{*progress};
-            return loadOrSay(path, options);
+            if (preview && path) {
+                if (std::shared_ptr<const Catalogue> first = readPreview(*path)) {
+                    std::unique_lock lock(progress->mutex);
+                    progress->preview = std::move(first);
+                    progress->changed.notify_all();
+                    progress->changed.wait(lock, [&] { return progress->goOn; });
+                }
+            }
+            return loadOrSay(path, {});
         });
     } catch (const std::system_error&) {
     }
 }
 
-PendingLoad::~PendingLoad() = default;
+void PendingLoad::goOn() {
+    if (!m_progress)
+        return; // moved from
+    const std::lock_guard lock(m_progress->mutex);
+    m_progress->goOn = true;
+    m_progress->changed.notify_all();
+}
+
+PendingLoad::~PendingLoad() {
+    goOn(); // a read waiting for a window that is gone ends now
+}
 
 QString PendingLoad::shownPath() const {
     return m_path ? QFile::decodeName(*m_path) : QStringLiteral("Data.txt");
 }
 
 LoadResult PendingLoad::take() {
+    goOn();
     if (m_reading.valid())
         return m_reading.get();
     return loadOrSay(m_path, {});

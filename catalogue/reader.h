@@ -40,11 +40,6 @@ struct ReadOptions {
     bool parallelWhenCached = true;
     // Called once per read, after its first block (for tests: a file changing meanwhile).
     std::function<void(int attempt)> afterFirstBlock;
-    // Called once, on the reading thread, with the file's first headBytes (all of a
-    // smaller file) as soon as they are read, before the rest is: what a window can show
-    // while a large file is read.
-    std::function<void(QByteArrayView head, std::size_t fileSize)> onHead;
-    static constexpr std::size_t headBytes = std::size_t(64) << 10;
 };
 
 // Reads the catalogue file at nativePath (the file name as the system's bytes). Only a
@@ -85,12 +80,23 @@ struct CataloguePlaces {
 class PendingLoad {
 public:
     explicit PendingLoad(std::optional<QByteArray> nativePath);
-    // The same, and for a file of at least previewFrom bytes also a preview: a catalogue
-    // of its first lines, made as soon as they are read.
-    PendingLoad(std::optional<QByteArray> nativePath, bool preview, ReadOptions options = {});
+    // The same, but a file of at least previewFrom bytes gives a preview first: a
+    // catalogue of the records in its first previewBytes. The rest is read only once
+    // take() is called: read meanwhile, it would slow the start of the window that shows
+    // the preview several times over (all the memory it fills is fresh).
+    PendingLoad(std::optional<QByteArray> nativePath, bool preview);
     static constexpr std::size_t previewFrom = std::size_t(4) << 20;
+    static constexpr std::size_t previewBytes = std::size_t(64) << 10;
     PendingLoad(PendingLoad&&) noexcept = default;
-    PendingLoad& operator=(PendingLoad&&) noexcept = default;
+    PendingLoad& operator=(PendingLoad&& other) noexcept {
+        if (this != &other) {
+            goOn(); // the read replaced here ends rather than waits forever
+            m_path = std::move(other.m_path);
+            m_reading = std::move(other.m_reading);
+            m_progress = std::move(other.m_progress);
+        }
+        return *this;
+    }
     ~PendingLoad();
 
     // The file's name as shown to the user.
@@ -104,10 +110,13 @@ public:
     [[nodiscard]] std::shared_ptr<const Catalogue> takePreview();
 
 private:
+    void goOn();
+
     struct Progress {
         std::mutex mutex;
         std::condition_variable changed;
         std::shared_ptr<const Catalogue> preview;
+        bool goOn = false; // the whole file may be read
         bool done = false;
     };
 

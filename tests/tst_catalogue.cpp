@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <semaphore>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -429,18 +428,9 @@ void TestCatalogue::previewOfLargeFiles() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
     QVERIFY(writeFile(path, bytes));
-    // The read waits after its first block until the preview has been looked at.
-    auto goOn = std::make_shared<std::binary_semaphore>(0);
-    quarnel::ReadOptions options;
-    options.afterFirstBlock = [goOn](int) {
-        goOn->acquire();
-        goOn->release();
-    };
-    quarnel::PendingLoad reading(QFile::encodeName(path), true, options);
-    if (!previewed)
-        goOn->release(); // no preview: the whole read comes first
+    // With a preview, the whole file is read only once it is taken.
+    quarnel::PendingLoad reading(QFile::encodeName(path), true);
     const std::shared_ptr<const Catalogue> preview = reading.takePreview();
-    goOn->release();
     const quarnel::LoadResult loaded = reading.take();
     QVERIFY(!loaded.failed());
     QCOMPARE(bool(preview), previewed);

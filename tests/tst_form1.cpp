@@ -26,7 +26,6 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
-#include <semaphore>
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -340,14 +339,8 @@ void TestForm1::largeCatalogueShowsItsFirstRecordsFirst() {
     QVERIFY(writeFile(path, bytes));
     const quarnel::Catalogue whole = quarnel::Catalogue::fromBytes(bytes);
 
-    // The read waits after its first block until the test lets it go on.
-    auto goOn = std::make_shared<std::binary_semaphore>(0);
-    quarnel::ReadOptions options;
-    options.afterFirstBlock = [goOn](int) {
-        goOn->acquire();
-        goOn->release();
-    };
-    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true, options));
+    // The rest of the file is read once the first records are on screen.
+    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true));
     QAbstractItemModel* model = list(w)->model();
     const int first = model->rowCount();
     QVERIFY(first > 100 && first < whole.size());
@@ -357,7 +350,6 @@ void TestForm1::largeCatalogueShowsItsFirstRecordsFirst() {
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-    goOn->release();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE(model->rowCount(), int(whole.size()));
