@@ -35,6 +35,15 @@ const QString notEnoughMemory = QStringLiteral("not enough memory to read it");
 
 #ifdef Q_OS_UNIX
 
+// Closes a file descriptor at the end of its scope.
+struct FdCloser {
+    explicit FdCloser(int descriptor) : fd(descriptor) {}
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+    ~FdCloser() { ::close(fd); }
+    int fd;
+};
+
 struct FileState {
     dev_t device = 0;
     ino_t inode = 0;
@@ -110,10 +119,7 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
         a.errorNumber = errno;
         return a;
     }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const FdCloser closer{fd};
 
     struct stat before {};
     if (::fstat(fd, &before) != 0) {
@@ -464,10 +470,7 @@ std::shared_ptr<const Catalogue> readPreview(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    const FdCloser closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
         std::size_t(info.st_size) < PendingLoad::previewFrom)
