@@ -107,8 +107,8 @@ Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
     buildCommands();
     m_path = reading.path().value_or(QByteArray());
     if (std::shared_ptr<const quarnel::Catalogue> preview = reading.takePreview()) {
-        // A large catalogue: its first records are shown at once; the window waits for
-        // the rest once they are painted.
+        // A large catalogue: its first records are shown at once, and the rest is read
+        // once they are painted.
         m_catalogue = std::move(preview);
         m_names->setCatalogue(m_catalogue);
         m_startup.emplace(std::move(reading)); // see eventFilter
@@ -263,30 +263,68 @@ void Form1::reloadCatalogue() {
         startLoad(m_path, LoadKind::Reload);
 }
 
-void Form1::finishStartup() {
+void Form1::readRest() {
     if (!m_startup)
         return;
-    QGuiApplication::sync(); // the first names reach the screen before this thread waits
-    quarnel::PendingLoad reading = std::move(*m_startup);
+    // Read on another thread: meanwhile the window works on the records read so far.
+    auto reading = std::make_shared<quarnel::PendingLoad>(std::move(*m_startup));
     m_startup.reset();
-    quarnel::LoadResult loaded = reading.take();
-    m_readStamp = quarnel::stampOf(m_path);
-    if (!loaded.failed() && loaded.warning.isEmpty() &&
-        quarnel::continues(*m_catalogue, loaded.catalogue)) {
-        m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
-        m_names->extendCatalogue(m_catalogue);
-        if (m_find)
-            m_find->setCatalogue(m_catalogue);
-    } else {
-        // Read otherwise than its first lines said (another encoding, say): shown afresh.
-        showLoaded(reading.shownPath(), std::move(loaded));
+    m_preview = m_catalogue;
+    const quint64 serial = ++m_loadSerial;
+    const auto report = [this, serial](quarnel::LoadResult loaded) {
+        showRest(serial, std::move(loaded));
+    };
+    try {
+        m_loaders.emplace_back(serial, std::jthread([this, reading, report] {
+                                   quarnel::LoadResult loaded = reading->take();
+                                   QMetaObject::invokeMethod(
+                                       this,
+                                       [report, l = std::make_shared<quarnel::LoadResult>(std::move(
+                                                    loaded))]() mutable { report(std::move(*l)); },
+                                       Qt::QueuedConnection);
+                               }));
+    } catch (const std::system_error&) {
+        report(reading->take()); // no thread to spare
+    }
+}
+
+void Form1::showRest(quint64 serial, quarnel::LoadResult loaded) {
+    for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
+        if (it->first == serial) {
+            m_loaders.erase(it); // its last step was to send this
+            break;
+        }
+    }
+    const std::shared_ptr<const quarnel::Catalogue> preview = std::exchange(m_preview, nullptr);
+    // A catalogue opened since and already on screen stays.
+    if (m_catalogue == preview) {
+        m_readStamp = quarnel::stampOf(m_path);
+        if (!loaded.failed() && loaded.warning.isEmpty() &&
+            quarnel::continues(*preview, loaded.catalogue)) {
+            m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
+            m_names->extendCatalogue(m_catalogue); // the rows shown and selected stay
+            if (m_find)
+                m_find->setCatalogue(m_catalogue);
+        } else {
+            // Read otherwise than its first records said (another encoding, say): shown
+            // afresh, the chosen record kept where its name still is.
+            const qsizetype selected = selectedRow();
+            showLoaded(cataloguePath(), std::move(loaded));
+            const qsizetype again = quarnel::sameRecord(*preview, selected, *m_catalogue);
+            if (again >= 0)
+                selectRecord(again);
+            else
+                showSelectedRecord();
+        }
     }
     if (m_reportWhenRead)
         reportStartError();
+    if (std::exchange(m_searchWhenRead, false))
+        search();
 }
 
 void Form1::startLoad(QByteArray path, LoadKind kind) {
-    finishStartup(); // a catalogue read at start-up never comes after a later one
+    readRest(); // what start-up has not read yet goes first
     const quint64 serial = ++m_loadSerial;
     const auto report = [this, serial, path, kind](quarnel::LoadResult loaded) {
         finishLoad(serial, path, kind, std::move(loaded));
@@ -399,7 +437,7 @@ void Form1::showResult(qsizetype record) {
 }
 
 void Form1::reportStartError() {
-    m_reportWhenRead = m_startup.has_value();
+    m_reportWhenRead = readingRest();
     if (m_reportWhenRead)
         return; // said once the read has ended, if it fails
     if (m_startError.isEmpty())
@@ -411,7 +449,6 @@ void Form1::reportStartError() {
 }
 
 void Form1::openFind() {
-    finishStartup(); // the whole catalogue, not the part read so far
     if (!m_find) {
         m_find = new FindWindow(this);
         m_find->setCatalogue(m_catalogue);
@@ -591,14 +628,16 @@ void Form1::nextRecord() {
 }
 
 void Form1::lastRecord() {
-    finishStartup(); // the last record, not the last one read so far
     selectRecord(m_names->rowCount() - 1);
 }
 
 void Form1::search() {
     if (m_searching)
-        return;      // one search at a time; the click that started it is being answered
-    finishStartup(); // every name, not those read so far
+        return; // one search at a time; the click that started it is being answered
+    if (readingRest()) {
+        m_searchWhenRead = true; // every name, once all are read
+        return;
+    }
     m_searching = true;
     // The names are searched on other threads while this one keeps the windows painted
     // and answering; the message and the results still come only once all are found.
@@ -650,11 +689,11 @@ void Form1::openAbout() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
-    // The list's first paint at start-up: the rest of the catalogue is waited for next.
+    // The list's first paint at start-up: the rest of the catalogue is read next.
     if (m_startup && watched == List1->viewport() && event->type() == QEvent::Paint &&
-        !m_finishQueued) {
-        m_finishQueued = true;
-        QMetaObject::invokeMethod(this, &Form1::finishStartup, Qt::QueuedConnection);
+        !m_restQueued) {
+        m_restQueued = true;
+        QMetaObject::invokeMethod(this, &Form1::readRest, Qt::QueuedConnection);
     }
     // Ctrl+C in the list copies the whole record, not just the name the view would copy.
     if (watched == List1 &&

@@ -66,6 +66,8 @@ public:
     void reloadCatalogue();
     // The file the catalogue on screen was read from, or is to be read from.
     [[nodiscard]] QString cataloguePath() const;
+    // Whether a large catalogue's first records are shown and the rest is still to come.
+    [[nodiscard]] bool readingRest() const { return m_startup || m_preview; }
     // Why the catalogue read at start-up could not be read; empty when it was.
     [[nodiscard]] QString startError() const { return m_startError; }
     // Says startError() in a message box too: a user who opened a file from the file
@@ -99,8 +101,10 @@ private:
     void buildCommands();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
     void startLoad(QByteArray path, LoadKind kind);
-    // Shows the whole catalogue read at start-up in place of its first records.
-    void finishStartup();
+    // Reads the rest of a large catalogue whose first records are shown, off this thread,
+    // and shows it once read.
+    void readRest();
+    void showRest(quint64 serial, quarnel::LoadResult loaded);
     void finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
                     quarnel::LoadResult loaded);
     void watchCatalogue();
@@ -129,10 +133,13 @@ private:
     // The list's selection changed as a mouse button went down: its click shows nothing more.
     bool m_shownOnPress = false;
     QString m_startError;
-    // The read of a large catalogue at start-up while its first records are shown.
+    // A large catalogue at start-up: the read of its rest, until the list is first painted.
     std::optional<quarnel::PendingLoad> m_startup;
-    bool m_finishQueued = false;
+    bool m_restQueued = false;
+    // The first records on screen while the rest is read; null otherwise.
+    std::shared_ptr<const quarnel::Catalogue> m_preview;
     bool m_reportWhenRead = false;
+    bool m_searchWhenRead = false;
 
     // The catalogue's file, and what it was like when last read.
     QByteArray m_path;

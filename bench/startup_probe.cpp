@@ -73,6 +73,9 @@ int main(int argc, char* argv[]) {
             return;
         }
         if (searches) {
+            // The whole of a large catalogue, not its first records only.
+            while (window.readingRest())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             answerBoxes(app);
             runSearches(window);
             rusage usage{};

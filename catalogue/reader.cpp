@@ -509,33 +509,35 @@ bool continues(const Catalogue& head, const Catalogue& whole) {
 PendingLoad::PendingLoad(std::optional<QByteArray> nativePath)
     : PendingLoad(std::move(nativePath), false) {}
 
-PendingLoad::PendingLoad(std::optional<QByteArray> nativePath, bool preview)
+PendingLoad::PendingLoad(std::optional<QByteArray> nativePath, bool preview, ReadOptions options)
     : m_path(std::move(nativePath)), m_progress(std::make_shared<Progress>()) {
     // Qt takes the first thread that asks for its thread data as the program's main
     // thread: this one asks before the reading thread can (which would otherwise, racing
     // with QApplication, sometimes be taken for it).
     (void)QThread::currentThread();
     try {
-        m_reading = std::async(std::launch::async, [path = m_path, preview, progress = m_progress] {
-            // Said done however the read ends, so that no one waits for a preview forever.
-            struct Done {
-                Progress& p;
-                ~Done() {
-                    const std::lock_guard lock(p.mutex);
-                    p.done = true;
-                    p.changed.notify_all();
+        m_reading =
+            std::async(std::launch::async, [path = m_path, preview, options = std::move(options),
+                                            progress = m_progress] {
+                // Said done however the read ends, so that no one waits for a preview forever.
+                struct Done {
+                    Progress& p;
+                    ~Done() {
+                        const std::lock_guard lock(p.mutex);
+                        p.done = true;
+                        p.changed.notify_all();
+                    }
+                } done{*progress};
+                if (preview && path) {
+                    if (std::shared_ptr<const Catalogue> first = readPreview(*path)) {
+                        std::unique_lock lock(progress->mutex);
+                        progress->preview = std::move(first);
+                        progress->changed.notify_all();
+                        progress->changed.wait(lock, [&] { return progress->goOn; });
+                    }
                 }
-            } done{*progress};
-            if (preview && path) {
-                if (std::shared_ptr<const Catalogue> first = readPreview(*path)) {
-                    std::unique_lock lock(progress->mutex);
-                    progress->preview = std::move(first);
-                    progress->changed.notify_all();
-                    progress->changed.wait(lock, [&] { return progress->goOn; });
-                }
-            }
-            return loadOrSay(path, {});
-        });
+                return loadOrSay(path, options);
+            });
     } catch (const std::system_error&) {
     }
 }

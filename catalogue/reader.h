@@ -84,7 +84,7 @@ public:
     // catalogue of the records in its first previewBytes. The rest is read only once
     // take() is called: read meanwhile, it would slow the start of the window that shows
     // the preview several times over (all the memory it fills is fresh).
-    PendingLoad(std::optional<QByteArray> nativePath, bool preview);
+    PendingLoad(std::optional<QByteArray> nativePath, bool preview, ReadOptions options = {});
     static constexpr std::size_t previewFrom = std::size_t(4) << 20;
     static constexpr std::size_t previewBytes = std::size_t(64) << 10;
     PendingLoad(PendingLoad&&) noexcept = default;

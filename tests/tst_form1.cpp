@@ -5,6 +5,7 @@
 #include "fits.h"
 #include "generator.h"
 #include "search/form2.h"
+#include "search/namesearch.h"
 #include "stderrcapture.h"
 #include "testsupport.h"
 #include "widgets/boxedit.h"
@@ -26,6 +27,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <semaphore>
 
 class TestForm1 : public QObject {
     Q_OBJECT
@@ -330,7 +332,8 @@ void TestForm1::largeCatalogueShowsItsFirstRecordsFirst_data() {
 void TestForm1::largeCatalogueShowsItsFirstRecordsFirst() {
     QFETCH(QByteArray, tail);
     QFETCH(bool, continued);
-    QByteArray bytes = "Name\tCreator\tProblem\tFix\tSound\tDate\r\nCaf\xc3\xa9\tc\tp\tf\ts\td\r\n";
+    QByteArray bytes = "Name\tCreator\tProblem\tFix\tSound\tDate\r\n"
+                       "Caf\xc3\xa9\tc\tp\tf\ts\td\r\n";
     for (int i = 0; bytes.size() < qsizetype(quarnel::PendingLoad::previewFrom) + 1000; ++i)
         bytes += "Game " + QByteArray::number(i) + "\tcreator\tproblem\tfix\tsound\t2001\r\n";
     bytes += tail;
@@ -339,26 +342,55 @@ void TestForm1::largeCatalogueShowsItsFirstRecordsFirst() {
     QVERIFY(writeFile(path, bytes));
     const quarnel::Catalogue whole = quarnel::Catalogue::fromBytes(bytes);
 
-    // The rest of the file is read once the first records are on screen.
-    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true));
-    QAbstractItemModel* model = list(w)->model();
+    // The rest is read once the first records are on screen; here it is held after its
+    // first block until the test lets it go on.
+    auto goOn = std::make_shared<std::binary_semaphore>(0);
+    quarnel::ReadOptions options;
+    options.afterFirstBlock = [goOn](int) {
+        goOn->acquire();
+        goOn->release();
+    };
+    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true, options));
+    QListView* view = list(w);
+    QAbstractItemModel* model = view->model();
     const int first = model->rowCount();
     QVERIFY(first > 100 && first < whole.size());
     QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Caf\u00e9"));
     QCOMPARE(model->index(first - 1, 0).data().toString(), whole.listName(first - 1));
-
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Meanwhile the window answers: a click shows its record; a search waits for every name.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(model->index(2, 0)).center());
+    QCOMPARE(w.selectedRow(), 2);
+    QCOMPARE(box(w, QStringLiteral("Text1")), whole.name(2));
+    w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("Game 1"));
+    click(w, "Command5");
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(model->rowCount(), first);
+
+    QString said;
+    whenBoxOpens([&said](QMessageBox* b) {
+        said = b->text();
+        b->accept();
+    });
+    goOn->release();
     QTRY_COMPARE(model->rowCount(), int(whole.size()));
     QCOMPARE(inserted.count(), continued ? 1 : 0);
     QCOMPARE(reset.count(), continued ? 0 : 1);
     for (const int row : {0, first - 1, first, int(whole.size()) - 1})
         QCOMPARE(model->index(row, 0).data().toString(), whole.listName(row));
     QCOMPARE(w.catalogue().encoding(), whole.encoding());
+    QCOMPARE(w.selectedRow(), 2);
     QVERIFY(w.startError().isEmpty());
+    // The search ran once every name was read.
+    QTRY_VERIFY(!said.isEmpty());
+    const qsizetype hits = quarnel::findNames(whole, QStringLiteral("Game 1")).size();
+    QCOMPARE(said, QStringLiteral("Search Complete! %1 matches found!").arg(hits));
 }
 
 void TestForm1::longListRightAfterLoad() {
