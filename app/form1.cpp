@@ -271,12 +271,16 @@ void Form1::readRest() {
     m_startup.reset();
     m_preview = m_catalogue;
     const quint64 serial = ++m_loadSerial;
-    const auto report = [this, serial](quarnel::LoadResult loaded) {
-        showRest(serial, std::move(loaded));
-    };
+    readElsewhere(
+        serial, [reading] { return reading->take(); },
+        [this, serial](quarnel::LoadResult loaded) { showRest(serial, std::move(loaded)); });
+}
+
+void Form1::readElsewhere(quint64 serial, std::function<quarnel::LoadResult()> read,
+                          std::function<void(quarnel::LoadResult)> report) {
     try {
-        m_loaders.emplace_back(serial, std::jthread([this, reading, report] {
-                                   quarnel::LoadResult loaded = reading->take();
+        m_loaders.emplace_back(serial, std::jthread([this, read, report] {
+                                   quarnel::LoadResult loaded = read();
                                    QMetaObject::invokeMethod(
                                        this,
                                        [report, l = std::make_shared<quarnel::LoadResult>(std::move(
@@ -284,7 +288,7 @@ void Form1::readRest() {
                                        Qt::QueuedConnection);
                                }));
     } catch (const std::system_error&) {
-        report(reading->take()); // no thread to spare
+        report(read()); // no thread to spare
     }
 }
 
@@ -326,21 +330,11 @@ void Form1::showRest(quint64 serial, quarnel::LoadResult loaded) {
 void Form1::startLoad(QByteArray path, LoadKind kind) {
     readRest(); // what start-up has not read yet goes first
     const quint64 serial = ++m_loadSerial;
-    const auto report = [this, serial, path, kind](quarnel::LoadResult loaded) {
-        finishLoad(serial, path, kind, std::move(loaded));
-    };
-    try {
-        m_loaders.emplace_back(serial, std::jthread([this, path, report] {
-                                   quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
-                                   QMetaObject::invokeMethod(
-                                       this,
-                                       [report, l = std::make_shared<quarnel::LoadResult>(std::move(
-                                                    loaded))]() mutable { report(std::move(*l)); },
-                                       Qt::QueuedConnection);
-                               }));
-    } catch (const std::system_error&) {
-        report(quarnel::loadCatalogue(path)); // no thread to spare
-    }
+    readElsewhere(
+        serial, [path] { return quarnel::loadCatalogue(path); },
+        [this, serial, path, kind](quarnel::LoadResult loaded) {
+            finishLoad(serial, path, kind, std::move(loaded));
+        });
 }
 
 void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,

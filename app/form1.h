@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -101,6 +102,9 @@ private:
     void buildCommands();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
     void startLoad(QByteArray path, LoadKind kind);
+    // Runs read on a thread of its own and gives its result to report on this one.
+    void readElsewhere(quint64 serial, std::function<quarnel::LoadResult()> read,
+                       std::function<void(quarnel::LoadResult)> report);
     // Reads the rest of a large catalogue whose first records are shown, off this thread,
     // and shows it once read.
     void readRest();
