@@ -112,6 +112,8 @@ Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
         m_catalogue = std::move(preview);
         m_names->setCatalogue(m_catalogue);
         m_startup.emplace(std::move(reading)); // see eventFilter
+        // A window that is not painted soon (started minimised, say) reads it all the same.
+        QTimer::singleShot(250, this, &Form1::readRest);
     } else {
         showLoaded(reading.shownPath(), reading.take());
         m_readStamp = quarnel::stampOf(m_path);

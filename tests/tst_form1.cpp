@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -50,6 +51,7 @@ private Q_SLOTS:
     void longListRightAfterLoad();
     void largeCatalogueShowsItsFirstRecordsFirst_data();
     void largeCatalogueShowsItsFirstRecordsFirst();
+    void restIsReadWithoutAPaint();
     void scrollBarReachesEveryRecord_data();
     void scrollBarReachesEveryRecord();
     void typeAheadFindsANameNearTheEnd_data();
@@ -391,6 +393,18 @@ void TestForm1::largeCatalogueShowsItsFirstRecordsFirst() {
     QTRY_VERIFY(!said.isEmpty());
     const qsizetype hits = quarnel::findNames(whole, QStringLiteral("Game 1")).size();
     QCOMPARE(said, QStringLiteral("Search Complete! %1 matches found!").arg(hits));
+}
+
+void TestForm1::restIsReadWithoutAPaint() {
+    // A window never shown (started minimised, say) still reads all of a large catalogue.
+    QTemporaryDir dir;
+    const QString path = writeLongCatalogue(dir, 60'000, {});
+    QVERIFY(QFileInfo(path).size() >= qint64(quarnel::PendingLoad::previewFrom));
+    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true));
+    QVERIFY(w.readingRest());
+    QVERIFY(list(w)->model()->rowCount() < 60'000);
+    QTRY_VERIFY(!w.readingRest());
+    QCOMPARE(list(w)->model()->rowCount(), 60'000);
 }
 
 void TestForm1::longListRightAfterLoad() {
