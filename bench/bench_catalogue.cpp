@@ -78,15 +78,15 @@ const QString findTexts[] = {QStringLiteral("star"), QStringLiteral("odyssey kee
 
 void BM_Find(benchmark::State& state) {
     const quarnel::Catalogue& c = *million();
-    const quarnel::FindSpec spec{findTexts[state.range(0)], -1, false, false};
+    const quarnel::FindQuery query{findTexts[state.range(0)], -1, false, false};
     std::size_t hits = 0;
     for (auto _ : state) {
-        const auto found = quarnel::findRecords(c, spec);
+        const auto found = quarnel::findRecords(c, query);
         hits = found->size();
         benchmark::DoNotOptimize(found->data());
     }
     state.counters["matches"] = double(hits);
-    state.SetLabel(spec.text.toStdString());
+    state.SetLabel(query.text.toStdString());
 }
 BENCHMARK(BM_Find)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

@@ -178,19 +178,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The Find window's filter on the bytes (ASCII fields undecoded, long fields in pieces,
     // in parts) against decoding and folding every field whole. The same text as words,
     // in every field or one, with the case and accent choices from the first byte.
-    const quarnel::FindSpec spec{needle, (data[0] >> 4) % 7 == 6 ? -1 : (data[0] >> 4) % 7,
-                                 (data[0] & 1) != 0, (data[0] & 2) != 0};
-    const QStringList words = quarnel::findWords(spec.text);
+    const quarnel::FindQuery query{needle, (data[0] >> 4) % 7 == 6 ? -1 : (data[0] >> 4) % 7,
+                                   (data[0] & 1) != 0, (data[0] & 2) != 0};
+    const QStringList words = quarnel::findWords(query.text);
     quarnel::RowList simplyFound;
     for (qsizetype r = 0; r < c.size(); ++r) {
         bool all = true;
         for (const QString& word : words) {
-            const QString w = quarnel::foldForFind(word, spec.matchCase, spec.matchAccents);
+            const QString w = quarnel::foldForFind(word, query.matchCase, query.matchAccents);
             bool any = w.isEmpty();
             for (int f = 0; f < quarnel::FieldCount && !any; ++f) {
-                if (spec.field < 0 || f == spec.field)
-                    any = quarnel::foldForFind(c.field(r, quarnel::Field(f)), spec.matchCase,
-                                               spec.matchAccents)
+                if (query.field < 0 || f == query.field)
+                    any = quarnel::foldForFind(c.field(r, quarnel::Field(f)), query.matchCase,
+                                               query.matchAccents)
                               .contains(w);
             }
             all = all && any;
@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (all)
             simplyFound.push_back(quint32(r));
     }
-    const auto filtered = quarnel::findRecords(c, spec, nullptr, 1 + data[0] % 4);
+    const auto filtered = quarnel::findRecords(c, query, nullptr, 1 + data[0] % 4);
     check(filtered && *filtered == simplyFound, "find in fields");
     return 0;
 }

@@ -148,11 +148,11 @@ QStringList findWords(QStringView text) {
     return words;
 }
 
-FieldMatcher::FieldMatcher(const FindSpec& spec, const Catalogue& catalogue)
-    : m_catalogue(&catalogue), m_field(spec.field), m_matchCase(spec.matchCase),
-      m_matchAccents(spec.matchAccents) {
+FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue)
+    : m_catalogue(&catalogue), m_field(query.field), m_matchCase(query.matchCase),
+      m_matchAccents(query.matchAccents) {
     QSet<QString> seen;
-    for (const QString& word : findWords(spec.text)) {
+    for (const QString& word : findWords(query.text)) {
         Word w{foldForFind(word, m_matchCase, m_matchAccents), {}};
         if (w.folded.isEmpty() || seen.contains(w.folded))
             continue; // a word of marks alone holds nothing to look for
@@ -267,10 +267,10 @@ bool FieldMatcher::narrows(const FieldMatcher& wider) const {
     });
 }
 
-std::optional<RowList> findRecords(const Catalogue& catalogue, const FindSpec& spec,
+std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& query,
                                    const std::atomic<bool>* stop, unsigned workers,
                                    const RowList* within) {
-    const FieldMatcher matcher(spec, catalogue);
+    const FieldMatcher matcher(query, catalogue);
     const qsizetype rows = within ? qsizetype(within->size()) : catalogue.size();
     const auto rowAt = [within](qsizetype i) { return within ? (*within)[std::size_t(i)] : i; };
     if (matcher.matchesEverything()) {

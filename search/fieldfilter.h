@@ -12,12 +12,12 @@
 namespace quarnel {
 
 // What the Find window looks for: words, all of which a record must hold.
-struct FindSpec {
+struct FindQuery {
     QString text;
     int field = -1; // a Field, or -1 for any of the six
     bool matchCase = false;
     bool matchAccents = false;
-    friend bool operator==(const FindSpec&, const FindSpec&) = default;
+    friend bool operator==(const FindQuery&, const FindQuery&) = default;
 };
 
 // Text as the Find window compares it: without matchAccents, compatibility-decomposed
@@ -30,11 +30,11 @@ struct FindSpec {
 // The words of a filter text, split at white space.
 [[nodiscard]] QStringList findWords(QStringView text);
 
-// Decides whether one record matches a FindSpec. Fields of plain ASCII, by far the most
+// Decides whether one record matches a FindQuery. Fields of plain ASCII, by far the most
 // common, are matched on the store's bytes without being decoded.
 class FieldMatcher {
 public:
-    FieldMatcher(const FindSpec& spec, const Catalogue& catalogue);
+    FieldMatcher(const FindQuery& query, const Catalogue& catalogue);
 
     // An empty filter: every record.
     [[nodiscard]] bool matchesEverything() const { return m_words.empty(); }
@@ -61,7 +61,7 @@ private:
 // The records that match, in file order; nothing when stop was set before the end. With
 // within, only those records (in file order) are looked at. workers = 0: one part for each
 // core the process may use.
-[[nodiscard]] std::optional<RowList> findRecords(const Catalogue& catalogue, const FindSpec& spec,
+[[nodiscard]] std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& query,
                                                  const std::atomic<bool>* stop = nullptr,
                                                  unsigned workers = 0,
                                                  const RowList* within = nullptr);

@@ -157,9 +157,9 @@ void FindWindow::showAndFocus() {
     m_filter->selectAll();
 }
 
-quarnel::FindSpec FindWindow::spec() const {
-    return quarnel::FindSpec{m_filter->text(), m_field->currentData().toInt(),
-                             m_matchCase->isChecked(), m_matchAccents->isChecked()};
+quarnel::FindQuery FindWindow::query() const {
+    return quarnel::FindQuery{m_filter->text(), m_field->currentData().toInt(),
+                              m_matchCase->isChecked(), m_matchAccents->isChecked()};
 }
 
 void FindWindow::refresh() {
@@ -173,18 +173,18 @@ void FindWindow::refresh() {
     m_stop->store(true);
     m_stop = std::make_shared<std::atomic<bool>>(false);
     const quint64 serial = ++m_serial;
-    const quarnel::FindSpec want = spec();
+    const quarnel::FindQuery want = query();
     const std::shared_ptr<const quarnel::Catalogue> catalogue = m_catalogue;
     // What the job starts from: the last result when the filter is the same (a new order
     // only) or narrower (the user typed on), else the whole catalogue.
     std::shared_ptr<const quarnel::RowList> base;
     bool filter = true;
     if (m_doneRows) {
-        if (want == m_doneSpec) {
+        if (want == m_doneQuery) {
             base = m_doneRows;
             filter = false;
         } else if (quarnel::FieldMatcher(want, *catalogue)
-                       .narrows(quarnel::FieldMatcher(m_doneSpec, *catalogue))) {
+                       .narrows(quarnel::FieldMatcher(m_doneQuery, *catalogue))) {
             base = m_doneRows;
         }
     }
@@ -220,7 +220,7 @@ void FindWindow::refresh() {
     }
 }
 
-void FindWindow::finishJob(quint64 serial, quarnel::FindSpec spec,
+void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
                            std::shared_ptr<const quarnel::RowList> matched,
                            std::shared_ptr<const quarnel::RowList> shown) {
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
@@ -232,7 +232,7 @@ void FindWindow::finishJob(quint64 serial, quarnel::FindSpec spec,
     if (serial != m_serial || !matched || !shown)
         return; // typed past: never shown
     m_shownSerial = serial;
-    m_doneSpec = std::move(spec);
+    m_doneQuery = std::move(query);
     m_doneRows = std::move(matched);
     m_model->setRows(m_catalogue, std::move(shown));
     unsetCursor();

@@ -56,14 +56,14 @@ protected:
 private:
     // Starts filtering (when the filter changed) and sorting for what the controls say.
     void refresh();
-    void finishJob(quint64 serial, quarnel::FindSpec spec,
+    void finishJob(quint64 serial, quarnel::FindQuery query,
                    std::shared_ptr<const quarnel::RowList> matched,
                    std::shared_ptr<const quarnel::RowList> shown);
     void headerClicked(int section);
     void chooseCurrent();
     void copyChosen();
     void showCount();
-    [[nodiscard]] quarnel::FindSpec spec() const;
+    [[nodiscard]] quarnel::FindQuery query() const;
 
     QLineEdit* m_filter = nullptr;
     QComboBox* m_field = nullptr;
@@ -76,7 +76,7 @@ private:
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;
     // The last filter shown and its records in file order: the next filter may narrow it,
     // and a new order needs no new filter.
-    quarnel::FindSpec m_doneSpec;
+    quarnel::FindQuery m_doneQuery;
     std::shared_ptr<const quarnel::RowList> m_doneRows;
     int m_sortColumn = -1;
     bool m_descending = false;

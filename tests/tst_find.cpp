@@ -30,7 +30,7 @@
 #include <QTest>
 
 using quarnel::Catalogue;
-using quarnel::FindSpec;
+using quarnel::FindQuery;
 
 namespace {
 
@@ -50,19 +50,19 @@ QByteArray catalogueBytes(const QStringList& records) {
 }
 
 // Every record that matches, found the slow way: each field decoded and folded whole.
-quarnel::RowList simplyFound(const Catalogue& c, const FindSpec& spec) {
-    const QStringList words = quarnel::findWords(spec.text);
+quarnel::RowList simplyFound(const Catalogue& c, const FindQuery& query) {
+    const QStringList words = quarnel::findWords(query.text);
     quarnel::RowList out;
     for (qsizetype row = 0; row < c.size(); ++row) {
         bool all = true;
         for (const QString& word : words) {
-            const QString w = quarnel::foldForFind(word, spec.matchCase, spec.matchAccents);
+            const QString w = quarnel::foldForFind(word, query.matchCase, query.matchAccents);
             bool any = false;
             for (int f = 0; f < quarnel::FieldCount && !any; ++f) {
-                if (spec.field >= 0 && f != spec.field)
+                if (query.field >= 0 && f != query.field)
                     continue;
-                any = quarnel::foldForFind(c.field(row, quarnel::Field(f)), spec.matchCase,
-                                           spec.matchAccents)
+                any = quarnel::foldForFind(c.field(row, quarnel::Field(f)), query.matchCase,
+                                           query.matchAccents)
                           .contains(w);
             }
             all = all && any;
@@ -201,15 +201,15 @@ void TestFind::matching() {
     QFETCH(bool, matches);
     const Catalogue c = catalogueOf({record});
     QCOMPARE(c.size(), 1);
-    const FindSpec spec{filter, field, matchCase, matchAccents};
-    QCOMPARE(quarnel::FieldMatcher(spec, c).matches(0), matches);
+    const FindQuery query{filter, field, matchCase, matchAccents};
+    QCOMPARE(quarnel::FieldMatcher(query, c).matches(0), matches);
     // The same in a Windows-1252 file, where the text can be written in it.
     const QByteArray header = "Game Name\xA0\r\n"; // not UTF-8: read as Windows-1252
     const Catalogue probe = Catalogue::fromBytes(QByteArrayView(header + "x\r\n"));
     QCOMPARE(probe.storesUtf8(), false);
     if (const std::optional<QByteArray> bytes = probe.encode(record)) {
         const Catalogue latin = Catalogue::fromBytes(QByteArrayView(header + *bytes + "\r\n"));
-        QCOMPARE(quarnel::FieldMatcher(spec, latin).matches(0), matches);
+        QCOMPARE(quarnel::FieldMatcher(query, latin).matches(0), matches);
     }
 }
 
@@ -235,29 +235,29 @@ void TestFind::partsGiveTheSimpleResult() {
     QFETCH(bool, matchCase);
     QFETCH(bool, matchAccents);
     static const Catalogue generated = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 5));
-    const FindSpec spec{filter, field, matchCase, matchAccents};
-    const quarnel::RowList expected = simplyFound(generated, spec);
+    const FindQuery query{filter, field, matchCase, matchAccents};
+    const quarnel::RowList expected = simplyFound(generated, query);
     for (const unsigned workers : {1u, 2u, 7u}) {
-        const auto found = quarnel::findRecords(generated, spec, nullptr, workers);
+        const auto found = quarnel::findRecords(generated, query, nullptr, workers);
         QVERIFY(found);
         QCOMPARE(*found, expected);
     }
     // Narrowed: the result of the first word, searched for all of them.
     const QStringList words = quarnel::findWords(filter);
     if (!words.isEmpty()) {
-        const FindSpec wider{words.first().left(1), field, matchCase, matchAccents};
+        const FindQuery wider{words.first().left(1), field, matchCase, matchAccents};
         const auto widerFound = quarnel::findRecords(generated, wider);
         QVERIFY(widerFound);
-        QVERIFY(quarnel::FieldMatcher(spec, generated)
+        QVERIFY(quarnel::FieldMatcher(query, generated)
                     .narrows(quarnel::FieldMatcher(wider, generated)));
-        const auto narrowed = quarnel::findRecords(generated, spec, nullptr, 3, &*widerFound);
+        const auto narrowed = quarnel::findRecords(generated, query, nullptr, 3, &*widerFound);
         QVERIFY(narrowed);
         QCOMPARE(*narrowed, expected);
     }
     // A stop before the end gives nothing, not a part.
     const std::atomic<bool> stop = true;
     QVERIFY(
-        !quarnel::findRecords(generated, FindSpec{QStringLiteral("x"), -1, false, false}, &stop));
+        !quarnel::findRecords(generated, FindQuery{QStringLiteral("x"), -1, false, false}, &stop));
 }
 
 // A field of several megabytes is matched in pieces: a word across a piece's end is found.
@@ -268,10 +268,10 @@ void TestFind::hugeFieldIsMatchedInPieces() {
     huge.replace(at, 7, QStringLiteral("needlé!"));
     const Catalogue c = catalogueOf({QStringLiteral("Big\t") + huge});
     QVERIFY(
-        quarnel::FieldMatcher(FindSpec{QStringLiteral("NEEDLE"), -1, false, false}, c).matches(0));
-    QVERIFY(!quarnel::FieldMatcher(FindSpec{QStringLiteral("needlex"), -1, false, false}, c)
+        quarnel::FieldMatcher(FindQuery{QStringLiteral("NEEDLE"), -1, false, false}, c).matches(0));
+    QVERIFY(!quarnel::FieldMatcher(FindQuery{QStringLiteral("needlex"), -1, false, false}, c)
                  .matches(0));
-    QVERIFY(quarnel::FieldMatcher(FindSpec{QStringLiteral("aaaa needlé"), 1, true, true}, c)
+    QVERIFY(quarnel::FieldMatcher(FindQuery{QStringLiteral("aaaa needlé"), 1, true, true}, c)
                 .matches(0));
 }
 
