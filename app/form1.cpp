@@ -275,13 +275,22 @@ void Form1::readRest() {
     const quint64 serial = ++m_loadSerial;
     readElsewhere(
         serial, [reading] { return reading->take(); },
-        [this, serial](quarnel::LoadResult loaded) { showRest(serial, std::move(loaded)); });
+        [this](quarnel::LoadResult loaded) { showRest(std::move(loaded)); });
 }
 
 void Form1::readElsewhere(quint64 serial, std::function<quarnel::LoadResult()> read,
                           std::function<void(quarnel::LoadResult)> report) {
+    const auto forgetThenReport = [this, serial, report](quarnel::LoadResult loaded) {
+        for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
+            if (it->first == serial) {
+                m_loaders.erase(it); // its last step was to send this
+                break;
+            }
+        }
+        report(std::move(loaded));
+    };
     try {
-        m_loaders.emplace_back(serial, std::jthread([this, read, report] {
+        m_loaders.emplace_back(serial, std::jthread([this, read, report = forgetThenReport] {
                                    quarnel::LoadResult loaded = read();
                                    QMetaObject::invokeMethod(
                                        this,
@@ -294,13 +303,7 @@ void Form1::readElsewhere(quint64 serial, std::function<quarnel::LoadResult()> r
     }
 }
 
-void Form1::showRest(quint64 serial, quarnel::LoadResult loaded) {
-    for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
-        if (it->first == serial) {
-            m_loaders.erase(it); // its last step was to send this
-            break;
-        }
-    }
+void Form1::showRest(quarnel::LoadResult loaded) {
     const std::shared_ptr<const quarnel::Catalogue> preview = std::exchange(m_preview, nullptr);
     // A catalogue opened since and already on screen stays.
     if (m_catalogue == preview) {
@@ -341,12 +344,6 @@ void Form1::startLoad(QByteArray path, LoadKind kind) {
 
 void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
                        quarnel::LoadResult loaded) {
-    for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
-        if (it->first == serial) {
-            m_loaders.erase(it); // its last step was to send this
-            break;
-        }
-    }
     if (serial != m_loadSerial)
         return; // a later open or reload supersedes it
     const QString shown = QFile::decodeName(path);
@@ -686,11 +683,8 @@ void Form1::openAbout() {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     // The list's first paint at start-up: the rest of the catalogue is read next.
-    if (m_startup && watched == List1->viewport() && event->type() == QEvent::Paint &&
-        !m_restQueued) {
-        m_restQueued = true;
+    if (m_startup && watched == List1->viewport() && event->type() == QEvent::Paint)
         QMetaObject::invokeMethod(this, &Form1::readRest, Qt::QueuedConnection);
-    }
     // Ctrl+C in the list copies the whole record, not just the name the view would copy.
     if (watched == List1 &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&

@@ -102,13 +102,14 @@ private:
     void buildCommands();
     void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
     void startLoad(QByteArray path, LoadKind kind);
-    // Runs read on a thread of its own and gives its result to report on this one.
+    // Runs read on a thread of its own and gives its result to report on this one; the
+    // thread is forgotten then.
     void readElsewhere(quint64 serial, std::function<quarnel::LoadResult()> read,
                        std::function<void(quarnel::LoadResult)> report);
     // Reads the rest of a large catalogue whose first records are shown, off this thread,
     // and shows it once read.
     void readRest();
-    void showRest(quint64 serial, quarnel::LoadResult loaded);
+    void showRest(quarnel::LoadResult loaded);
     void finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
                     quarnel::LoadResult loaded);
     void watchCatalogue();
@@ -139,7 +140,6 @@ private:
     QString m_startError;
     // A large catalogue at start-up: the read of its rest, until the list is first painted.
     std::optional<quarnel::PendingLoad> m_startup;
-    bool m_restQueued = false;
     // The first records on screen while the rest is read; null otherwise.
     std::shared_ptr<const quarnel::Catalogue> m_preview;
     bool m_reportWhenRead = false;

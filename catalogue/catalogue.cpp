@@ -444,27 +444,24 @@ std::optional<QByteArray> Catalogue::encode(QStringView text) const {
     return text.toUtf8();
 }
 
+const char* Catalogue::beforeLineEnd(const char* start, const char* eol) const noexcept {
+    if (!eol)
+        return m_bytes.data() + m_bytes.size(); // the last line, with no line end
+    if (m_lineEnds == LineEnds::LF && eol > start && eol[-1] == '\r')
+        return eol - 1; // CR LF
+    return eol;
+}
+
 const char* Catalogue::nameEnd(const char* start) const noexcept {
-    const char* const end = m_bytes.data() + m_bytes.size();
-    const bool lfEnds = m_lineEnds == LineEnds::LF;
-    const char* const stop = findEither(start, end, '\t', lfEnds ? '\n' : '\r');
-    if (!stop)
-        return end;
-    if (lfEnds && *stop == '\n' && stop > start && stop[-1] == '\r')
-        return stop - 1; // CR LF
-    return stop;
+    const char lineEnd = m_lineEnds == LineEnds::LF ? '\n' : '\r';
+    const char* const stop = findEither(start, m_bytes.data() + m_bytes.size(), '\t', lineEnd);
+    return stop && *stop == '\t' ? stop : beforeLineEnd(start, stop);
 }
 
 const char* Catalogue::textEnd(const char* start, const char* from) const noexcept {
-    const char* const end = m_bytes.data() + m_bytes.size();
     // The name holds no line end, so the first one after it ends the line.
-    const bool lfEnds = m_lineEnds == LineEnds::LF;
-    const char* const eol = findByte(from, end, lfEnds ? '\n' : '\r');
-    if (!eol)
-        return end;
-    if (lfEnds && eol > start && eol[-1] == '\r')
-        return eol - 1; // CR LF
-    return eol;
+    const char lineEnd = m_lineEnds == LineEnds::LF ? '\n' : '\r';
+    return beforeLineEnd(start, findByte(from, m_bytes.data() + m_bytes.size(), lineEnd));
 }
 
 QByteArrayView Catalogue::rawName(qsizetype row) const {

@@ -157,6 +157,9 @@ private:
     // text's end), and where its text ends, its line end excluded (from: its name's end).
     [[nodiscard]] const char* nameEnd(const char* start) const noexcept;
     [[nodiscard]] const char* textEnd(const char* start, const char* from) const noexcept;
+    // Where the text of the line starting at start ends, given its line end (or nothing
+    // for the file's end): before it, and before a CR that pairs with an LF one.
+    [[nodiscard]] const char* beforeLineEnd(const char* start, const char* eol) const noexcept;
 
     // bomAllowed: a UTF-8 byte-order mark at the start is dropped (not when the bytes were
     // made from a UTF-16 file, whose own mark is gone already).
