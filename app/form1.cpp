@@ -353,7 +353,7 @@ void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
         if (path == m_path)
             m_readStamp = quarnel::stampOf(path);
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
-                        tr("Cannot read the catalogue %1: %2.").arg(shown, loaded.error()),
+                        tr("Cannot read the catalogue %1: %2.").arg(shown, loaded.shownError()),
                         QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("readErrorBox"));
         emit catalogueLoaded(false);
@@ -523,12 +523,13 @@ void Form1::buildControls() {
 
     List1->installEventFilter(this);
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Form1::selectionChanged);
+            &Form1::showSelectedRecord);
     // A click on the name already selected changes no selection but still shows the
     // record afresh, undoing whatever was typed into the boxes; a click that selected
-    // another name showed it already, as the button went down.
+    // another name showed it already, as the button went down. Only this list's own press
+    // counts: a click in another window that chose a record is not this list's click.
     connect(List1, &QListView::clicked, this, [this] {
-        if (!std::exchange(m_shownOnPress, false))
+        if (std::exchange(m_rowAtPress, noPress) == selectedRow())
             showSelectedRecord();
     });
     connect(Command4, &QPushButton::clicked, this, &Form1::firstRecord);
@@ -543,13 +544,14 @@ void Form1::buildControls() {
 void Form1::showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded) {
     if (loaded.failed()) {
         // The window still comes up, with an empty list; say once why.
-        m_startError = tr("Cannot read the catalogue %1: %2.").arg(cataloguePath, loaded.error());
+        m_startError =
+            tr("Cannot read the catalogue %1: %2.").arg(cataloguePath, loaded.shownError());
         const QByteArray line = QStringLiteral("quarnel: cannot read catalogue %1: %2\n")
                                     .arg(cataloguePath, loaded.error())
                                     .toLocal8Bit();
         std::fputs(line.constData(), stderr);
         // A user who started the program from a menu sees no terminal: the list says it.
-        List1->setEmptyHint(tr("No catalogue: %1: %2").arg(cataloguePath, loaded.error()));
+        List1->setEmptyHint(tr("No catalogue: %1: %2").arg(cataloguePath, loaded.shownError()));
     } else if (!loaded.warning.isEmpty()) {
         const QByteArray line = QStringLiteral("quarnel: catalogue %1: %2\n")
                                     .arg(cataloguePath, loaded.warning)
@@ -571,18 +573,13 @@ void Form1::selectRecord(qsizetype row) {
     if (row < 0 || row >= m_names->rowCount())
         return;
     const QModelIndex index = m_names->index(int(row));
-    // A new selection shows its record through selectionChanged; the same one is shown
+    // A new selection shows its record through the selection's signal; the same one is shown
     // afresh here. Either way the boxes are written once.
     const bool same = selectedRow() == row;
     List1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     List1->scrollTo(index);
     if (same)
         showSelectedRecord();
-}
-
-void Form1::selectionChanged() {
-    m_shownOnPress = QGuiApplication::mouseButtons() != Qt::NoButton;
-    showSelectedRecord();
 }
 
 void Form1::showSelectedRecord() {
@@ -662,9 +659,11 @@ void Form1::search() {
     }
     m_results->showResults(m_catalogue, std::move(found));
 
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),
-                    tr("Search Complete! %1 matches found!").arg(m_results->resultCount()),
-                    QMessageBox::Ok, this);
+    QMessageBox box(
+        QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),
+        // The message the program has always given, the same in every language.
+        QStringLiteral("Search Complete! %1 matches found!").arg(m_results->resultCount()),
+        QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("searchCompleteBox"));
     box.exec();
 
@@ -682,6 +681,8 @@ void Form1::openAbout() {
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == List1->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_rowAtPress = selectedRow();
     // The list's first paint at start-up: the rest of the catalogue is read next.
     if (m_startup && watched == List1->viewport() && event->type() == QEvent::Paint)
         QMetaObject::invokeMethod(this, &Form1::readRest, Qt::QueuedConnection);

@@ -121,7 +121,6 @@ private:
     bool handleDrag(QEvent* event);
 
     void copySelectedRecord();
-    void selectionChanged();
     void showSelectedRecord();
     void firstRecord();
     void previousRecord();
@@ -135,8 +134,9 @@ private:
     quarnel::NameListModel* m_names = nullptr;
     Form2* m_results = nullptr;
     bool m_searching = false;
-    // The list's selection changed as a mouse button went down: its click shows nothing more.
-    bool m_shownOnPress = false;
+    // The selected row as a mouse button last went down on the list, until its click.
+    static constexpr qsizetype noPress = -2;
+    qsizetype m_rowAtPress = noPress;
     QString m_startError;
     // A large catalogue at start-up: the read of its rest, until the list is first painted.
     std::optional<quarnel::PendingLoad> m_startup;

@@ -23,15 +23,52 @@
 
 namespace quarnel {
 
+namespace {
+
+// The reasons are kept in English, as standard error says them, and marked for translation,
+// as the window says them. The system's commonest errors are among them, in the words the
+// C library uses for them.
+constexpr char reasonContext[] = "quarnel::LoadResult";
+struct SystemError {
+    int number;
+    const char* text;
+};
+constexpr SystemError systemErrors[] = {
+    {ENOENT, QT_TRANSLATE_NOOP("quarnel::LoadResult", "No such file or directory")},
+    {EACCES, QT_TRANSLATE_NOOP("quarnel::LoadResult", "Permission denied")},
+    {EPERM, QT_TRANSLATE_NOOP("quarnel::LoadResult", "Operation not permitted")},
+    {ENOTDIR, QT_TRANSLATE_NOOP("quarnel::LoadResult", "Not a directory")},
+    {ELOOP, QT_TRANSLATE_NOOP("quarnel::LoadResult", "Too many levels of symbolic links")},
+    {ENAMETOOLONG, QT_TRANSLATE_NOOP("quarnel::LoadResult", "File name too long")},
+    {EIO, QT_TRANSLATE_NOOP("quarnel::LoadResult", "Input/output error")},
+    {ENOMEM, QT_TRANSLATE_NOOP("quarnel::LoadResult", "Cannot allocate memory")},
+    {EMFILE, QT_TRANSLATE_NOOP("quarnel::LoadResult", "Too many open files")},
+    {EAGAIN, QT_TRANSLATE_NOOP("quarnel::LoadResult", "Resource temporarily unavailable")},
+};
+
+const QString notEnoughMemory =
+    QStringLiteral(QT_TRANSLATE_NOOP("quarnel::LoadResult", "not enough memory to read it"));
+const QString notARegularFile =
+    QStringLiteral(QT_TRANSLATE_NOOP("quarnel::LoadResult", "not a regular file"));
+
+} // namespace
+
 QString LoadResult::error() const {
-    if (errorNumber != 0)
-        return QString::fromLocal8Bit(std::strerror(errorNumber));
-    return reason;
+    if (errorNumber == 0)
+        return reason;
+    for (const SystemError& known : systemErrors) {
+        if (known.number == errorNumber)
+            return QString::fromLatin1(known.text);
+    }
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+QString LoadResult::shownError() const {
+    const QString english = error();
+    return QCoreApplication::translate(reasonContext, english.toUtf8().constData());
 }
 
 namespace {
-
-const QString notEnoughMemory = QStringLiteral("not enough memory to read it");
 
 #ifdef Q_OS_UNIX
 
@@ -127,11 +164,12 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
         return a;
     }
     if (S_ISDIR(before.st_mode)) {
-        a.reason = QStringLiteral("is a folder, not a file");
+        a.reason =
+            QStringLiteral(QT_TRANSLATE_NOOP("quarnel::LoadResult", "is a folder, not a file"));
         return a;
     }
     if (!S_ISREG(before.st_mode)) {
-        a.reason = QStringLiteral("not a regular file");
+        a.reason = notARegularFile;
         return a;
     }
     const auto size = std::size_t(before.st_size);
@@ -320,8 +358,8 @@ LoadResult readFile(const QByteArray& path, const ReadOptions&) {
     const QString name = QFile::decodeName(path);
     const QFileInfo info(name);
     if (!info.isFile()) {
-        result.reason = info.exists() ? QStringLiteral("not a regular file")
-                                      : QStringLiteral("No such file or directory");
+        result.reason =
+            info.exists() ? notARegularFile : QStringLiteral("No such file or directory");
         return result;
     }
     QFile file(name);
@@ -394,6 +432,19 @@ QByteArray inFolder(const QByteArray& folder, const char* name) {
     return folder + (folder.endsWith('/') ? "" : "/") + name;
 }
 
+// A path relative to folder, each leading "../" taking one folder off: the folder is a real
+// path (no links in it), so this names what the system would reach too.
+QByteArray besideFolder(QByteArray folder, QByteArrayView relative) {
+    while (relative.startsWith("../")) {
+        while (folder.size() > 1 && folder.endsWith('/'))
+            folder.chop(1);
+        const qsizetype slash = folder.lastIndexOf('/');
+        folder = slash <= 0 ? QByteArray("/") : folder.left(slash);
+        relative = relative.sliced(3);
+    }
+    return inFolder(folder, relative.toByteArray().constData());
+}
+
 // Anything by that name, even one that cannot be read: its reader says why.
 bool exists(const QByteArray& path) {
     struct stat info {};
@@ -423,10 +474,9 @@ std::optional<QByteArray> chooseCatalogue(const CataloguePlaces& places) {
             return users;
     }
     if (own) {
-        // The real parent of the executable's real folder: bin/ of the install prefix.
-        const qsizetype slash = own->lastIndexOf('/', own->endsWith('/') ? -2 : -1);
-        const QByteArray prefix = slash <= 0 ? QByteArray("/") : own->left(slash);
-        const QByteArray sample = inFolder(prefix, "share/quarnel/sample/Data.txt");
+        // From the executable's real folder, where the install put the sample relative to
+        // it (../share/quarnel/sample/Data.txt for bin/ and share/ of one prefix).
+        const QByteArray sample = besideFolder(*own, QUARNEL_SAMPLE_FROM_PROGRAM);
         if (exists(sample))
             return sample;
     }
@@ -443,7 +493,8 @@ LoadResult loadOrSay(const std::optional<QByteArray>& path, const ReadOptions& o
     if (path)
         return loadCatalogue(*path, options);
     LoadResult none;
-    none.reason = QStringLiteral("the program's own folder is unknown");
+    none.reason = QStringLiteral(
+        QT_TRANSLATE_NOOP("quarnel::LoadResult", "the program's own folder is unknown"));
     return none;
 }
 

@@ -24,8 +24,11 @@ struct LoadResult {
     QString warning;
 
     [[nodiscard]] bool failed() const { return errorNumber != 0 || !reason.isEmpty(); }
-    // The reason in words; formed on the caller's thread, never on a reading thread.
+    // The reason in words, in English as standard error says it; formed on the caller's
+    // thread, never on a reading thread.
     [[nodiscard]] QString error() const;
+    // The same in the user's language, as the window says it.
+    [[nodiscard]] QString shownError() const;
 };
 
 struct ReadOptions {

@@ -21,6 +21,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -290,9 +291,10 @@ void FindWindow::copyChosen() {
 void FindWindow::showCount() {
     const QLocale locale;
     const qsizetype total = m_catalogue ? m_catalogue->size() : 0;
-    m_count->setText(tr("%1 of %2 records")
-                         .arg(locale.toString(qlonglong(m_model->records().size())),
-                              locale.toString(qlonglong(total))));
+    // The plural follows the total: "1 of 1 record", "0 of 2 records".
+    m_count->setText(tr("%1 of %Ln records", nullptr,
+                        int(std::min<qsizetype>(total, std::numeric_limits<int>::max())))
+                         .arg(locale.toString(qlonglong(m_model->records().size()))));
 }
 
 void FindWindow::closeEvent(QCloseEvent* event) {

@@ -4,14 +4,17 @@
 #include "app/form1.h"
 #include "boxanswer.h"
 #include "fits.h"
+#include "search/findwindow.h"
 #include "search/form2.h"
 #include "testsupport.h"
 #include "widgets/look.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestGerman : public QObject {
@@ -22,6 +25,8 @@ private Q_SLOTS:
     void captions_data();
     void captions();
     void searchMessage();
+    void reasonsInGerman();
+    void findCountInGerman();
     void qtsOwnButtons();
     void captionsFit();
 };
@@ -69,7 +74,37 @@ void TestGerman::searchMessage() {
     w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("a"));
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
     QTRY_VERIFY(w.resultsWindow()->isVisible());
-    QCOMPARE(said, QStringLiteral("Suche abgeschlossen! 3 Treffer gefunden!"));
+    // The search's message is the program's own words, the same in every language.
+    QCOMPARE(said, QStringLiteral("Search Complete! 3 matches found!"));
+}
+
+// Why a catalogue cannot be read is said in German in the window (standard error keeps
+// the English a log reader expects).
+void TestGerman::reasonsInGerman() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    {
+        Form1 w(folder);
+        QVERIFY2(w.startError().endsWith(QStringLiteral("ist ein Ordner, keine Datei.")),
+                 qPrintable(w.startError()));
+        QVERIFY(w.startError().startsWith(QStringLiteral("Der Katalog ")));
+    }
+    Form1 w(missing);
+    QVERIFY2(w.startError().endsWith(QStringLiteral("Datei oder Verzeichnis nicht gefunden.")),
+             qPrintable(w.startError()));
+}
+
+// The count's noun follows the total's number.
+void TestGerman::findCountInGerman() {
+    Form1 w(fixture("eight_fields.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w.findWindow());
+    QTRY_COMPARE(w.findWindow()->findChild<QLabel*>(QStringLiteral("findCount"))->text(),
+                 QStringLiteral("1 von 1 Datensatz"));
 }
 
 // Qt's translation is loaded with the program's: its dialogs' buttons follow.

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A long, seeded, random sequence of what a user does with the three windows. After every
 // step the selection is in range; after every step that selects or moves, the boxes show
-// exactly the selected record (or nothing). A failure names its seed and step; set
-// QUARNEL_MONKEY_SEED to replay it.
+// exactly the selected record (or nothing). A failure prints the command that replays it:
+// its row and its seed, given back through QUARNEL_MONKEY_SEED.
 #include "about/frmabout.h"
 #include "app/form1.h"
 #include "boxanswer.h"
@@ -24,10 +24,12 @@ namespace {
 
 constexpr int steps = 1500;
 
-quint32 baseSeed() {
+// The seed of one row: QUARNEL_MONKEY_SEED when given (the seed a failure printed), else
+// a fixed one per row, so that every run in every folder plays the same sequence.
+quint64 seedFor(quint64 row) {
     bool ok = false;
-    const quint32 seed = qEnvironmentVariableIntValue("QUARNEL_MONKEY_SEED", &ok);
-    return ok ? seed : 20261222u;
+    const quint64 given = qgetenv("QUARNEL_MONKEY_SEED").toULongLong(&ok, 0);
+    return ok ? given : 20261222u + row * 1'000'003u;
 }
 
 // Types text as key presses; letters beyond ASCII arrive as the text of a key event.
@@ -52,16 +54,18 @@ private Q_SLOTS:
 
 void TestMonkey::randomUse_data() {
     QTest::addColumn<QString>("file");
-    QTest::newRow("sample catalogue") << QStringLiteral(QUARNEL_SAMPLE_DATA);
-    QTest::newRow("empty catalogue") << fixture("header_only.txt");
-    QTest::newRow("one record") << fixture("eight_fields.txt");
-    QTest::newRow("duplicates and short lines") << fixture("duplicates.txt");
+    QTest::addColumn<quint64>("seed");
+    QTest::newRow("sample catalogue") << QStringLiteral(QUARNEL_SAMPLE_DATA) << seedFor(0);
+    QTest::newRow("empty catalogue") << fixture("header_only.txt") << seedFor(1);
+    QTest::newRow("one record") << fixture("eight_fields.txt") << seedFor(2);
+    QTest::newRow("duplicates and short lines") << fixture("duplicates.txt") << seedFor(3);
 }
 
 void TestMonkey::randomUse() {
     QFETCH(QString, file);
-    const quint32 seed = baseSeed() + quint32(qHash(file));
-    QRandomGenerator rng(seed);
+    QFETCH(quint64, seed);
+    const quint32 halves[] = {quint32(seed), quint32(seed >> 32)};
+    QRandomGenerator rng(std::begin(halves), std::end(halves));
 
     Form1 w(file);
     w.show();
@@ -205,10 +209,12 @@ void TestMonkey::randomUse() {
             break;
         }
 
-        const QString where = QStringLiteral("seed %1, step %2, actions %3")
+        const QString where = QStringLiteral("replay: QUARNEL_MONKEY_SEED=%1 tst_monkey "
+                                             "'randomUse:%4'; step %2, actions %3")
                                   .arg(seed)
                                   .arg(step)
-                                  .arg(history.mid(qMax(0, history.size() - 12)).join(u' '));
+                                  .arg(history.mid(qMax(0, history.size() - 12)).join(u' '),
+                                       QString::fromUtf8(QTest::currentDataTag()));
         const qsizetype selected = w.selectedRow();
         QVERIFY2(selected >= -1 && selected < count, qPrintable(where));
         QVERIFY2(w.findChildren<frmAbout*>().size() <= 1, qPrintable(where));

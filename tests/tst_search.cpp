@@ -79,6 +79,7 @@ private Q_SLOTS:
     void largeCatalogueEmptySearch();
     void resultLeadsToTheRecordClicked_data();
     void resultLeadsToTheRecordClicked();
+    void sameNameClickedAfterAResultShowsAfresh();
     void resultsBesideTheRecord_data();
     void resultsBesideTheRecord();
 
@@ -354,6 +355,32 @@ void TestSearch::resultLeadsToTheRecordClicked() {
         clickResult(1);
     QCOMPARE(w.selectedRow(), 2);
     QCOMPARE(creator->toPlainText(), QStringLiteral("Second Co"));
+}
+
+// A result chosen by mouse, then the same record's name clicked in the main list: that click
+// rewrites the boxes from the catalogue, undoing what was typed, as any click on the selected
+// name does.
+void TestSearch::sameNameClickedAfterAResultShowsAfresh() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    search(w, QStringLiteral("B"));
+    QListView* results = resultsList(w);
+    QCOMPARE(results->model()->rowCount(), 1);
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                      results->visualRect(results->model()->index(0, 0)).center());
+    QCOMPARE(w.selectedRow(), 1);
+
+    auto* creator = w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"));
+    creator->setFocus();
+    QTest::keyClick(creator, Qt::Key_End);
+    QTest::keyClicks(creator, QStringLiteral(" typed"));
+    QCOMPARE(creator->toPlainText(), QStringLiteral("B Co typed"));
+    auto* names = w.findChild<QListView*>(QStringLiteral("List1"));
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {},
+                      names->visualRect(names->model()->index(1, 0)).center());
+    QCOMPARE(w.selectedRow(), 1);
+    QCOMPARE(creator->toPlainText(), QStringLiteral("B Co"));
 }
 
 void TestSearch::resultsBesideTheRecord_data() {

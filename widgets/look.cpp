@@ -46,8 +46,11 @@ void installTranslations() {
         QCoreApplication::installTranslator(qt);
     else
         delete qt;
+    // English is the source's language and needs only its plural forms: also the C locale's.
     auto* own = new QTranslator(qApp);
-    if (own->load(locale, QStringLiteral("quarnel"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+    if (own->load(locale, QStringLiteral("quarnel"), QStringLiteral("_"),
+                  QStringLiteral(":/i18n")) ||
+        own->load(QStringLiteral(":/i18n/quarnel_en")))
         QCoreApplication::installTranslator(own);
     else
         delete own;
