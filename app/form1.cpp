@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -32,6 +31,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -83,7 +83,10 @@ Form1::Form1(const QString& cataloguePath, QWidget* parent)
     : Form1(quarnel::PendingLoad(QFile::encodeName(cataloguePath)), parent) {}
 
 Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
-    : QWidget(parent), m_catalogue(std::make_shared<const quarnel::Catalogue>()) {
+    : Form1(new quarnel::CatalogueOwner(std::move(reading)), parent) {}
+
+Form1::Form1(quarnel::CatalogueOwner* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {
+    m_owner->setParent(this);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quarnel Database"));
     QIcon icon;
@@ -96,7 +99,6 @@ Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    // The catalogue is being read while the controls are built; the window waits for both.
     buildControls();
 
     // The results window exists from the start, hidden until the first search.
@@ -105,44 +107,43 @@ Form1::Form1(quarnel::PendingLoad reading, QWidget* parent)
     connect(m_results, &Form2::findRequested, this, &Form1::openFind);
 
     buildCommands();
-    m_path = reading.path().value_or(QByteArray());
-    if (std::shared_ptr<const quarnel::Catalogue> preview = reading.takePreview()) {
-        // A large catalogue: its first records are shown at once, and the rest is read
-        // once they are painted.
-        m_catalogue = std::move(preview);
-        m_names->setCatalogue(m_catalogue);
-        m_startup.emplace(std::move(reading)); // see eventFilter
-        // A window that is not painted soon (started minimised, say) reads it all the same.
-        QTimer::singleShot(250, this, &Form1::readRest);
-    } else {
-        showLoaded(reading.shownPath(), reading.take());
-        m_readStamp = quarnel::stampOf(m_path);
-    }
-
-    // The file is watched, and its folder: an editor's save often writes a new file and
-    // renames it over the old one, which ends the watch on the file itself.
-    m_watcher = new QFileSystemWatcher(this);
-    m_changeSettle = new QTimer(this);
-    m_changeSettle->setSingleShot(true);
-    m_changeSettle->setInterval(200); // a save is often several writes: one reload for all
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_changeSettle,
-            qOverload<>(&QTimer::start));
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_changeSettle,
-            qOverload<>(&QTimer::start));
-    connect(m_changeSettle, &QTimer::timeout, this, &Form1::checkForChange);
-    watchCatalogue();
+    follow();
 
     setAcceptDrops(true);
     Text1->setFocus();
 }
 
 Form1::~Form1() {
-    // Reads still running end before the window they report to.
-    m_loaders.clear();
+    if (m_cursor)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+void Form1::follow() {
+    m_names->setCatalogue(m_owner->catalogue());
+    if (m_owner->state() == quarnel::CatalogueOwner::State::Failed)
+        sayStartFailure();
+    connect(m_owner, &quarnel::CatalogueOwner::catalogueChanged, this, &Form1::catalogueChanged);
+    connect(m_owner, &quarnel::CatalogueOwner::readFailed, this, &Form1::readFailed);
+    connect(m_owner, &quarnel::CatalogueOwner::stateChanged, this, &Form1::updateCursor);
+    // The scroll bar dragged to its end before the rest is read ends at the real end.
+    connect(List1->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (readingRest() && List1->verticalScrollBar()->isSliderDown() &&
+            value == List1->verticalScrollBar()->maximum())
+            m_bottomWhenRead = true;
+    });
+    updateCursor();
+}
+
+void Form1::sayStartFailure() {
+    // The window still comes up, with an empty list; say once why, on standard error in
+    // English and in the window in the user's language.
+    const QString path = m_owner->shownPath();
+    m_startError = tr("Cannot read the catalogue %1: %2.").arg(path, m_owner->error());
+    List1->setEmptyHint(tr("No catalogue: %1: %2").arg(path, m_owner->error()));
 }
 
 QString Form1::cataloguePath() const {
-    return QFile::decodeName(m_path);
+    return m_owner->path().isEmpty() ? QString() : m_owner->shownPath();
 }
 
 void Form1::buildCommands() {
@@ -244,7 +245,7 @@ void Form1::dropEvent(QDropEvent* event) {
 
 void Form1::chooseCatalogueFile() {
     const QString start =
-        m_path.isEmpty() ? QDir::homePath() : QFileInfo(cataloguePath()).absolutePath();
+        m_owner->path().isEmpty() ? QDir::homePath() : QFileInfo(cataloguePath()).absolutePath();
     const QString file = QFileDialog::getOpenFileName(
         this, tr("Open Catalogue"), start, tr("Catalogues (*.txt *.tsv);;All files (*)"));
     if (!file.isEmpty())
@@ -257,170 +258,110 @@ void Form1::goToSearch() {
 }
 
 void Form1::openCatalogue(const QString& path) {
-    startLoad(QFile::encodeName(path), LoadKind::Open);
+    m_owner->open(QFile::encodeName(path));
 }
 
 void Form1::reloadCatalogue() {
-    if (!m_path.isEmpty())
-        startLoad(m_path, LoadKind::Reload);
+    m_owner->reload();
 }
 
-void Form1::readRest() {
-    if (!m_startup)
-        return;
-    // Read on another thread: meanwhile the window works on the records read so far.
-    auto reading = std::make_shared<quarnel::PendingLoad>(std::move(*m_startup));
-    m_startup.reset();
-    m_preview = m_catalogue;
-    const quint64 serial = ++m_loadSerial;
-    readElsewhere(
-        serial, [reading] { return reading->take(); },
-        [this](quarnel::LoadResult loaded) { showRest(std::move(loaded)); });
-}
-
-void Form1::readElsewhere(quint64 serial, std::function<quarnel::LoadResult()> read,
-                          std::function<void(quarnel::LoadResult)> report) {
-    const auto forgetThenReport = [this, serial, report](quarnel::LoadResult loaded) {
-        for (auto it = m_loaders.begin(); it != m_loaders.end(); ++it) {
-            if (it->first == serial) {
-                m_loaders.erase(it); // its last step was to send this
-                break;
-            }
-        }
-        report(std::move(loaded));
-    };
-    try {
-        m_loaders.emplace_back(serial, std::jthread([this, read, report = forgetThenReport] {
-                                   quarnel::LoadResult loaded = read();
-                                   QMetaObject::invokeMethod(
-                                       this,
-                                       [report, l = std::make_shared<quarnel::LoadResult>(std::move(
-                                                    loaded))]() mutable { report(std::move(*l)); },
-                                       Qt::QueuedConnection);
-                               }));
-    } catch (const std::system_error&) {
-        report(read()); // no thread to spare
-    }
-}
-
-void Form1::showRest(quarnel::LoadResult loaded) {
-    const std::shared_ptr<const quarnel::Catalogue> preview = std::exchange(m_preview, nullptr);
-    // A catalogue opened since and already on screen stays.
-    if (m_catalogue == preview) {
-        m_readStamp = quarnel::stampOf(m_path);
-        if (!loaded.failed() && loaded.warning.isEmpty() &&
-            quarnel::continues(*preview, loaded.catalogue)) {
-            m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
-            m_names->extendCatalogue(m_catalogue); // the rows shown and selected stay
-            if (m_find)
-                m_find->setCatalogue(m_catalogue);
-        } else {
-            // Read otherwise than its first records said (another encoding, say): shown
-            // afresh, the chosen record kept where its name still is.
-            const qsizetype selected = selectedRow();
-            showLoaded(cataloguePath(), std::move(loaded));
-            const qsizetype again = quarnel::sameRecord(*preview, selected, *m_catalogue);
-            if (again >= 0)
-                selectRecord(again);
-            else
-                showSelectedRecord();
-        }
-    }
-    if (m_reportWhenRead)
-        reportStartError();
-    if (std::exchange(m_searchWhenRead, false))
-        search();
-}
-
-void Form1::startLoad(QByteArray path, LoadKind kind) {
-    readRest(); // what start-up has not read yet goes first
-    const quint64 serial = ++m_loadSerial;
-    readElsewhere(
-        serial, [path] { return quarnel::loadCatalogue(path); },
-        [this, serial, path, kind](quarnel::LoadResult loaded) {
-            finishLoad(serial, path, kind, std::move(loaded));
-        });
-}
-
-void Form1::finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
-                       quarnel::LoadResult loaded) {
-    if (serial != m_loadSerial)
-        return; // a later open or reload supersedes it
-    const QString shown = QFile::decodeName(path);
-    if (loaded.failed()) {
-        // The file on screen that cannot be read now is said once, not again at the next
-        // change check.
-        if (path == m_path)
-            m_readStamp = quarnel::stampOf(path);
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
-                        tr("Cannot read the catalogue %1: %2.").arg(shown, loaded.shownError()),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("readErrorBox"));
-        emit catalogueLoaded(false);
-        box.exec();
-        return;
-    }
-    if (!loaded.warning.isEmpty()) {
-        const QByteArray line =
-            QStringLiteral("quarnel: catalogue %1: %2\n").arg(shown, loaded.warning).toLocal8Bit();
-        std::fputs(line.constData(), stderr);
-    }
-    const std::shared_ptr<const quarnel::Catalogue> old = m_catalogue;
-    const qsizetype selected = selectedRow();
-    m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
-    m_names->setCatalogue(m_catalogue);
-    List1->setEmptyHint(QString());
+void Form1::catalogueChanged(const std::shared_ptr<const quarnel::Catalogue>& previous,
+                             quarnel::CatalogueOwner::Change change) {
+    using Change = quarnel::CatalogueOwner::Change;
+    const std::shared_ptr<const quarnel::Catalogue>& now = m_owner->catalogue();
     if (m_find)
-        m_find->setCatalogue(m_catalogue);
-    m_startError.clear();
-    if (path != m_path) {
-        m_path = path;
-        watchCatalogue();
+        m_find->setCatalogue(now);
+    if (change == Change::Extended) {
+        m_names->extendCatalogue(now); // the rows shown and selected stay
+    } else {
+        const qsizetype selected = selectedRow();
+        m_names->setCatalogue(now);
+        List1->setEmptyHint(QString());
+        m_startError.clear();
+        // A reload keeps the record the user was looking at, where it still is.
+        const qsizetype again = change == Change::Opened || !previous
+                                    ? -1
+                                    : quarnel::sameRecord(*previous, selected, *now);
+        if (again >= 0)
+            selectRecord(again);
+        else
+            showSelectedRecord();
+        m_changeFailureSaid = false;
+        emit catalogueLoaded(true);
     }
-    m_readStamp = quarnel::stampOf(path);
-    // A reload keeps the record the user was looking at, where it still is.
-    const qsizetype again =
-        kind == LoadKind::Open ? -1 : quarnel::sameRecord(*old, selected, *m_catalogue);
-    if (again >= 0)
-        selectRecord(again);
-    else
-        showSelectedRecord();
-    emit catalogueLoaded(true);
+    doWhatWaited();
 }
 
-void Form1::watchCatalogue() {
-    if (!m_watcher->files().isEmpty())
-        m_watcher->removePaths(m_watcher->files());
-    if (!m_watcher->directories().isEmpty())
-        m_watcher->removePaths(m_watcher->directories());
-    if (m_path.isEmpty())
+void Form1::doWhatWaited() {
+    if (m_owner->isWhole()) {
+        // What waited for the whole catalogue is done now.
+        if (std::exchange(m_lastWhenRead, false))
+            lastRecord();
+        if (std::exchange(m_bottomWhenRead, false))
+            List1->scrollToBottom();
+        if (std::exchange(m_reportWhenRead, false))
+            reportStartError();
+        if (std::exchange(m_searchWhenRead, false))
+            search();
+    }
+    updateCursor();
+}
+
+void Form1::readFailed(quarnel::CatalogueOwner::Request request, const QString& shownPath) {
+    using Request = quarnel::CatalogueOwner::Request;
+    emit catalogueLoaded(false);
+    if (request == Request::Rest) {
+        // What was read of it stays; what waited for the rest is done on that.
+        doWhatWaited();
         return;
-    const QString file = cataloguePath();
-    const QString folder = QFileInfo(file).absolutePath();
-    if (QFileInfo::exists(folder))
-        m_watcher->addPath(folder);
-    if (QFileInfo::exists(file))
-        m_watcher->addPath(file);
+    }
+    // A change on disk that cannot be read is said once, and again only after a read that
+    // worked; a box already open is not joined by another. What the user asked for is
+    // always answered.
+    if (request == Request::Changed && (m_changeFailureSaid || m_readErrorBox))
+        return;
+    if (request == Request::Changed)
+        m_changeFailureSaid = true;
+    if (m_readErrorBox)
+        m_readErrorBox->close();
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
+                        tr("Cannot read the catalogue %1: %2.").arg(shownPath, m_owner->error()),
+                        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("readErrorBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_readErrorBox = box;
+    box->open(); // never a nested event loop: the next failure finds this one open
 }
 
-void Form1::checkForChange() {
-    // A rename over the file ends the watch on it: watch the new file.
-    const QString file = cataloguePath();
-    if (!m_watcher->files().contains(file) && QFileInfo::exists(file))
-        m_watcher->addPath(file);
-    if (quarnel::stampOf(m_path) != m_readStamp)
-        startLoad(m_path, LoadKind::Changed);
+void Form1::updateCursor() {
+    // The wait cursor where input waits for the rest of the catalogue; the busy cursor over
+    // the windows while any read runs.
+    const bool waiting = m_lastWhenRead || m_bottomWhenRead || m_searchWhenRead;
+    const bool busy = m_owner->isReading() || !m_owner->isWhole();
+    const std::optional<Qt::CursorShape> want = waiting ? std::optional(Qt::WaitCursor)
+                                                : busy  ? std::optional(Qt::BusyCursor)
+                                                        : std::nullopt;
+    if (want == m_cursor)
+        return;
+    if (m_cursor)
+        QGuiApplication::restoreOverrideCursor();
+    if (want)
+        QGuiApplication::setOverrideCursor(*want);
+    m_cursor = want;
 }
 
 void Form1::showResult(qsizetype record) {
-    // Results found before a reload are of the old file: show the record of that name in
-    // the new one, never an old record.
+    // Results found before a reload are of the old file: show the same record in the new
+    // one, never an old record.
     const std::shared_ptr<const quarnel::Catalogue> found = m_results->resultsCatalogue();
-    if (!found || found == m_catalogue) {
+    const std::shared_ptr<const quarnel::Catalogue>& shown = m_owner->catalogue();
+    if (!found || found == shown) {
         selectRecord(record);
         return;
     }
-    const qsizetype now = quarnel::sameRecord(*found, record, *m_catalogue);
+    const qsizetype now = quarnel::sameRecord(*found, record, *shown);
     if (now >= 0) {
         selectRecord(now);
         return;
@@ -433,18 +374,21 @@ void Form1::reportStartError() {
     m_reportWhenRead = readingRest();
     if (m_reportWhenRead)
         return; // said once the read has ended, if it fails
-    if (m_startError.isEmpty())
+    if (m_startError.isEmpty() || m_readErrorBox)
         return;
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quarnel Database"), m_startError,
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("readErrorBox"));
-    box.exec();
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
+                                m_startError, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("readErrorBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_readErrorBox = box;
+    box->open();
 }
 
 void Form1::openFind() {
     if (!m_find) {
         m_find = new FindWindow(this);
-        m_find->setCatalogue(m_catalogue);
+        m_find->setCatalogue(m_owner->catalogue());
         connect(m_find, &FindWindow::recordChosen, this, &Form1::selectRecord);
     }
     m_find->showAndFocus();
@@ -541,29 +485,6 @@ void Form1::buildControls() {
     connect(Command6, &QPushButton::clicked, this, &Form1::openAbout);
 }
 
-void Form1::showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded) {
-    if (loaded.failed()) {
-        // The window still comes up, with an empty list; say once why.
-        m_startError =
-            tr("Cannot read the catalogue %1: %2.").arg(cataloguePath, loaded.shownError());
-        const QByteArray line = QStringLiteral("quarnel: cannot read catalogue %1: %2\n")
-                                    .arg(cataloguePath, loaded.error())
-                                    .toLocal8Bit();
-        std::fputs(line.constData(), stderr);
-        // A user who started the program from a menu sees no terminal: the list says it.
-        List1->setEmptyHint(tr("No catalogue: %1: %2").arg(cataloguePath, loaded.shownError()));
-    } else if (!loaded.warning.isEmpty()) {
-        const QByteArray line = QStringLiteral("quarnel: catalogue %1: %2\n")
-                                    .arg(cataloguePath, loaded.warning)
-                                    .toLocal8Bit();
-        std::fputs(line.constData(), stderr);
-    }
-    m_catalogue = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
-    m_names->setCatalogue(m_catalogue);
-    if (m_find)
-        m_find->setCatalogue(m_catalogue);
-}
-
 qsizetype Form1::selectedRow() const {
     const QModelIndexList rows = List1->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
@@ -589,7 +510,7 @@ void Form1::showSelectedRecord() {
     for (int f = 0; f < quarnel::FieldCount; ++f) {
         // Only what a box can show is decoded, however long the field.
         boxes[f]->showText(row < 0 ? QString()
-                                   : m_catalogue->shownField(row, Field(f), boxTextLimit));
+                                   : m_owner->catalogue()->shownField(row, Field(f), boxTextLimit));
     }
 }
 
@@ -618,6 +539,11 @@ void Form1::nextRecord() {
 }
 
 void Form1::lastRecord() {
+    if (readingRest()) {
+        m_lastWhenRead = true; // the real last record, once it is read
+        updateCursor();
+        return;
+    }
     selectRecord(m_names->rowCount() - 1);
 }
 
@@ -626,16 +552,21 @@ void Form1::search() {
         return; // one search at a time; the click that started it is being answered
     if (readingRest()) {
         m_searchWhenRead = true; // every name, once all are read
+        updateCursor();
         return;
     }
     m_searching = true;
+    updateCursor();
     // The names are searched on other threads while this one keeps the windows painted
     // and answering; the message and the results still come only once all are found.
+    // Results belong to the catalogue they were found in: one read meanwhile (Open, Reload,
+    // a change on disk) replaces it, and the search is made again on the new one.
     quarnel::NameHits found;
-    {
+    std::shared_ptr<const quarnel::Catalogue> catalogue;
+    const QString text = Text8->text();
+    do {
+        catalogue = m_owner->catalogue();
         QEventLoop waiting;
-        const std::shared_ptr<const quarnel::Catalogue> catalogue = m_catalogue;
-        const QString text = Text8->text();
         std::exception_ptr failure;
         std::jthread worker;
         try {
@@ -653,11 +584,13 @@ void Form1::search() {
         }
         if (worker.joinable())
             worker.join();
-        m_searching = false;
-        if (failure)
+        if (failure) {
+            m_searching = false;
             std::rethrow_exception(failure);
-    }
-    m_results->showResults(m_catalogue, std::move(found));
+        }
+    } while (catalogue != m_owner->catalogue());
+    m_searching = false;
+    m_results->showResults(catalogue, std::move(found));
 
     QMessageBox box(
         QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),
@@ -684,8 +617,16 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == List1->viewport() && event->type() == QEvent::MouseButtonPress)
         m_rowAtPress = selectedRow();
     // The list's first paint at start-up: the rest of the catalogue is read next.
-    if (m_startup && watched == List1->viewport() && event->type() == QEvent::Paint)
-        QMetaObject::invokeMethod(this, &Form1::readRest, Qt::QueuedConnection);
+    if (readingRest() && watched == List1->viewport() && event->type() == QEvent::Paint)
+        QMetaObject::invokeMethod(m_owner, &quarnel::CatalogueOwner::readRest,
+                                  Qt::QueuedConnection);
+    // End in the list before the rest is read goes to the real last record once it is.
+    if (watched == List1 && event->type() == QEvent::KeyPress && readingRest() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_End &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        lastRecord();
+        return true;
+    }
     // Ctrl+C in the list copies the whole record, not just the name the view would copy.
     if (watched == List1 &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
@@ -704,7 +645,7 @@ void Form1::copySelectedRecord() {
     const qsizetype row = selectedRow();
     if (row < 0)
         return;
-    const quarnel::Record record = m_catalogue->record(row);
+    const quarnel::Record record = m_owner->catalogue()->record(row);
     QGuiApplication::clipboard()->setText(
         QStringList(record.fields.begin(), record.fields.end()).join(QLatin1Char('\t')));
 }

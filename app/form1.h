@@ -2,22 +2,18 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueowner.h"
 #include "catalogue/reader.h"
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <utility>
-#include <vector>
 
 class QAction;
-class QFileSystemWatcher;
 class QLabel;
+class QMessageBox;
 class QMenu;
-class QTimer;
 class QLineEdit;
 class QListView;
 class QPlainTextEdit;
@@ -44,9 +40,12 @@ public:
     explicit Form1(const QString& cataloguePath, QWidget* parent = nullptr);
     // Shows the catalogue being read (the program starts reading before Qt starts).
     explicit Form1(quarnel::PendingLoad reading, QWidget* parent = nullptr);
+    // Shows what owner publishes, and takes it as its own child.
+    explicit Form1(quarnel::CatalogueOwner* owner, QWidget* parent = nullptr);
     ~Form1() override;
 
-    [[nodiscard]] const quarnel::Catalogue& catalogue() const { return *m_catalogue; }
+    [[nodiscard]] const quarnel::Catalogue& catalogue() const { return *m_owner->catalogue(); }
+    [[nodiscard]] quarnel::CatalogueOwner* owner() const { return m_owner; }
     // The selected record's position in the catalogue, or -1 with nothing selected.
     [[nodiscard]] qsizetype selectedRow() const;
     // Selects the record at row, scrolls it into view and shows it.
@@ -58,17 +57,17 @@ public:
     static constexpr qsizetype boxTextLimit = 10000;
     [[nodiscard]] static QString boxText(QString field);
 
-    // Reads the catalogue at path off this thread and shows it once read, with nothing
-    // selected. The catalogue on screen stays until then, and stays when the file cannot
-    // be read: a message box names the file and the reason.
+    // Asks for the catalogue at path, shown once read with nothing selected. The catalogue
+    // on screen stays until then, and stays when the file cannot be read: a message box
+    // names the file and the reason.
     void openCatalogue(const QString& path);
     // Reads the open catalogue again, in the same way; the selected record stays selected
-    // where a record of its name still is.
+    // where it still is.
     void reloadCatalogue();
     // The file the catalogue on screen was read from, or is to be read from.
     [[nodiscard]] QString cataloguePath() const;
     // Whether a large catalogue's first records are shown and the rest is still to come.
-    [[nodiscard]] bool readingRest() const { return m_startup || m_preview; }
+    [[nodiscard]] bool readingRest() const { return !m_owner->isWhole(); }
     // Why the catalogue read at start-up could not be read; empty when it was.
     [[nodiscard]] QString startError() const { return m_startError; }
     // Says startError() in a message box too: a user who opened a file from the file
@@ -96,24 +95,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class LoadKind { Open, Reload, Changed };
-
     void buildControls();
     void buildCommands();
-    void showLoaded(const QString& cataloguePath, quarnel::LoadResult loaded);
-    void startLoad(QByteArray path, LoadKind kind);
-    // Runs read on a thread of its own and gives its result to report on this one; the
-    // thread is forgotten then.
-    void readElsewhere(quint64 serial, std::function<quarnel::LoadResult()> read,
-                       std::function<void(quarnel::LoadResult)> report);
-    // Reads the rest of a large catalogue whose first records are shown, off this thread,
-    // and shows it once read.
-    void readRest();
-    void showRest(quarnel::LoadResult loaded);
-    void finishLoad(quint64 serial, const QByteArray& path, LoadKind kind,
-                    quarnel::LoadResult loaded);
-    void watchCatalogue();
-    void checkForChange();
+    void follow();
+    // What the owner published: the list, the selection and the other windows follow.
+    void catalogueChanged(const std::shared_ptr<const quarnel::Catalogue>& previous,
+                          quarnel::CatalogueOwner::Change change);
+    void readFailed(quarnel::CatalogueOwner::Request request, const QString& shownPath);
+    // The busy cursor while a read runs, the wait cursor while an action waits for one.
+    void updateCursor();
+    // Done once the whole catalogue is there: what the user asked for before.
+    void doWhatWaited();
+    void sayStartFailure();
     void showResult(qsizetype record);
     void chooseCatalogueFile();
     void goToSearch();
@@ -130,7 +123,7 @@ private:
     void openAbout();
     void openFind();
 
-    std::shared_ptr<const quarnel::Catalogue> m_catalogue;
+    quarnel::CatalogueOwner* m_owner = nullptr;
     quarnel::NameListModel* m_names = nullptr;
     Form2* m_results = nullptr;
     bool m_searching = false;
@@ -138,21 +131,15 @@ private:
     static constexpr qsizetype noPress = -2;
     qsizetype m_rowAtPress = noPress;
     QString m_startError;
-    // A large catalogue at start-up: the read of its rest, until the list is first painted.
-    std::optional<quarnel::PendingLoad> m_startup;
-    // The first records on screen while the rest is read; null otherwise.
-    std::shared_ptr<const quarnel::Catalogue> m_preview;
+    // Actions that wait for the whole catalogue, done once it is read.
     bool m_reportWhenRead = false;
     bool m_searchWhenRead = false;
-
-    // The catalogue's file, and what it was like when last read.
-    QByteArray m_path;
-    quarnel::FileStamp m_readStamp;
-    QFileSystemWatcher* m_watcher = nullptr;
-    QTimer* m_changeSettle = nullptr;
-    // Reads in progress, by number; only the latest one is shown.
-    std::vector<std::pair<quint64, std::jthread>> m_loaders;
-    quint64 m_loadSerial = 0;
+    bool m_lastWhenRead = false;
+    bool m_bottomWhenRead = false;
+    // A failed read's box is open (automatic reloads wait for it rather than open another).
+    QPointer<QMessageBox> m_readErrorBox;
+    bool m_changeFailureSaid = false;
+    std::optional<Qt::CursorShape> m_cursor; // the override cursor this window set
 
     QMenu* m_menu = nullptr;
     QAction* m_copyAction = nullptr;

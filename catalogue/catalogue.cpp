@@ -579,27 +579,39 @@ QString visibleControls(QString text) {
 }
 
 qsizetype sameRecord(const Catalogue& from, qsizetype row, const Catalogue& to) {
-    if (row < 0 || row >= from.size())
+    if (row < 0 || row >= from.size() || to.isEmpty())
         return -1;
-    // The same encoding: the stored bytes can be compared as they are, without decoding.
-    if (from.encoding() == to.encoding()) {
-        const QByteArrayView name = from.rawName(row);
-        if (row < to.size() && to.rawName(row) == name)
-            return row;
-        for (qsizetype r = 0; r < to.size(); ++r) {
-            if (to.rawName(r) == name)
-                return r;
+    // Rows are looked at outwards from row, so the first found is the nearest: a record
+    // with all its fields the same ends the walk, the first of the same name is kept.
+    // The same encoding compares the stored bytes as they are, without decoding.
+    const bool sameEncoding = from.encoding() == to.encoding();
+    const std::array<QByteArrayView, FieldCount> raw = from.rawFields(row);
+    const Record record = sameEncoding ? Record{} : from.record(row);
+    qsizetype byName = -1;
+    const auto look = [&](qsizetype r) {
+        bool sameName = false;
+        bool sameAll = false;
+        if (sameEncoding) {
+            const std::array<QByteArrayView, FieldCount> other = to.rawFields(r);
+            sameName = other[0] == raw[0];
+            sameAll = sameName && std::equal(raw.begin(), raw.end(), other.begin());
+        } else {
+            const Record other = to.record(r);
+            sameName = other.fields[0] == record.fields[0];
+            sameAll = sameName && other.fields == record.fields;
         }
-        return -1;
+        if (sameName && byName < 0)
+            byName = r;
+        return sameAll;
+    };
+    const qsizetype start = std::min(row, to.size() - 1);
+    for (qsizetype d = 0; start - d >= 0 || start + d < to.size(); ++d) {
+        if (start - d >= 0 && look(start - d))
+            return start - d;
+        if (d > 0 && start + d < to.size() && look(start + d))
+            return start + d;
     }
-    const QString name = from.name(row);
-    if (row < to.size() && to.name(row) == name)
-        return row;
-    for (qsizetype r = 0; r < to.size(); ++r) {
-        if (to.name(r) == name)
-            return r;
-    }
-    return -1;
+    return byName;
 }
 
 } // namespace quarnel

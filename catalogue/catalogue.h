@@ -177,8 +177,8 @@ private:
 };
 
 // The record of `to` that stands for record row of `from`, a catalogue read from an
-// earlier version of the same file: that position when it holds the same name, otherwise
-// the first record of that name; -1 when no record has it.
+// earlier version of the same file: the record with the same six fields nearest row, else
+// the record of the same name nearest row; -1 when no record has that name.
 [[nodiscard]] qsizetype sameRecord(const Catalogue& from, qsizetype row, const Catalogue& to);
 
 // text as it is, or, when longer than limit characters, its first limit characters (never

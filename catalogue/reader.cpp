@@ -122,7 +122,23 @@ struct Attempt {
     bool consistent = false;
     int errorNumber = 0;
     QString reason;
+    bool cancelled = false;
+    FileStamp stamp; // of the bytes read, from the open descriptor
 };
+
+FileStamp stampFrom(const struct stat& info) {
+    FileStamp stamp;
+    stamp.exists = true;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool cancelled(const ReadOptions& options) {
+    return options.control && options.control->cancelled.load(std::memory_order_relaxed);
+}
 
 // Whether the file's bytes are all in the page cache, judged by reading its first, middle
 // and last blocks into their places without waiting for a disk (RWF_NOWAIT): a file read
@@ -173,6 +189,15 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
         return a;
     }
     const auto size = std::size_t(before.st_size);
+    a.stamp = stampFrom(before);
+    if (options.control) {
+        options.control->bytesTotal = size;
+        options.control->bytesDone = 0;
+    }
+    if (cancelled(options)) {
+        a.cancelled = true;
+        return a;
+    }
     if (const std::optional<std::size_t> free = availableMemory(); free && size > *free) {
         a.reason = notEnoughMemory;
         return a;
@@ -222,6 +247,10 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
         std::atomic<int> error{0};
         const auto readBlocks = [&] {
             for (;;) {
+                if (cancelled(options)) {
+                    shortAt = 0; // nothing of it is shown
+                    return;
+                }
                 const std::size_t k = nextBlock.fetch_add(1);
                 if (k >= blocks)
                     return;
@@ -245,6 +274,8 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
                     while (at < seen && !shortAt.compare_exchange_weak(seen, at)) {
                     }
                 }
+                if (options.control)
+                    options.control->bytesDone += at - from;
                 if (k == 0 && options.afterFirstBlock)
                     options.afterFirstBlock(attempt);
             }
@@ -279,7 +310,7 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
         } catch (const std::system_error&) {
             // Fewer threads: the blocks left over are counted below.
         }
-        while (got < size) {
+        while (got < size && !cancelled(options)) {
             const ssize_t n = ::pread(fd, data + got, std::min(block, size - got), off_t(got));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -291,6 +322,8 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
                 break; // the file shrank
             const bool firstBlock = got == 0;
             got += std::size_t(n);
+            if (options.control)
+                options.control->bytesDone = got;
             publish(got, false);
             if (firstBlock && options.afterFirstBlock)
                 options.afterFirstBlock(attempt);
@@ -301,6 +334,11 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     }
     if (readError != 0) {
         a.errorNumber = readError;
+        a.bytes = {};
+        return a;
+    }
+    if (cancelled(options)) {
+        a.cancelled = true;
         a.bytes = {};
         return a;
     }
@@ -328,7 +366,8 @@ LoadResult readFile(const QByteArray& path, const ReadOptions& options) {
     Attempt a;
     for (int attempt = 0;; ++attempt) {
         a = readOnce(path, options, attempt);
-        if (a.errorNumber != 0 || !a.reason.isEmpty()) {
+        if (a.cancelled || a.errorNumber != 0 || !a.reason.isEmpty()) {
+            result.cancelled = a.cancelled;
             result.errorNumber = a.errorNumber;
             result.reason = a.reason;
             return result;
@@ -342,6 +381,7 @@ LoadResult readFile(const QByteArray& path, const ReadOptions& options) {
         }
         a.bytes = {}; // before the next read allocates its own
     }
+    result.stamp = a.stamp;
     const unsigned workers = options.workers ? options.workers : usableCores();
     const std::size_t n = a.bytes.size();
     // Small files are indexed in one part: threads cost more than they save there.
@@ -562,6 +602,9 @@ PendingLoad::PendingLoad(std::optional<QByteArray> nativePath)
 
 PendingLoad::PendingLoad(std::optional<QByteArray> nativePath, bool preview, ReadOptions options)
     : m_path(std::move(nativePath)), m_progress(std::make_shared<Progress>()) {
+    if (!options.control)
+        options.control = std::make_shared<ReadControl>();
+    m_control = options.control;
     // Qt takes the first thread that asks for its thread data as the program's main
     // thread: this one asks before the reading thread can (which would otherwise, racing
     // with QApplication, sometimes be taken for it).
@@ -587,6 +630,11 @@ PendingLoad::PendingLoad(std::optional<QByteArray> nativePath, bool preview, Rea
                         progress->changed.wait(lock, [&] { return progress->goOn; });
                     }
                 }
+                if (options.control->cancelled) {
+                    LoadResult stopped;
+                    stopped.cancelled = true;
+                    return stopped;
+                }
                 return loadOrSay(path, options);
             });
     } catch (const std::system_error&) {
@@ -602,7 +650,13 @@ void PendingLoad::goOn() {
 }
 
 PendingLoad::~PendingLoad() {
-    goOn(); // a read waiting for a window that is gone ends now
+    cancel(); // a read for a window that is gone stops now (the future waits for it)
+}
+
+void PendingLoad::cancel() {
+    if (m_control)
+        m_control->cancelled = true;
+    goOn();
 }
 
 QString PendingLoad::shownPath() const {
@@ -627,16 +681,10 @@ std::shared_ptr<const Catalogue> PendingLoad::takePreview() {
 }
 
 FileStamp stampOf(const QByteArray& nativePath) {
-    FileStamp stamp;
     struct stat info {};
     if (::stat(nativePath.constData(), &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.device = quint64(info.st_dev);
-    stamp.inode = quint64(info.st_ino);
-    stamp.size = qint64(info.st_size);
-    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    return stamp;
+        return {};
+    return stampFrom(info);
 }
 
 } // namespace quarnel

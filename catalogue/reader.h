@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -14,16 +15,38 @@
 
 namespace quarnel {
 
+// What a file was like at one moment, to tell whether it has changed since.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, modifiedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+[[nodiscard]] FileStamp stampOf(const QByteArray& nativePath);
+
+// Shared by a read and whoever waits for it: how far it has come, and a way to stop it at
+// its next block.
+struct ReadControl {
+    std::atomic<bool> cancelled{false};
+    std::atomic<std::size_t> bytesDone{0};
+    std::atomic<std::size_t> bytesTotal{0};
+};
+
 // A catalogue read from disk, or the reason it could not be read.
 struct LoadResult {
     Catalogue catalogue;
+    // The file as it was when the bytes shown were read (its descriptor's, checked again
+    // after the read): a change after that differs from it, however soon it came.
+    FileStamp stamp;
+    // Stopped on request before it was whole: nothing to show, nothing to say.
+    bool cancelled = false;
     // Why the file could not be read: an error number, or a reason of its own.
     int errorNumber = 0;
     QString reason;
     // Set when the file was read but not as one consistent version (it kept changing).
     QString warning;
 
-    [[nodiscard]] bool failed() const { return errorNumber != 0 || !reason.isEmpty(); }
+    [[nodiscard]] bool failed() const { return cancelled || errorNumber != 0 || !reason.isEmpty(); }
     // The reason in words, in English as standard error says it; formed on the caller's
     // thread, never on a reading thread.
     [[nodiscard]] QString error() const;
@@ -43,6 +66,8 @@ struct ReadOptions {
     bool parallelWhenCached = true;
     // Called once per read, after its first block (for tests: a file changing meanwhile).
     std::function<void(int attempt)> afterFirstBlock;
+    // Progress and cancellation; none: the read cannot be stopped.
+    std::shared_ptr<ReadControl> control;
 };
 
 // Reads the catalogue file at nativePath (the file name as the system's bytes). Only a
@@ -93,14 +118,21 @@ public:
     PendingLoad(PendingLoad&&) noexcept = default;
     PendingLoad& operator=(PendingLoad&& other) noexcept {
         if (this != &other) {
-            goOn(); // the read replaced here ends rather than waits forever
+            cancel(); // the read replaced here stops rather than waits forever
             m_path = std::move(other.m_path);
             m_reading = std::move(other.m_reading);
             m_progress = std::move(other.m_progress);
+            m_control = std::move(other.m_control);
         }
         return *this;
     }
+    // A read never taken is stopped at its next block, not read to its end.
     ~PendingLoad();
+
+    // Stops the read at its next block; take() then says it was cancelled. Any thread.
+    void cancel();
+    // How far the read has come; shared with it.
+    [[nodiscard]] const std::shared_ptr<ReadControl>& control() const { return m_control; }
 
     // The file's name as shown to the user.
     [[nodiscard]] QString shownPath() const;
@@ -126,19 +158,11 @@ private:
     std::optional<QByteArray> m_path;
     std::future<LoadResult> m_reading;
     std::shared_ptr<Progress> m_progress;
+    std::shared_ptr<ReadControl> m_control;
 };
 
 // Whether the first records of whole are those of head, field for field, byte for byte,
 // in the same encoding: then a view of head can go on as a view of whole.
 [[nodiscard]] bool continues(const Catalogue& head, const Catalogue& whole);
-
-// What a file was like at one moment, to tell whether it has changed since.
-struct FileStamp {
-    bool exists = false;
-    quint64 device = 0, inode = 0;
-    qint64 size = 0, modifiedNs = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-[[nodiscard]] FileStamp stampOf(const QByteArray& nativePath);
 
 } // namespace quarnel

@@ -255,8 +255,9 @@ void TestOpen::startErrorInABox() {
     QString said;
     answerReadError(&said);
     w.reportStartError();
-    QVERIFY2(said.startsWith(QStringLiteral("readErrorBox|")) && said.contains(missing),
-             qPrintable(said));
+    // The box is window-modal and answered from the event loop (no nested one).
+    QTRY_VERIFY2(said.startsWith(QStringLiteral("readErrorBox|")) && said.contains(missing),
+                 qPrintable(said));
     QCOMPARE(w.catalogue().size(), 0);
 
     // A catalogue that was read says nothing.
