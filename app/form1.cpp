@@ -269,8 +269,6 @@ void Form1::catalogueChanged(const std::shared_ptr<const quarnel::Catalogue>& pr
                              quarnel::CatalogueOwner::Change change) {
     using Change = quarnel::CatalogueOwner::Change;
     const std::shared_ptr<const quarnel::Catalogue>& now = m_owner->catalogue();
-    if (m_find)
-        m_find->setCatalogue(now);
     if (change == Change::Extended) {
         m_names->extendCatalogue(now); // the rows shown and selected stay
     } else {
@@ -293,6 +291,8 @@ void Form1::catalogueChanged(const std::shared_ptr<const quarnel::Catalogue>& pr
 }
 
 void Form1::doWhatWaited() {
+    if (m_find)
+        m_find->setCatalogue(m_owner->catalogue(), m_owner->isWhole());
     if (m_owner->isWhole()) {
         // What waited for the whole catalogue is done now.
         if (std::exchange(m_lastWhenRead, false))
@@ -388,7 +388,7 @@ void Form1::reportStartError() {
 void Form1::openFind() {
     if (!m_find) {
         m_find = new FindWindow(this);
-        m_find->setCatalogue(m_owner->catalogue());
+        m_find->setCatalogue(m_owner->catalogue(), m_owner->isWhole());
         connect(m_find, &FindWindow::recordChosen, this, &Form1::selectRecord);
     }
     m_find->showAndFocus();

@@ -36,6 +36,13 @@
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message numerus="yes">
+        <source>%1 of at least %Ln records, reading…</source>
+        <translation>
+            <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
+            <numerusform>%1 von mindestens %Ln Datensätzen, wird gelesen…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>

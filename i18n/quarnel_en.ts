@@ -5,6 +5,13 @@
 <context>
     <name>FindWindow</name>
     <message numerus="yes">
+        <source>%1 of at least %Ln records, reading…</source>
+        <translation>
+            <numerusform>%1 of at least %Ln record, reading…</numerusform>
+            <numerusform>%1 of at least %Ln records, reading…</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 of %Ln record</numerusform>

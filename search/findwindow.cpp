@@ -140,7 +140,12 @@ FindWindow::~FindWindow() {
     m_jobs.clear(); // joins: a job reports to this window
 }
 
-void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue) {
+void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue, bool whole) {
+    m_whole = whole;
+    if (catalogue == m_catalogue) {
+        showCount();
+        return;
+    }
     m_catalogue = std::move(catalogue);
     m_doneRows.reset();
     // Never a row of the old catalogue, not even until the new one is filtered.
@@ -291,10 +296,13 @@ void FindWindow::copyChosen() {
 void FindWindow::showCount() {
     const QLocale locale;
     const qsizetype total = m_catalogue ? m_catalogue->size() : 0;
-    // The plural follows the total: "1 of 1 record", "0 of 2 records".
-    m_count->setText(tr("%1 of %Ln records", nullptr,
-                        int(std::min<qsizetype>(total, std::numeric_limits<int>::max())))
-                         .arg(locale.toString(qlonglong(m_model->records().size()))));
+    // The plural follows the total: "1 of 1 record", "0 of 2 records". While the rest of a
+    // large file is read, the total is only what has been read so far.
+    const int n = int(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
+    const QString found = locale.toString(qlonglong(m_model->records().size()));
+    m_count->setText(m_whole
+                         ? tr("%1 of %Ln records", nullptr, n).arg(found)
+                         : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found));
 }
 
 void FindWindow::closeEvent(QCloseEvent* event) {

@@ -31,8 +31,9 @@ public:
     explicit FindWindow(QWidget* parent = nullptr);
     ~FindWindow() override;
 
-    // The catalogue to find in; the table follows it whenever it is replaced.
-    void setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue);
+    // The catalogue to find in; the table follows it whenever it is replaced. Not whole:
+    // the first records of a file whose rest is being read (the count says so).
+    void setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue, bool whole = true);
     // Shows the window on top, its filter text focused and selected for typing over.
     void showAndFocus();
 
@@ -74,6 +75,7 @@ private:
     quarnel::FindTableModel* m_model = nullptr;
 
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;
+    bool m_whole = true;
     // The last filter shown and its records in file order: the next filter may narrow it,
     // and a new order needs no new filter.
     quarnel::FindQuery m_doneQuery;
