@@ -382,6 +382,10 @@ LoadResult readFile(const QByteArray& path, const ReadOptions& options) {
         a.bytes = {}; // before the next read allocates its own
     }
     result.stamp = a.stamp;
+    if (cancelled(options)) {
+        result.cancelled = true; // not indexed: nobody is waiting for it any more
+        return result;
+    }
     const unsigned workers = options.workers ? options.workers : usableCores();
     const std::size_t n = a.bytes.size();
     // Small files are indexed in one part: threads cost more than they save there.

@@ -13,6 +13,7 @@
 #include "catalogue/reader.h"
 #include "search/fieldfilter.h"
 #include "search/namesearch.h"
+#include "tests/findreference.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -180,24 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // in every field or one, with the case and accent choices from the first byte.
     const quarnel::FindQuery query{needle, (data[0] >> 4) % 7 == 6 ? -1 : (data[0] >> 4) % 7,
                                    (data[0] & 1) != 0, (data[0] & 2) != 0};
-    const QStringList words = quarnel::findWords(query.text);
-    quarnel::RowList simplyFound;
-    for (qsizetype r = 0; r < c.size(); ++r) {
-        bool all = true;
-        for (const QString& word : words) {
-            const QString w = quarnel::foldForFind(word, query.matchCase, query.matchAccents);
-            bool any = w.isEmpty();
-            for (int f = 0; f < quarnel::FieldCount && !any; ++f) {
-                if (query.field < 0 || f == query.field)
-                    any = quarnel::foldForFind(c.field(r, quarnel::Field(f)), query.matchCase,
-                                               query.matchAccents)
-                              .contains(w);
-            }
-            all = all && any;
-        }
-        if (all)
-            simplyFound.push_back(quint32(r));
-    }
+    const quarnel::RowList simplyFound = quarnel::simplyFound(c, query);
     const auto filtered = quarnel::findRecords(c, query, nullptr, 1 + data[0] % 4);
     check(filtered && *filtered == simplyFound, "find in fields");
     return 0;

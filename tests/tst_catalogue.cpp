@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -42,6 +43,11 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void longLineAtEveryBitOfAWord_data();
+    void longLineAtEveryBitOfAWord();
+    void lineEndMajority_data();
+    void lineEndMajority();
+    void windows1252AsQtDecodesIt();
     void load_data();
     void load();
     void loadFailures_data();
@@ -593,6 +599,65 @@ void TestCatalogue::controlsShownAsSymbols() {
     // ...while the record itself keeps its own characters.
     QCOMPARE(c.name(0), QStringLiteral("A") + QChar(0) + QStringLiteral("B\x1b"));
     QCOMPARE(c.field(0, Field::Creator), QStringLiteral("c\x01\x1f\n"));
+}
+
+void TestCatalogue::longLineAtEveryBitOfAWord_data() {
+    // A bit a row marks the long lines, 64 rows to a word: every part of a word, and the next.
+    QTest::addColumn<int>("longRow");
+    for (const int row : {0, 31, 32, 40, 63, 64})
+        QTest::addRow("row %d", row) << row;
+}
+
+void TestCatalogue::longLineAtEveryBitOfAWord() {
+    QFETCH(int, longRow);
+    QByteArray bytes = "h\r\n";
+    const QByteArray huge(qsizetype(Catalogue::longLineBytes) + 10, 'p');
+    for (int r = 0; r < 70; ++r) {
+        bytes += "Game " + QByteArray::number(r) + "\tc" + QByteArray::number(r) + '\t';
+        bytes +=
+            (r == longRow ? huge : QByteArray("p")) + "\tf\ts\t" + QByteArray::number(r) + "\r\n";
+    }
+    const Catalogue c = Catalogue::fromBytes(bytes);
+    QCOMPARE(c.size(), 70);
+    for (int r = 0; r < 70; ++r) {
+        QCOMPARE(c.name(r), QStringLiteral("Game %1").arg(r));
+        QCOMPARE(c.field(r, Field::Creator), QStringLiteral("c%1").arg(r));
+        QCOMPARE(c.rawField(r, Field::KnownProblem).size(), r == longRow ? huge.size() : 1);
+        QCOMPARE(c.field(r, Field::Date), QString::number(r));
+    }
+}
+
+void TestCatalogue::lineEndMajority_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");
+    // As many lone LFs as lone CRs: not a majority of LFs, so lines end at CR (and CR LF).
+    QTest::newRow("a tie goes to CR")
+        << QByteArray("h\nA\tx\rB\ty") << QStringList{QStringLiteral("B")};
+    QTest::newRow("one LF more goes to LF")
+        << QByteArray("h\nA\tx\rB\ty\nC")
+        << (QStringList{QStringLiteral("A"), QStringLiteral("C")});
+}
+
+void TestCatalogue::lineEndMajority() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    const Catalogue c = Catalogue::fromBytes(bytes);
+    QStringList got;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        got << c.name(r);
+    QCOMPARE(got, names);
+}
+
+void TestCatalogue::windows1252AsQtDecodesIt() {
+    // Every byte above ASCII reads as Qt's own Windows-1252 decoder reads it.
+    QStringDecoder oracle("windows-1252");
+    QVERIFY(oracle.isValid());
+    for (int b = 0x80; b < 0x100; ++b) {
+        const QByteArray name(1, char(b));
+        const Catalogue c = Catalogue::fromBytes("h\r\n" + name + "\tx\r\n");
+        QCOMPARE(c.encoding(), Encoding::Windows1252);
+        QCOMPARE(c.name(0), oracle.decode(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

@@ -3,6 +3,7 @@
 // driven as a user drives it, together with the main window.
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "findreference.h"
 #include "generator.h"
 #include "search/fieldfilter.h"
 #include "search/findtablemodel.h"
@@ -49,29 +50,7 @@ QByteArray catalogueBytes(const QStringList& records) {
     return bytes;
 }
 
-// Every record that matches, found the slow way: each field decoded and folded whole.
-quarnel::RowList simplyFound(const Catalogue& c, const FindQuery& query) {
-    const QStringList words = quarnel::findWords(query.text);
-    quarnel::RowList out;
-    for (qsizetype row = 0; row < c.size(); ++row) {
-        bool all = true;
-        for (const QString& word : words) {
-            const QString w = quarnel::foldForFind(word, query.matchCase, query.matchAccents);
-            bool any = false;
-            for (int f = 0; f < quarnel::FieldCount && !any; ++f) {
-                if (query.field >= 0 && f != query.field)
-                    continue;
-                any = quarnel::foldForFind(c.field(row, quarnel::Field(f)), query.matchCase,
-                                           query.matchAccents)
-                          .contains(w);
-            }
-            all = all && any;
-        }
-        if (all)
-            out.push_back(quint32(row));
-    }
-    return out;
-}
+using quarnel::simplyFound;
 
 [[nodiscard]] bool showActive(QWidget* window) {
     window->show();
@@ -147,6 +126,9 @@ void TestFind::matching_data() {
     row("case matched, same case", kart, QStringLiteral("Mario"), -1, true, false, true);
     row("case ignored beyond ASCII", QStringLiteral("ÉCOLE DES JEUX"), QStringLiteral("école"), -1,
         false, true, true);
+    // Case folding, not lowering: a final sigma is folded like any other sigma.
+    row("Greek final sigma", QStringLiteral("ΟΔΥΣΣΕΥΣ"), QStringLiteral("οδυσσευς"), -1, false,
+        false, true);
     row("accents ignored", QStringLiteral("Pokémon Red"), QStringLiteral("pokemon"), -1, false,
         false, true);
     row("accents ignored in the filter too", QStringLiteral("Pokemon Red"),

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void resultModel();
     void threadsGiveTheOneThreadResult_data();
     void threadsGiveTheOneThreadResult();
+    void typeAheadComesRoundToTheRowBeforeItsStart_data();
+    void typeAheadComesRoundToTheRowBeforeItsStart();
     void searchShowsBoxThenResults();
     void secondSearchReplacesFirst();
     void enterSearches();
@@ -195,6 +197,26 @@ void TestSearch::threadsGiveTheOneThreadResult() {
         QCOMPARE(quarnel::findNameStartingWith(c, prefix, from, one, 7),
                  quarnel::findNameStartingWith(c, prefix, from, one, 1));
     }
+}
+
+void TestSearch::typeAheadComesRoundToTheRowBeforeItsStart_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<unsigned>("workers");
+    for (const unsigned workers : {1u, 3u}) {
+        QTest::addRow("ASCII, %u part(s)", workers) << QStringLiteral("x") << workers;
+        QTest::addRow("beyond ASCII, %u part(s)", workers) << QStringLiteral("\u00e9") << workers;
+    }
+}
+
+void TestSearch::typeAheadComesRoundToTheRowBeforeItsStart() {
+    QFETCH(QString, prefix);
+    QFETCH(unsigned, workers);
+    // Only the row just before the start matches: the search goes round to it.
+    const Catalogue c = namesCatalogue(
+        {"Alpha", "Beta", "Xeno \xc3\xa9", "\xc3\xa9t\xc3\xa9 Xeno", "Gamma", "Delta"});
+    const qsizetype expected = prefix == QLatin1String("x") ? 2 : 3;
+    QCOMPARE(quarnel::findNameStartingWith(c, prefix, expected + 1, {}, workers), expected);
+    QCOMPARE(quarnel::findNameStartingWith(c, prefix, expected, {}, workers), expected);
 }
 
 void TestSearch::resultModel() {
