@@ -3,9 +3,9 @@
 
 #include "about/frmabout.h"
 #include "catalogue/namelistmodel.h"
+#include "finding/namesearch.h"
 #include "search/findwindow.h"
 #include "search/form2.h"
-#include "search/namesearch.h"
 #include "widgets/boxedit.h"
 #include "widgets/look.h"
 #include "widgets/namelistview.h"

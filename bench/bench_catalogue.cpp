@@ -5,10 +5,10 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/namelistmodel.h"
 #include "catalogue/reader.h"
+#include "finding/fieldfilter.h"
+#include "finding/namesearch.h"
+#include "finding/rowsort.h"
 #include "generator.h"
-#include "search/fieldfilter.h"
-#include "search/namesearch.h"
-#include "search/rowsort.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@
 //  - the list shows each name whole or cut short with an ellipsis.
 #include "catalogue/catalogue.h"
 #include "catalogue/reader.h"
-#include "search/fieldfilter.h"
-#include "search/namesearch.h"
+#include "finding/fieldfilter.h"
+#include "finding/namesearch.h"
 #include "tests/findreference.h"
 
 #include <QByteArray>

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "findwindow.h"
 
-#include "findtablemodel.h"
-#include "rowsort.h"
+#include "finding/findtablemodel.h"
+#include "finding/rowsort.h"
+#include "widgets/look.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,6 +63,10 @@ FindWindow::FindWindow(QWidget* parent)
     m_matchAccents->setObjectName(QStringLiteral("matchAccents"));
 
     m_model = new quarnel::FindTableModel(this);
+    std::array<QString, quarnel::FieldCount> captions;
+    for (int f = 0; f < quarnel::FieldCount; ++f)
+        captions[std::size_t(f)] = quarnel::fieldCaption(quarnel::Field(f));
+    m_model->setCaptions(std::move(captions));
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("findTable"));
     m_table->setAccessibleName(tr("Records found"));

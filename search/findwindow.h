@@ -2,7 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
-#include "fieldfilter.h"
+#include "finding/fieldfilter.h"
 
 #include <QWidget>
 #include <atomic>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "form2.h"
 
-#include "resultlistmodel.h"
+#include "finding/resultlistmodel.h"
 #include "widgets/look.h"
 #include "widgets/namelistview.h"
 

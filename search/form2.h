@@ -2,7 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
-#include "namesearch.h"
+#include "finding/namesearch.h"
 
 #include <QDialog>
 #include <QPoint>

@@ -5,7 +5,7 @@
 // matches, found the slow way, each field decoded and folded whole.
 
 #include "catalogue/catalogue.h"
-#include "search/fieldfilter.h"
+#include "finding/fieldfilter.h"
 
 namespace quarnel {
 

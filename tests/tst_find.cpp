@@ -3,13 +3,13 @@
 // driven as a user drives it, together with the main window.
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "finding/fieldfilter.h"
+#include "finding/findtablemodel.h"
+#include "finding/rowsort.h"
 #include "findreference.h"
 #include "generator.h"
-#include "search/fieldfilter.h"
-#include "search/findtablemodel.h"
 #include "search/findwindow.h"
 #include "search/form2.h"
-#include "search/rowsort.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -319,6 +319,8 @@ void TestFind::sortInPartsGivesTheOnePartOrder() {
 
 void TestFind::modelIsSound() {
     quarnel::FindTableModel model;
+    model.setCaptions({QStringLiteral("n"), QStringLiteral("c"), QStringLiteral("k"),
+                       QStringLiteral("How to fix it"), QStringLiteral("s"), QStringLiteral("d")});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto c = std::make_shared<const Catalogue>(
         catalogueOf({QStringLiteral("A\tB\tC\tD\tE\tF"), QStringLiteral("G\tH")}));

@@ -6,8 +6,8 @@
 #include "about/frmabout.h"
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "finding/resultlistmodel.h"
 #include "search/form2.h"
-#include "search/resultlistmodel.h"
 #include "testsupport.h"
 
 #include <QApplication>

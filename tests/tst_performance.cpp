@@ -4,8 +4,8 @@
 // One string per field, the easy design, costs well over twice the file.
 #include "catalogue/catalogue.h"
 #include "catalogue/reader.h"
+#include "finding/namesearch.h"
 #include "generator.h"
-#include "search/namesearch.h"
 #include "testsupport.h"
 
 #include <QFile>

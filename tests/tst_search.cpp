@@ -3,10 +3,10 @@
 #include "boxanswer.h"
 #include "catalogue/prefixsearch.h"
 #include "catalogue/reader.h"
+#include "finding/namesearch.h"
+#include "finding/resultlistmodel.h"
 #include "generator.h"
 #include "search/form2.h"
-#include "search/namesearch.h"
-#include "search/resultlistmodel.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>

@@ -2,6 +2,7 @@
 #include "look.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyle>
@@ -70,6 +71,24 @@ void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips) {
     QFont font = window->font();
     font.setPixelSize(10);
     window->setFont(font);
+}
+
+QString fieldCaption(Field field) {
+    switch (field) {
+    case Field::Name:
+        return QCoreApplication::translate("quarnel", "Game Name");
+    case Field::Creator:
+        return QCoreApplication::translate("quarnel", "Creator");
+    case Field::KnownProblem:
+        return QCoreApplication::translate("quarnel", "Known Problem");
+    case Field::HowToFix:
+        return QCoreApplication::translate("quarnel", "How to fix it");
+    case Field::Sound:
+        return QCoreApplication::translate("quarnel", "Sound");
+    case Field::Date:
+        return QCoreApplication::translate("quarnel", "Date");
+    }
+    return {};
 }
 
 } // namespace quarnel

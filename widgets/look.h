@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "catalogue/catalogue.h"
+
 #include <QColor>
 #include <QPalette>
 #include <QRect>
@@ -36,5 +38,8 @@ void installTranslations();
 // Gives a window a fixed size, a caption with only a close button, the light palette and
 // the font its layout was measured for, whatever the desktop's theme and font settings.
 void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips);
+
+// The captions of the six fields, as the main window labels its boxes.
+[[nodiscard]] QString fieldCaption(Field field);
 
 } // namespace quarnel

@@ -5,6 +5,7 @@
 #include "fieldfilter.h"
 
 #include <QAbstractTableModel>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
         setRows(std::move(catalogue), std::make_shared<const RowList>(std::move(records)));
     }
 
+    // The columns' captions, in field order (the window's, in the user's language).
+    void setCaptions(std::array<QString, FieldCount> captions) { m_captions = std::move(captions); }
+
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
     [[nodiscard]] const RowList& records() const { return *m_records; }
     // The catalogue position of the record behind a row, or -1 for no such row.
@@ -45,9 +49,7 @@ public:
 private:
     std::shared_ptr<const Catalogue> m_catalogue;
     std::shared_ptr<const RowList> m_records = std::make_shared<const RowList>();
+    std::array<QString, FieldCount> m_captions;
 };
-
-// The captions of the six fields, as the main window labels its boxes.
-[[nodiscard]] QString fieldCaption(Field field);
 
 } // namespace quarnel

@@ -1,28 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "findtablemodel.h"
 
-#include <QCoreApplication>
 #include <limits>
 
 namespace quarnel {
-
-QString fieldCaption(Field field) {
-    switch (field) {
-    case Field::Name:
-        return QCoreApplication::translate("quarnel", "Game Name");
-    case Field::Creator:
-        return QCoreApplication::translate("quarnel", "Creator");
-    case Field::KnownProblem:
-        return QCoreApplication::translate("quarnel", "Known Problem");
-    case Field::HowToFix:
-        return QCoreApplication::translate("quarnel", "How to fix it");
-    case Field::Sound:
-        return QCoreApplication::translate("quarnel", "Sound");
-    case Field::Date:
-        return QCoreApplication::translate("quarnel", "Date");
-    }
-    return {};
-}
 
 FindTableModel::FindTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -74,7 +55,7 @@ QVariant FindTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || section < 0 || section >= FieldCount ||
         role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return fieldCaption(Field(section));
+    return m_captions[std::size_t(section)];
 }
 
 Qt::ItemFlags FindTableModel::flags(const QModelIndex& index) const {
