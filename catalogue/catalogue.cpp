@@ -266,6 +266,55 @@ Catalogue Catalogue::fromBytesInSegments(Bytes bytes, unsigned workers, unsigned
     return build(std::move(bytes), counts, workers, true, std::clamp(lowBits, 1u, 32u));
 }
 
+// The lines of a catalogue's bytes, as its line ends make them.
+struct Catalogue::Lines {
+    const char* base;
+    std::size_t size;
+    bool lfEnds;
+
+    [[nodiscard]] char lineEnd() const { return lfEnds ? '\n' : '\r'; }
+    [[nodiscard]] std::size_t nextLineStart(std::size_t eol) const {
+        std::size_t p = eol + 1;
+        if (!lfEnds && p < size && base[p] == '\n')
+            ++p;
+        return p;
+    }
+    // Where the line that ends at eol (or at the file's end) stops holding text.
+    [[nodiscard]] std::size_t textEnd(std::size_t lineStart, std::size_t eol) const {
+        if (lfEnds && eol > lineStart && eol < size && base[eol - 1] == '\r')
+            return eol - 1;
+        return eol;
+    }
+    // Where each of parts parts begins: its first line starts after the first line end at
+    // or after its own first byte's predecessor. One more entry: the end.
+    [[nodiscard]] std::vector<std::size_t> partStarts(unsigned parts, std::size_t bodyStart) const {
+        std::vector<std::size_t> starts(parts + 1, size);
+        starts[0] = bodyStart;
+        for (unsigned i = 1; i < parts; ++i) {
+            const std::size_t bound = size / parts * i + std::min<std::size_t>(i, size % parts);
+            const std::size_t from = std::max(bound - 1, starts[i - 1]);
+            const void* eol =
+                from < size ? std::memchr(base + from, lineEnd(), size - from) : nullptr;
+            starts[i] =
+                eol ? nextLineStart(std::size_t(static_cast<const char*>(eol) - base)) : size;
+        }
+        return starts;
+    }
+    // Walks the non-empty lines starting in [from, to): visit(start, textEnd).
+    template <class Visit> void walk(std::size_t from, std::size_t to, const Visit& visit) const {
+        std::size_t p = from;
+        while (p < to) {
+            const void* found = std::memchr(base + p, lineEnd(), size - p);
+            const std::size_t eol =
+                found ? std::size_t(static_cast<const char*>(found) - base) : size;
+            const std::size_t end = textEnd(p, eol);
+            if (end != p) // an empty line holds no record
+                visit(p, end);
+            p = nextLineStart(eol);
+        }
+    }
+};
+
 Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned workers, bool bomAllowed,
                            unsigned lowBits) {
     Catalogue c;
@@ -300,53 +349,16 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
     // field's own.
     const bool lfEnds = counts.lf - counts.crlf > counts.cr;
     c.m_lineEnds = lfEnds ? LineEnds::LF : LineEnds::CR;
-    const char* const base = bytes.data();
-    const std::size_t size = bytes.size();
-    const char lineEnd = lfEnds ? '\n' : '\r';
-    const auto nextLineStart = [=](std::size_t eol) {
-        std::size_t p = eol + 1;
-        if (!lfEnds && p < size && base[p] == '\n')
-            ++p;
-        return p;
-    };
-    // Where the line that ends at eol (or at the file's end) stops holding text.
-    const auto textEnd = [=](std::size_t lineStart, std::size_t eol) {
-        if (lfEnds && eol > lineStart && eol < size && base[eol - 1] == '\r')
-            return eol - 1;
-        return eol;
-    };
+    const Lines lines{bytes.data(), bytes.size(), lfEnds};
+    workers = unsigned(std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(lines.size, 1)));
 
-    workers = unsigned(std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(size, 1)));
-    // Each part indexes the lines that start in it: its first line starts after the first
-    // line end at or after its own first byte's predecessor.
-    std::vector<std::size_t> starts(workers + 1, size);
-    starts[0] = bodyStart;
-    for (unsigned i = 1; i < workers; ++i) {
-        const std::size_t bound = size / workers * i + std::min<std::size_t>(i, size % workers);
-        const std::size_t from = std::max(bound - 1, starts[i - 1]);
-        const void* eol = from < size ? std::memchr(base + from, lineEnd, size - from) : nullptr;
-        starts[i] = eol ? nextLineStart(std::size_t(static_cast<const char*>(eol) - base)) : size;
-    }
-
-    // Walks the non-empty lines of part i: visit(start, textEnd).
-    const auto walk = [&](unsigned i, const auto& visit) {
-        std::size_t p = starts[i];
-        while (p < starts[i + 1]) {
-            const void* found = std::memchr(base + p, lineEnd, size - p);
-            const std::size_t eol =
-                found ? std::size_t(static_cast<const char*>(found) - base) : size;
-            const std::size_t end = textEnd(p, eol);
-            if (end != p) // an empty line holds no record
-                visit(p, end);
-            p = nextLineStart(eol);
-        }
-    };
-
-    // Count first, then allocate the index once and fill it in place: it is never held twice.
+    // Each part indexes the lines that start in it. Count first, then allocate the index
+    // once and fill it in place: it is never held twice.
+    const std::vector<std::size_t> starts = lines.partStarts(workers, bodyStart);
     std::vector<std::size_t> counted(workers, 0);
     runInParts(workers, [&](unsigned i) {
         std::size_t n = 0;
-        walk(i, [&n](std::size_t, std::size_t) { ++n; });
+        lines.walk(starts[i], starts[i + 1], [&n](std::size_t, std::size_t) { ++n; });
         counted[i] = n;
     });
     // The header is the first line of the whole file that is not empty.
@@ -362,63 +374,65 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
         throw std::bad_alloc();
     c.m_starts.resize(offset[workers]);
 
-    // Each part notes the rows at which its starts' high bits grow, in order.
-    struct HighStart {
-        quint64 high;
-        std::size_t row;
-    };
-    std::vector<std::vector<HighStart>> highParts(workers);
-    std::vector<std::vector<LongLine>> longParts(workers);
-    const quint64 lowMask = (quint64(1) << lowBits) - 1;
+    std::vector<PartExtras> extras(workers);
     runInParts(workers, [&](unsigned i) {
-        std::size_t row = offset[i];
-        bool header = i == headerPart;
-        quint64 high = 0;
-        walk(i, [&](std::size_t begin, std::size_t end) {
-            if (header) {
-                header = false;
-                return;
-            }
-            c.m_starts[row] = quint32(quint64(begin) & lowMask);
-            if (quint64(begin) >> lowBits > high) [[unlikely]] {
-                high = quint64(begin) >> lowBits;
-                highParts[i].push_back({high, row});
-            }
-            if (end - begin >= longLineBytes) {
-                // Every field's bounds, found once here rather than on every look.
-                LongLine l{qsizetype(row), {}, {}};
-                std::size_t from = begin;
-                for (int f = 0; f < FieldCount; ++f) {
-                    const void* t =
-                        from < end ? std::memchr(base + from, '\t', end - from) : nullptr;
-                    const std::size_t to =
-                        t ? std::size_t(static_cast<const char*>(t) - base) : end;
-                    l.begin[std::size_t(f)] = qint64(from);
-                    l.end[std::size_t(f)] = qint64(to);
-                    from = t ? to + 1 : end;
-                }
-                longParts[i].push_back(l);
-            }
-            ++row;
-        });
+        extras[i] = c.fillPart(lines, starts[i], starts[i + 1], offset[i], i == headerPart);
     });
-    // A stretch of 4 GiB in which no line starts leaves two entries at the same row.
-    quint64 high = 0;
-    for (const auto& part : highParts) {
-        for (const HighStart& h : part) {
-            for (; high < h.high; ++high)
-                c.m_highStarts.push_back(qsizetype(h.row));
-        }
-    }
-    for (auto& part : longParts)
-        c.m_long.insert(c.m_long.end(), part.begin(), part.end());
-    if (!c.m_long.empty()) {
-        c.m_longMarks.assign((c.m_starts.size() + 63) / 64, 0);
-        for (const LongLine& l : c.m_long)
-            c.m_longMarks[std::size_t(l.row / 64)] |= quint64(1) << (l.row % 64);
-    }
+    c.mergeExtras(extras);
     c.m_bytes = std::move(bytes);
     return c;
+}
+
+Catalogue::PartExtras Catalogue::fillPart(const Lines& lines, std::size_t from, std::size_t to,
+                                          std::size_t row, bool header) {
+    PartExtras extras;
+    const quint64 lowMask = (quint64(1) << m_lowBits) - 1;
+    quint64 high = 0;
+    lines.walk(from, to, [&](std::size_t begin, std::size_t end) {
+        if (header) {
+            header = false;
+            return;
+        }
+        m_starts[row] = quint32(quint64(begin) & lowMask);
+        if (quint64(begin) >> m_lowBits > high) [[unlikely]] {
+            high = quint64(begin) >> m_lowBits;
+            extras.highStarts.push_back({high, row});
+        }
+        if (end - begin >= longLineBytes) {
+            // Every field's bounds, found once here rather than on every look.
+            LongLine l{qsizetype(row), {}, {}};
+            std::size_t at = begin;
+            for (int f = 0; f < FieldCount; ++f) {
+                const void* t = at < end ? std::memchr(lines.base + at, '\t', end - at) : nullptr;
+                const std::size_t stop =
+                    t ? std::size_t(static_cast<const char*>(t) - lines.base) : end;
+                l.begin[std::size_t(f)] = qint64(at);
+                l.end[std::size_t(f)] = qint64(stop);
+                at = t ? stop + 1 : end;
+            }
+            extras.longLines.push_back(l);
+        }
+        ++row;
+    });
+    return extras;
+}
+
+void Catalogue::mergeExtras(const std::vector<PartExtras>& parts) {
+    // A stretch of 4 GiB in which no line starts leaves two entries at the same row.
+    quint64 high = 0;
+    for (const PartExtras& part : parts) {
+        for (const HighStart& h : part.highStarts) {
+            for (; high < h.high; ++high)
+                m_highStarts.push_back(qsizetype(h.row));
+        }
+    }
+    for (const PartExtras& part : parts)
+        m_long.insert(m_long.end(), part.longLines.begin(), part.longLines.end());
+    if (!m_long.empty()) {
+        m_longMarks.assign((m_starts.size() + 63) / 64, 0);
+        for (const LongLine& l : m_long)
+            m_longMarks[std::size_t(l.row / 64)] |= quint64(1) << (l.row % 64);
+    }
 }
 
 QString Catalogue::decode(QByteArrayView bytes) const {

@@ -161,6 +161,23 @@ private:
     // for the file's end): before it, and before a CR that pairs with an LF one.
     [[nodiscard]] const char* beforeLineEnd(const char* start, const char* eol) const noexcept;
 
+    struct Lines;
+    // What a part of the index build finds beside the starts: the rows at which the starts'
+    // high bits grow, and the long lines.
+    struct HighStart {
+        quint64 high;
+        std::size_t row;
+    };
+    struct PartExtras {
+        std::vector<HighStart> highStarts;
+        std::vector<LongLine> longLines;
+    };
+    // Fills the starts of the lines in [from, to) from row on (the header, if it is there,
+    // skipped).
+    [[nodiscard]] PartExtras fillPart(const Lines& lines, std::size_t from, std::size_t to,
+                                      std::size_t row, bool header);
+    void mergeExtras(const std::vector<PartExtras>& parts);
+
     // bomAllowed: a UTF-8 byte-order mark at the start is dropped (not when the bytes were
     // made from a UTF-16 file, whose own mark is gone already).
     [[nodiscard]] static Catalogue build(Bytes bytes, const ByteCounts& counts, unsigned workers,

@@ -10,17 +10,22 @@
 
 namespace quarnel {
 
-// Below this many rows a part of a search is not worth a thread.
-inline constexpr long long rowsPerWorker = 250'000;
-
-// Parts for a job over rows: exactly workers when given (at most one a row), otherwise one
-// per rowsPerWorker, at most one for each core the process may use.
-[[nodiscard]] inline unsigned partsForRows(long long rows, unsigned workers) {
+// How many parts a job over items is cut into, the one rule for every job: exactly workers
+// when given (at most one an item: tests choose the split), otherwise one for each
+// itemsPerPart (below that a part is not worth a thread), at most one for each core the
+// process may use.
+[[nodiscard]] inline unsigned partsFor(long long items, unsigned workers, long long itemsPerPart) {
     if (workers)
-        return unsigned(rows < 1 ? 1 : (workers > rows ? rows : workers));
+        return unsigned(items < 1 ? 1 : (workers > items ? items : workers));
     const long long most = usableCores();
-    const long long parts = rows / rowsPerWorker;
+    const long long parts = items / itemsPerPart;
     return unsigned(parts < 1 ? 1 : (parts > most ? most : parts));
+}
+
+// A search of names, for each name a few bytes to look at.
+inline constexpr long long rowsPerWorker = 250'000;
+[[nodiscard]] inline unsigned partsForRows(long long rows, unsigned workers) {
+    return partsFor(rows, workers, rowsPerWorker);
 }
 
 // Runs work(0) ... work(count - 1) on as many threads as can be had, and waits for all.

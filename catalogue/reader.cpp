@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "reader.h"
 
+#include "parallel.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -163,6 +165,149 @@ bool cachedWhole(int fd, char* data, std::size_t size, std::size_t block) {
 // One read of the file as it is now: at most the size it had when opened, read in order in
 // large blocks (one sequential stream suits a disk best) while the other threads count
 // each block as it arrives. Never mapped: another program may truncate the file.
+// What a read of a file's blocks got: how many bytes from the start, the first error, and
+// (when it counted them as they came) the counts of all of them.
+struct BlockRead {
+    std::size_t got = 0;
+    int error = 0;
+    bool counted = false;
+    ByteCounts counts;
+};
+
+// A file in the page cache: a read is a copy, and copies on every core at once are many
+// times faster than one stream. The blocks are counted afterwards, when they are indexed.
+BlockRead readCachedInParallel(int fd, char* data, std::size_t size, std::size_t block,
+                               unsigned threads, const ReadOptions& options, int attempt) {
+    const std::size_t blocks = (size + block - 1) / block;
+    std::atomic<std::size_t> nextBlock{0};
+    std::atomic<std::size_t> shortAt{size};
+    std::atomic<int> error{0};
+    const auto readBlocks = [&] {
+        for (;;) {
+            if (cancelled(options)) {
+                shortAt = 0; // nothing of it is shown
+                return;
+            }
+            const std::size_t k = nextBlock.fetch_add(1);
+            if (k >= blocks)
+                return;
+            const std::size_t from = k * block, to = std::min(size, from + block);
+            std::size_t at = from;
+            while (at < to) {
+                const ssize_t n = ::pread(fd, data + at, to - at, off_t(at));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    int none = 0;
+                    error.compare_exchange_strong(none, errno);
+                    break;
+                }
+                if (n == 0)
+                    break; // the file shrank
+                at += std::size_t(n);
+            }
+            if (at < to) {
+                std::size_t seen = shortAt.load();
+                while (at < seen && !shortAt.compare_exchange_weak(seen, at)) {
+                }
+            }
+            if (options.control)
+                options.control->bytesDone += at - from;
+            if (k == 0 && options.afterFirstBlock)
+                options.afterFirstBlock(attempt);
+        }
+    };
+    {
+        std::vector<std::jthread> readers;
+        try {
+            for (unsigned i = 1; i < threads; ++i)
+                readers.emplace_back(readBlocks);
+        } catch (const std::system_error&) {
+            // Fewer threads: this one reads what is left.
+        }
+        readBlocks();
+    }
+    return BlockRead{shortAt.load(), error.load(), false, {}};
+}
+
+// A file read from the disk, in order, one block at a time, while the other threads count
+// the blocks that have arrived.
+BlockRead readInOrderCounting(int fd, char* data, std::size_t size, std::size_t block,
+                              unsigned threads, const ReadOptions& options, int attempt) {
+    const std::size_t blocks = (size + block - 1) / block;
+    std::vector<ByteCounts> blockCounts(blocks);
+    std::mutex mutex;
+    std::condition_variable arrivedMore;
+    std::size_t arrived = 0; // bytes read so far, guarded by mutex
+    bool finished = false;   // the read has ended, whole or not
+    std::atomic<std::size_t> nextBlock{0};
+
+    const auto countBlocks = [&] {
+        for (;;) {
+            const std::size_t k = nextBlock.fetch_add(1);
+            if (k >= blocks)
+                return;
+            const std::size_t from = k * block, to = std::min(size, from + block);
+            // A character or a CR LF may reach three bytes into the next block.
+            const std::size_t needed = std::min(size, to + 3);
+            {
+                std::unique_lock lock(mutex);
+                arrivedMore.wait(lock, [&] { return arrived >= needed || finished; });
+                if (arrived < needed)
+                    return; // the read ended short: nothing left to count
+            }
+            blockCounts[k] = countBytes(data, from, to, size);
+        }
+    };
+    const auto publish = [&](std::size_t n, bool done) {
+        {
+            std::lock_guard lock(mutex);
+            arrived = n;
+            finished = done;
+        }
+        arrivedMore.notify_all();
+    };
+
+    BlockRead read;
+    {
+        std::vector<std::jthread> counters;
+        try {
+            for (unsigned i = 1; i < threads; ++i)
+                counters.emplace_back(countBlocks);
+        } catch (const std::system_error&) {
+            // Fewer threads: the blocks left over are counted below.
+        }
+        std::size_t& got = read.got;
+        while (got < size && !cancelled(options)) {
+            const ssize_t n = ::pread(fd, data + got, std::min(block, size - got), off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                read.error = errno;
+                break;
+            }
+            if (n == 0)
+                break; // the file shrank
+            const bool firstBlock = got == 0;
+            got += std::size_t(n);
+            if (options.control)
+                options.control->bytesDone = got;
+            publish(got, false);
+            if (firstBlock && options.afterFirstBlock)
+                options.afterFirstBlock(attempt);
+        }
+        publish(got, true);
+        if (counters.empty())
+            countBlocks();
+    }
+    if (read.got == size && nextBlock.load() >= blocks) {
+        read.counted = true;
+        for (const ByteCounts& c : blockCounts)
+            read.counts += c;
+    }
+    return read;
+}
+
 Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt) {
     Attempt a;
     // Without blocking (a named pipe would otherwise wait for a writer); the opened file
@@ -209,129 +354,14 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
 
     const std::size_t block = std::max<std::size_t>(options.blockSize, 1);
     const std::size_t blocks = (size + block - 1) / block;
-    const unsigned counters = unsigned(std::min<std::size_t>(
+    const unsigned threads = unsigned(std::min<std::size_t>(
         options.workers ? options.workers : usableCores(), std::max<std::size_t>(blocks, 1)));
-    std::vector<ByteCounts> blockCounts(blocks);
-
-    std::mutex mutex;
-    std::condition_variable arrivedMore;
-    std::size_t arrived = 0; // bytes read so far, guarded by mutex
-    bool finished = false;   // the read has ended, whole or not
-    std::atomic<std::size_t> nextBlock{0};
-    char* const data = a.bytes.data();
-
-    const auto countBlocks = [&] {
-        for (;;) {
-            const std::size_t k = nextBlock.fetch_add(1);
-            if (k >= blocks)
-                return;
-            const std::size_t from = k * block, to = std::min(size, from + block);
-            // A character or a CR LF may reach three bytes into the next block.
-            const std::size_t needed = std::min(size, to + 3);
-            {
-                std::unique_lock lock(mutex);
-                arrivedMore.wait(lock, [&] { return arrived >= needed || finished; });
-                if (arrived < needed)
-                    return; // the read ended short: nothing left to count
-            }
-            blockCounts[k] = countBytes(data, from, to, size);
-        }
-    };
-
-    std::size_t got = 0;
-    int readError = 0;
-    if (options.parallelWhenCached && blocks > 1 && cachedWhole(fd, data, size, block)) {
-        // In the page cache: a read is a copy, and copies on every core at once are many
-        // times faster than one stream. The blocks are counted afterwards, in parts.
-        std::atomic<std::size_t> shortAt{size};
-        std::atomic<int> error{0};
-        const auto readBlocks = [&] {
-            for (;;) {
-                if (cancelled(options)) {
-                    shortAt = 0; // nothing of it is shown
-                    return;
-                }
-                const std::size_t k = nextBlock.fetch_add(1);
-                if (k >= blocks)
-                    return;
-                const std::size_t from = k * block, to = std::min(size, from + block);
-                std::size_t at = from;
-                while (at < to) {
-                    const ssize_t n = ::pread(fd, data + at, to - at, off_t(at));
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n < 0) {
-                        int none = 0;
-                        error.compare_exchange_strong(none, errno);
-                        break;
-                    }
-                    if (n == 0)
-                        break; // the file shrank
-                    at += std::size_t(n);
-                }
-                if (at < to) {
-                    std::size_t seen = shortAt.load();
-                    while (at < seen && !shortAt.compare_exchange_weak(seen, at)) {
-                    }
-                }
-                if (options.control)
-                    options.control->bytesDone += at - from;
-                if (k == 0 && options.afterFirstBlock)
-                    options.afterFirstBlock(attempt);
-            }
-        };
-        {
-            std::vector<std::jthread> threads;
-            try {
-                for (unsigned i = 1; i < counters; ++i)
-                    threads.emplace_back(readBlocks);
-            } catch (const std::system_error&) {
-                // Fewer threads: this one reads what is left.
-            }
-            readBlocks();
-        }
-        readError = error.load();
-        got = shortAt.load();
-        blockCounts.clear(); // counted afterwards
-        nextBlock = 0;
-    } else {
-        std::vector<std::jthread> threads;
-        const auto publish = [&](std::size_t n, bool done) {
-            {
-                std::lock_guard lock(mutex);
-                arrived = n;
-                finished = done;
-            }
-            arrivedMore.notify_all();
-        };
-        try {
-            for (unsigned i = 1; i < counters; ++i)
-                threads.emplace_back(countBlocks);
-        } catch (const std::system_error&) {
-            // Fewer threads: the blocks left over are counted below.
-        }
-        while (got < size && !cancelled(options)) {
-            const ssize_t n = ::pread(fd, data + got, std::min(block, size - got), off_t(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                readError = errno;
-                break;
-            }
-            if (n == 0)
-                break; // the file shrank
-            const bool firstBlock = got == 0;
-            got += std::size_t(n);
-            if (options.control)
-                options.control->bytesDone = got;
-            publish(got, false);
-            if (firstBlock && options.afterFirstBlock)
-                options.afterFirstBlock(attempt);
-        }
-        publish(got, true);
-        if (threads.empty())
-            countBlocks();
-    }
+    const BlockRead read =
+        options.parallelWhenCached && blocks > 1 && cachedWhole(fd, a.bytes.data(), size, block)
+            ? readCachedInParallel(fd, a.bytes.data(), size, block, threads, options, attempt)
+            : readInOrderCounting(fd, a.bytes.data(), size, block, threads, options, attempt);
+    const std::size_t got = read.got;
+    const int readError = read.error;
     if (readError != 0) {
         a.errorNumber = readError;
         a.bytes = {};
@@ -353,10 +383,9 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     a.consistent = same;
     if (got < size)
         a.bytes.resize(got); // keeps the block: trimming it would copy the whole file
-    if (same && !blockCounts.empty() && nextBlock.load() >= blocks) {
+    if (same && read.counted) {
         a.counted = true;
-        for (const ByteCounts& c : blockCounts)
-            a.counts += c;
+        a.counts = read.counts;
     }
     return a;
 }
@@ -386,10 +415,10 @@ LoadResult readFile(const QByteArray& path, const ReadOptions& options) {
         result.cancelled = true; // not indexed: nobody is waiting for it any more
         return result;
     }
-    const unsigned workers = options.workers ? options.workers : usableCores();
-    const std::size_t n = a.bytes.size();
-    // Small files are indexed in one part: threads cost more than they save there.
-    const unsigned parts = unsigned(std::clamp<std::size_t>(n >> 23, 1, workers));
+    // A part for each 8 MiB (small files in one: threads cost more than they save there),
+    // never more than the threads asked for.
+    const unsigned parts = std::min(partsFor(qint64(a.bytes.size()), 0, qint64(8) << 20),
+                                    options.workers ? options.workers : usableCores());
     result.catalogue = a.counted ? Catalogue::fromCounted(std::move(a.bytes), a.counts, parts)
                                  : Catalogue::fromBytes(std::move(a.bytes), parts);
     return result;

@@ -20,7 +20,9 @@ public:
     // The rows of part `part` of `parts`: each starts at a multiple of 64 rows, so no two
     // parts write to the same word.
     [[nodiscard]] qsizetype partBegin(unsigned part, unsigned parts) const {
-        return std::min(m_rows, 64 * (qsizetype(m_words.size()) * part / parts));
+        const qsizetype begin = std::min(m_rows, 64 * (qsizetype(m_words.size()) * part / parts));
+        Q_ASSERT(begin % 64 == 0 || begin == m_rows);
+        return begin;
     }
     void mark(qsizetype row) { m_words[std::size_t(row / 64)] |= quint64(1) << (row % 64); }
 

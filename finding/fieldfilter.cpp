@@ -280,12 +280,7 @@ std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& 
         return all;
     }
     // Smaller parts than the name search: a record here costs up to six fields.
-    constexpr qsizetype rowsPerPart = 20'000;
-    unsigned parts = workers;
-    if (!parts) {
-        parts = unsigned(std::clamp<qsizetype>(rows / rowsPerPart, 1, qsizetype(usableCores())));
-    }
-    parts = unsigned(std::clamp<qsizetype>(parts, 1, std::max<qsizetype>(rows, 1)));
+    const unsigned parts = partsFor(rows, workers, 20'000);
     RowMarks marks(rows);
     std::atomic<bool> stopped = false;
     runInParts(parts, [&](unsigned part) {

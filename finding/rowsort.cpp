@@ -80,11 +80,7 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
                                 bool descending, const QCollator& collator,
                                 const std::atomic<bool>* stop, unsigned workers) {
     const qsizetype count = qsizetype(rows.size());
-    constexpr qsizetype rowsPerPart = 50'000;
-    unsigned parts = workers;
-    if (!parts)
-        parts = unsigned(std::clamp<qsizetype>(count / rowsPerPart, 1, qsizetype(usableCores())));
-    parts = unsigned(std::clamp<qsizetype>(parts, 1, std::max<qsizetype>(count, 1)));
+    const unsigned parts = partsFor(count, workers, 50'000);
     const auto stopping = [stop] { return stop && stop->load(std::memory_order_relaxed); };
 
     std::vector<qsizetype> bounds(parts + 1);
