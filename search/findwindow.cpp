@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -151,6 +152,11 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
         showCount();
         return;
     }
+    // The chosen record stays chosen in the new catalogue, where it still is.
+    const QModelIndex current = m_table->currentIndex();
+    const qsizetype chosen = current.isValid() ? m_model->recordAt(current.row()) : -1;
+    m_keepChosen =
+        chosen >= 0 && m_catalogue ? std::optional(std::pair(m_catalogue, chosen)) : std::nullopt;
     m_catalogue = std::move(catalogue);
     m_doneRows.reset();
     // Never a row of the old catalogue, not even until the new one is filtered.
@@ -246,6 +252,19 @@ void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
     m_doneQuery = std::move(query);
     m_doneRows = std::move(matched);
     m_model->setRows(m_catalogue, std::move(shown));
+    if (const auto kept = std::exchange(m_keepChosen, std::nullopt)) {
+        const qsizetype now = quarnel::sameRecord(*kept->first, kept->second, *m_catalogue);
+        const quarnel::RowList& rows = m_model->records();
+        const auto at = std::find(rows.begin(), rows.end(), quint32(now));
+        if (now >= 0 && at != rows.end()) {
+            // The main window follows the same rule by itself: this choice tells it nothing.
+            const QScopedValueRollback quiet(m_keepingChoice, true);
+            const QModelIndex index = m_model->index(int(at - rows.begin()), 0);
+            m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+            m_table->scrollTo(index);
+        }
+    }
     unsetCursor();
     showCount();
     emit resultShown();
@@ -272,7 +291,7 @@ void FindWindow::headerClicked(int section) {
 
 void FindWindow::chooseCurrent() {
     const QModelIndex current = m_table->currentIndex();
-    if (!current.isValid())
+    if (!current.isValid() || m_keepingChoice)
         return;
     const qsizetype record = m_model->recordAt(current.row());
     if (record >= 0)

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -76,6 +77,9 @@ private:
 
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;
     bool m_whole = true;
+    // The record chosen in the catalogue before, until the new one's table is shown.
+    std::optional<std::pair<std::shared_ptr<const quarnel::Catalogue>, qsizetype>> m_keepChosen;
+    bool m_keepingChoice = false;
     // The last filter shown and its records in file order: the next filter may narrow it,
     // and a new order needs no new filter.
     quarnel::FindQuery m_doneQuery;

@@ -98,6 +98,7 @@ private Q_SLOTS:
     void sortedFilteredRowShowsThatRecord();
     void staleResultNeverShown();
     void followsAReload();
+    void chosenRowFollowsAReload();
     void keysAndCopy();
     void remembersItsPlace();
 };
@@ -490,6 +491,37 @@ void TestFind::followsAReload() {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table->visualRect(find->tableModel()->index(1, 0)).center());
     QCOMPARE(w.selectedRow(), 2);
+}
+
+// After a reload the chosen row is the same record, by its fields, wherever it went; the
+// main window follows the same rule.
+void TestFind::chosenRowFollowsAReload() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path,
+                      catalogueBytes({QStringLiteral("Beta\tOne"), QStringLiteral("Beta\tTwo")})));
+    Form1 w(path);
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("beta"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 2 records"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(find->tableModel()->index(1, 0)).center());
+    QCOMPARE(w.selectedRow(), 1);
+
+    QSignalSpy shown(find, &FindWindow::resultShown);
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Beta\tTwo"), QStringLiteral("Gamma"),
+                                            QStringLiteral("Beta\tOne")})));
+    w.reloadCatalogue();
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 3 records"));
+    QTRY_VERIFY(shown.count() >= 1);
+    QCOMPARE(table->currentIndex().row(), 0);
+    QCOMPARE(find->tableModel()->recordAt(table->currentIndex().row()), 0);
+    QCOMPARE(w.selectedRow(), 0);
+    QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
+             QStringLiteral("Two"));
 }
 
 void TestFind::keysAndCopy() {
