@@ -139,17 +139,40 @@ unsigned workersFor(std::size_t bytes) {
 // A UTF-16 file is turned into UTF-8 a block at a time, so the whole text is never held as
 // a QString as well; what is not valid UTF-16 becomes U+FFFD.
 Catalogue::Bytes utf16ToUtf8(const Catalogue::Bytes& bytes, QStringConverter::Encoding encoding) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Default);
+    const bool little = encoding == QStringConverter::Utf16LE;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     Catalogue::Bytes out;
     out.reserve(bytes.size()); // about half of it for ASCII text, more for CJK text
-    // The byte-order mark goes; a lone byte at the end is half a character.
+    // The byte-order mark goes (only the first: any that follows is text); a lone byte at
+    // the end is half a character.
     const std::size_t end = 2 + (bytes.size() - 2) / 2 * 2;
-    constexpr std::size_t chunk = std::size_t(1) << 20; // even, so no character is split
+    constexpr std::size_t chunk = std::size_t(1) << 20; // even, so no code unit is split
+    QString text;
     for (std::size_t at = 2; at < end; at += chunk) {
         const std::size_t n = std::min(chunk, end - at);
-        const QString text = decoder(QByteArrayView(bytes.data() + at, qsizetype(n)));
+        // A high surrogate carried from the chunk before, whose pair may start this one.
+        const qsizetype carried = text.size();
+        text.resize(carried + qsizetype(n / 2));
+        for (std::size_t i = 0; i < n / 2; ++i) {
+            const unsigned char* p = b + at + 2 * i;
+            text[carried + qsizetype(i)] =
+                QChar(char16_t(little ? p[0] | p[1] << 8 : p[0] << 8 | p[1]));
+        }
+        QString next;
+        if (at + n < end && !text.isEmpty() && text.back().isHighSurrogate()) {
+            next = text.back();
+            text.chop(1);
+        }
+        // A surrogate without its pair is no character: U+FFFD, as for undecodable UTF-8.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
+        }
         const QByteArray utf8 = text.toUtf8();
         out.insert(out.end(), utf8.begin(), utf8.end());
+        text = std::move(next);
     }
     if (end < bytes.size()) {
         const char replacement[] = "\xEF\xBF\xBD";
@@ -581,15 +604,38 @@ QString cutText(QString text, qsizetype limit) {
 QString visibleControls(QString text) {
     const auto isHidden = [](QChar c) {
         const char16_t u = c.unicode();
-        return u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n';
+        return (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || (u >= 0x7F && u <= 0x9F) ||
+               (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
     };
     if (std::none_of(text.cbegin(), text.cend(), isHidden))
         return text; // no copy for the usual text
-    for (QChar& c : text) {
-        if (isHidden(c))
-            c = QChar(char16_t(0x2400 + c.unicode()));
+    // The bidirectional controls by their names: shown, none of them reverses what follows.
+    static constexpr std::array<const char*, 5> embeddings{"LRE", "RLE", "PDF", "LRO", "RLO"};
+    static constexpr std::array<const char*, 4> isolates{"LRI", "RLI", "FSI", "PDI"};
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (!isHidden(c))
+            out += c;
+        else if (u < 0x20)
+            out += QChar(char16_t(0x2400 + u)); // the control pictures: NUL as U+2400
+        else if (u == 0x7F)
+            out += QChar(char16_t(0x2421)); // DEL
+        else if (u <= 0x9F) {
+            // A C1 control as the escape sequence it stands for (0x9B, CSI, is ESC [).
+            out += QChar(char16_t(0x241B));
+            out += QChar(char16_t(u - 0x80 + 0x40));
+        } else if (u == 0x2028)
+            out += QChar(char16_t(0x2424)); // line separator: the symbol for a new line
+        else if (u == 0x2029)
+            out += QChar(char16_t(0x00B6)); // paragraph separator: the pilcrow
+        else
+            out += QStringLiteral("\u2039%1\u203A")
+                       .arg(QLatin1String(u <= 0x202E ? embeddings[u - 0x202A]
+                                                      : isolates[u - 0x2066]));
     }
-    return text;
+    return out;
 }
 
 qsizetype sameRecord(const Catalogue& from, qsizetype row, const Catalogue& to) {

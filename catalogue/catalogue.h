@@ -202,8 +202,12 @@ private:
 // half a surrogate pair) and an ellipsis: how a view shows a damaged file's huge field.
 [[nodiscard]] QString cutText(QString text, qsizetype limit);
 
-// C0 control characters other than TAB, CR and LF as their visible symbols (U+2400 to
-// U+241F), so that what a screen shows and what a screen reader reads agree.
+// What a screen shows of a text, so that no character hides or reverses what follows and
+// what a screen shows and a screen reader reads agree: C0 controls other than TAB, CR and
+// LF as their symbols (U+2400 to U+241F), DEL as U+2421, a C1 control as the escape
+// sequence it stands for ("\u241B[" for CSI), the line and paragraph separators as U+2424
+// and a pilcrow, and the bidirectional embeddings, overrides and isolates by their names
+// ("\u2039RLO\u203A"). What is stored and copied keeps the characters themselves.
 [[nodiscard]] QString visibleControls(QString text);
 
 // Exposed for tests: whether bytes are well-formed UTF-8 (no overlongs, no surrogates), as

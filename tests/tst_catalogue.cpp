@@ -43,6 +43,10 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void shownSafely_data();
+    void shownSafely();
+    void utf16KeepsWhatItCannotDecodeVisible_data();
+    void utf16KeepsWhatItCannotDecodeVisible();
     void longLineAtEveryBitOfAWord_data();
     void longLineAtEveryBitOfAWord();
     void lineEndMajority_data();
@@ -658,6 +662,80 @@ void TestCatalogue::windows1252AsQtDecodesIt() {
         QCOMPARE(c.encoding(), Encoding::Windows1252);
         QCOMPARE(c.name(0), oracle.decode(name));
     }
+}
+
+void TestCatalogue::shownSafely_data() {
+    QTest::addColumn<QByteArray>("name"); // the name's bytes in a UTF-8 file
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("DEL") << QByteArray("A\x7f"
+                                       "B")
+                         << QStringLiteral("A\u2421B");
+    QTest::newRow("C1 control: CSI as ESC [") << QByteArray("A\xc2\x9b"
+                                                            "31m")
+                                              << QStringLiteral("A\u241b[31m");
+    QTest::newRow("C1 control: NEL") << QByteArray("\xc2\x85") << QStringLiteral("\u241bE");
+    QTest::newRow("line separator") << QByteArray("A\xe2\x80\xa8"
+                                                  "B")
+                                    << QStringLiteral("A\u2424B");
+    QTest::newRow("paragraph separator") << QByteArray("A\xe2\x80\xa9"
+                                                       "B")
+                                         << QStringLiteral("A\u00b6B");
+    QTest::newRow("right-to-left override") << QByteArray("RLO[\xe2\x80\xae"
+                                                          "abc")
+                                            << QStringLiteral("RLO[\u2039RLO\u203aabc");
+    QTest::newRow("left-to-right embedding") << QByteArray("\xe2\x80\xaa"
+                                                           "x")
+                                             << QStringLiteral("\u2039LRE\u203ax");
+    QTest::newRow("pop directional isolate")
+        << QByteArray("x\xe2\x81\xa9") << QStringLiteral("x\u2039PDI\u203a");
+    QTest::newRow("first strong isolate")
+        << QByteArray("\xe2\x81\xa8") << QStringLiteral("\u2039FSI\u203a");
+    QTest::newRow("Arabic, shown as it is") << QByteArray("\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a")
+                                            << QStringLiteral("\u0639\u0631\u0628\u064a");
+}
+
+void TestCatalogue::shownSafely() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    const Catalogue c = Catalogue::fromBytes("h\r\n" + name + "\t" + name + "\r\n");
+    QCOMPARE(c.encoding(), Encoding::Utf8);
+    QCOMPARE(c.listName(0), shown);
+    QCOMPARE(c.shownField(0, Field::Creator, 100), shown);
+    QCOMPARE(c.name(0), QString::fromUtf8(name)); // stored and copied as it is
+}
+
+void TestCatalogue::utf16KeepsWhatItCannotDecodeVisible_data() {
+    QTest::addColumn<QByteArray>("bytes"); // UTF-16 LE
+    QTest::addColumn<QStringList>("names");
+    const auto le = [](const QString& text) {
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    const QByteArray bom("\xff\xfe");
+    QTest::newRow("a lone high surrogate")
+        << (bom + le(QStringLiteral("h\r\nA")) + QByteArray("\x00\xd8", 2) +
+            le(QStringLiteral("B\tx\r\n")))
+        << QStringList{QStringLiteral("A\ufffdB")};
+    QTest::newRow("a lone low surrogate")
+        << (bom + le(QStringLiteral("h\r\nA")) + QByteArray("\x00\xdc", 2) +
+            le(QStringLiteral("\tx\r\n")))
+        << QStringList{QStringLiteral("A\ufffd")};
+    QTest::newRow("a pair is one character") << (bom + le(QStringLiteral("h\r\n\U0001F3AE\tx\r\n")))
+                                             << QStringList{QStringLiteral("\U0001F3AE")};
+    // Only the first mark is the file's: a second is the header's own first character.
+    QTest::newRow("two byte-order marks")
+        << (bom + bom + le(QStringLiteral("h\r\nA\tx\r\nB\ty\r\n")))
+        << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+}
+
+void TestCatalogue::utf16KeepsWhatItCannotDecodeVisible() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    const Catalogue c = Catalogue::fromBytes(bytes);
+    QCOMPARE(c.encoding(), Encoding::Utf16LE);
+    QStringList got;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        got << c.name(r);
+    QCOMPARE(got, names);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)
