@@ -53,14 +53,29 @@ QString decode1252(QByteArrayView bytes) {
 QList<QStringList> referenceRecords(QByteArrayView file) {
     QString text;
     if (file.startsWith("\xFF\xFE") || file.startsWith("\xFE\xFF")) {
+        // The code units as they are (a second byte-order mark is text), then every
+        // surrogate that is not half of a pair as U+FFFD.
         const bool little = file.startsWith("\xFF\xFE");
-        QStringDecoder utf16(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                             QStringConverter::Flag::Stateless);
         const qsizetype even = 2 + (file.size() - 2) / 2 * 2;
-        text = utf16(file.sliced(2, even - 2));
+        for (qsizetype i = 2; i < even; i += 2) {
+            const auto a = static_cast<unsigned char>(file[i]);
+            const auto b = static_cast<unsigned char>(file[i + 1]);
+            text.append(QChar(char16_t(little ? (b << 8 | a) : (a << 8 | b))));
+        }
+        QString checked;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool pair = QChar::isHighSurrogate(text[i].unicode()) && i + 1 < text.size() &&
+                              QChar::isLowSurrogate(text[i + 1].unicode());
+            if (pair) {
+                checked += text.mid(i, 2);
+                ++i;
+            } else {
+                checked += text[i].isSurrogate() ? QChar(QChar::ReplacementCharacter) : text[i];
+            }
+        }
+        text = checked;
         if (even < file.size())
             text.append(QChar::ReplacementCharacter);
-        text = QString::fromUtf8(text.toUtf8()); // lone surrogates become U+FFFD
     } else if (file.isValidUtf8()) {
         text = QString::fromUtf8(file);
         if (text.startsWith(QChar(0xFEFF)))
