@@ -258,6 +258,22 @@ void Form1::goToSearch() {
 }
 
 void Form1::openCatalogue(const QString& path) {
+    // A name the file system holds as bytes that are not valid in the locale's encoding
+    // reaches a dialog or a drop with U+FFFD in their place, and back as other bytes: the
+    // name of another file, or of none. Such a name is refused, never taken for its twin.
+    if (path.contains(QChar::ReplacementCharacter)) {
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, QStringLiteral("Quarnel Database"),
+            tr("The name of %1 is not valid text in this system's encoding, so it cannot be "
+               "opened from here. Rename the file, or give it on the command line.")
+                .arg(path),
+            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("badNameBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
+        return;
+    }
     m_owner->open(QFile::encodeName(path));
 }
 

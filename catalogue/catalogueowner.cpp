@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <unistd.h>
 
 namespace quarnel {
 
@@ -29,6 +30,9 @@ CatalogueOwner::CatalogueOwner(PendingLoad startup, Reader reader, QObject* pare
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &CatalogueOwner::fileMayHaveChanged);
     connect(m_settle, &QTimer::timeout, this, &CatalogueOwner::checkForChange);
+    m_poll = new QTimer(this);
+    m_poll->setInterval(1000);
+    connect(m_poll, &QTimer::timeout, this, &CatalogueOwner::checkForChange);
 
     if (std::shared_ptr<const Catalogue> preview = startup.takePreview()) {
         // A large file: its first records now, the rest once asked for or soon after.
@@ -175,7 +179,7 @@ void CatalogueOwner::finish(quint64 token, LoadResult loaded) {
     const bool newFile = job.path != m_path;
     m_path = job.path;
     m_whole = true;
-    if (newFile)
+    if (newFile || !m_watcher->files().contains(QFile::decodeName(m_path)))
         watch();
     publish(std::move(catalogue), change);
     setState(State::Whole);
@@ -212,13 +216,23 @@ void CatalogueOwner::watch() {
         m_watcher->removePaths(m_watcher->files());
     if (!m_watcher->directories().isEmpty())
         m_watcher->removePaths(m_watcher->directories());
+    m_poll->stop();
     if (m_path.isEmpty())
         return;
+    // The watcher takes names as text: a name whose bytes do not survive that would be
+    // watched as another name. Such a file is looked at every second instead.
+    if (QFile::encodeName(QFile::decodeName(m_path)) != m_path) {
+        m_poll->start();
+        return;
+    }
     const QString file = QFile::decodeName(m_path);
     const QString folder = QFileInfo(file).absolutePath();
     if (QFileInfo::exists(folder))
         m_watcher->addPath(folder);
-    if (QFileInfo::exists(file))
+    // A file that cannot be read is not watched itself (Qt would say so on standard error,
+    // a second line beside the one that says it cannot be read): its folder tells when it
+    // is replaced, and a read that works watches it.
+    if (QFileInfo::exists(file) && ::access(m_path.constData(), R_OK) == 0)
         m_watcher->addPath(file);
 }
 
@@ -234,10 +248,12 @@ void CatalogueOwner::fileMayHaveChanged() {
 void CatalogueOwner::checkForChange() {
     // A rename over the file ends the watch on it: watch the new file.
     const QString file = QFile::decodeName(m_path);
-    if (!m_path.isEmpty() && !m_watcher->files().contains(file) && QFileInfo::exists(file))
+    if (!m_path.isEmpty() && !m_poll->isActive() && !m_watcher->files().contains(file) &&
+        QFileInfo::exists(file) && ::access(m_path.constData(), R_OK) == 0)
         m_watcher->addPath(file);
-    if (m_path.isEmpty() || m_state == State::Partial)
-        return; // the rest being read is checked against the file when it is whole
+    // A read under way is checked against the file when it ends (see finish()).
+    if (m_path.isEmpty() || m_state == State::Partial || isReading())
+        return;
     if (stampOf(m_path) != m_readStamp)
         request(m_path, Request::Changed);
 }

@@ -143,6 +143,7 @@ private:
 
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_settle = nullptr;
+    QTimer* m_poll = nullptr; // for a name the watcher cannot take
     QElapsedTimer m_changingSince;
 };
 

@@ -142,6 +142,37 @@ bool cancelled(const ReadOptions& options) {
     return options.control && options.control->cancelled.load(std::memory_order_relaxed);
 }
 
+// Whether a large file is mostly holes (a sparse file: its size set, little written): read,
+// its zeros would take all that memory for no record. Where the file system cannot tell,
+// it is read.
+bool mostlyHoles(int fd, std::size_t size) {
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
+    if (size < (std::size_t(64) << 20))
+        return false;
+    std::size_t data = 0;
+    off_t at = 0;
+    while (at < off_t(size)) {
+        const off_t start = ::lseek(fd, at, SEEK_DATA);
+        if (start < 0) {
+            if (errno != ENXIO)
+                return false; // the file system does not say
+            break;            // no data after at
+        }
+        const off_t end = ::lseek(fd, start, SEEK_HOLE);
+        if (end < 0)
+            return false;
+        data += std::size_t(end - start);
+        at = end;
+    }
+    ::lseek(fd, 0, SEEK_SET);
+    return data < size / 2;
+#else
+    (void)fd;
+    (void)size;
+    return false;
+#endif
+}
+
 // Whether the file's bytes are all in the page cache, judged by reading its first, middle
 // and last blocks into their places without waiting for a disk (RWF_NOWAIT): a file read
 // or written a moment ago is, a file on a cold disk is not.
@@ -341,6 +372,11 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     }
     if (cancelled(options)) {
         a.cancelled = true;
+        return a;
+    }
+    if (mostlyHoles(fd, size)) {
+        a.reason = QStringLiteral(QT_TRANSLATE_NOOP(
+            "quarnel::LoadResult", "it is mostly empty space (a sparse file), not a catalogue"));
         return a;
     }
     if (const std::optional<std::size_t> free = availableMemory(); free && size > *free) {

@@ -149,6 +149,10 @@
         <translation>Spiele</translation>
     </message>
     <message>
+        <source>The name of %1 is not valid text in this system&apos;s encoding, so it cannot be opened from here. Rename the file, or give it on the command line.</source>
+        <translation>Der Name von %1 ist in der Zeichenkodierung dieses Systems kein gültiger Text und kann deshalb hier nicht geöffnet werden. Benennen Sie die Datei um oder geben Sie sie auf der Befehlszeile an.</translation>
+    </message>
+    <message>
         <source>No catalogue: %1: %2</source>
         <translation>Kein Katalog: %1: %2</translation>
     </message>
@@ -255,6 +259,10 @@
     <message>
         <source>is a folder, not a file</source>
         <translation>ist ein Ordner, keine Datei</translation>
+    </message>
+    <message>
+        <source>it is mostly empty space (a sparse file), not a catalogue</source>
+        <translation>er besteht fast nur aus Leerraum (eine Sparse-Datei) und ist kein Katalog</translation>
     </message>
     <message>
         <source>the program&apos;s own folder is unknown</source>

@@ -11,6 +11,7 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,7 +21,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -150,6 +153,11 @@ private Q_SLOTS:
     void searchDuringAReloadIsOfTheNewCatalogue();
     void reloadSelectsTheSameRecordOfTwins();
     void nothingPretendsToBeWholeWhileTheRestIsRead();
+    void oneMessageAtATime();
+    void writerThatNeverPausesIsShown();
+    void nameThatIsNotTextIsRefused();
+    void nameThatIsNotTextIsFollowed();
+    void sparseFileIsRefused();
 };
 
 void TestOwner::newestRequestWins() {
@@ -396,6 +404,131 @@ void TestOwner::nothingPretendsToBeWholeWhileTheRestIsRead() {
              whole.catalogue.name(whole.catalogue.size() - 1));
     QTRY_VERIFY(!count->text().contains(QStringLiteral("at least")));
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+// A file on screen that keeps failing to read after changes on disk: one box, said once until
+// a read works again; what the user asks for always gets its box.
+void TestOwner::oneMessageAtATime() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("One")})));
+    Form1 w(path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QSignalSpy failed(w.owner(), &CatalogueOwner::readFailed);
+    const auto boxes = [&w] {
+        int open = 0;
+        for (QMessageBox* box : w.findChildren<QMessageBox*>())
+            open += box->isVisible() ? 1 : 0;
+        return open;
+    };
+    // Replaced by a folder of its name, twice: two failed reads, one box.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    QTRY_COMPARE(failed.count(), 1);
+    QTRY_COMPARE(boxes(), 1);
+    QVERIFY(QDir().rmdir(path));
+    QVERIFY(QDir().mkdir(path));
+    QTRY_COMPARE(failed.count(), 2);
+    QCOMPARE(boxes(), 1);
+    // Answered, a third failure says nothing more; F5 is the user's, and is answered.
+    for (QMessageBox* box : w.findChildren<QMessageBox*>())
+        box->close();
+    QTRY_COMPARE(boxes(), 0);
+    QVERIFY(QDir().rmdir(path));
+    QVERIFY(QDir().mkdir(path));
+    QTRY_COMPARE(failed.count(), 3);
+    QCOMPARE(boxes(), 0);
+    w.reloadCatalogue();
+    QTRY_COMPARE(failed.count(), 4);
+    QTRY_COMPARE(boxes(), 1);
+    for (QMessageBox* box : w.findChildren<QMessageBox*>())
+        box->close();
+    // A read that works, then a failure: said again.
+    QVERIFY(QDir().rmdir(path));
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Two")})));
+    QTRY_COMPARE(namesOf(w.catalogue()), QStringList{QStringLiteral("Two")});
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+    QTRY_COMPARE(failed.count(), 5);
+    QTRY_COMPARE(boxes(), 1);
+}
+
+// Appended to every 30 ms without a pause: shown all the same, by the settle deadline.
+void TestOwner::writerThatNeverPausesIsShown() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("First")})));
+    CatalogueOwner owner(quarnel::PendingLoad(QFile::encodeName(path)));
+    QSignalSpy published(&owner, &CatalogueOwner::catalogueChanged);
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::Append));
+    int lines = 0;
+    QTimer writer;
+    connect(&writer, &QTimer::timeout, this, [&] {
+        out.write("Game " + QByteArray::number(++lines) + "\tc\r\n");
+        out.flush();
+    });
+    writer.start(30);
+    // Well past the deadline, well before the writer would stop on its own.
+    QTRY_VERIFY_WITH_TIMEOUT(published.count() >= 1, CatalogueOwner::settleDeadlineMs * 4);
+    QVERIFY(writer.isActive());
+    QVERIFY(owner.catalogue()->size() > 1);
+    writer.stop();
+}
+
+void TestOwner::nameThatIsNotTextIsRefused() {
+    Form1 w(fixture("three_records.txt"));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString said;
+    whenBoxOpens([&said](QMessageBox* box) {
+        said = box->objectName();
+        box->close();
+    });
+    // What a dialog gives for the name bad\xff\xfe.txt.
+    w.openCatalogue(QDir::tempPath() + QStringLiteral("/bad\ufffd\ufffd.txt"));
+    QVERIFY(!w.owner()->isReading());
+    QTRY_COMPARE(said, QStringLiteral("badNameBox"));
+    QCOMPARE(w.catalogue().size(), 3);
+}
+
+// A name given as bytes that are not text (on the command line) is read and followed by
+// those bytes.
+void TestOwner::nameThatIsNotTextIsFollowed() {
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.path()) + "/bad\xff\xfe.txt";
+    const auto write = [&path](const QByteArray& bytes) {
+        FILE* f = std::fopen(path.constData(), "wb");
+        const bool ok = f && std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), f) ==
+                                 std::size_t(bytes.size());
+        return (f ? std::fclose(f) == 0 : false) && ok;
+    };
+    QVERIFY(write(catalogueBytes({QStringLiteral("One")})));
+    // Its twin, the name as text would turn it into, is another file.
+    QVERIFY(writeFile(QFile::decodeName(path), catalogueBytes({QStringLiteral("Twin")})));
+    CatalogueOwner owner{quarnel::PendingLoad(path)};
+    QCOMPARE(namesOf(*owner.catalogue()), QStringList{QStringLiteral("One")});
+    QVERIFY(write(catalogueBytes({QStringLiteral("One"), QStringLiteral("Two")})));
+    QTRY_COMPARE(namesOf(*owner.catalogue()),
+                 (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
+    QCOMPARE(owner.path(), path);
+}
+
+void TestOwner::sparseFileIsRefused() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sparse.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(catalogueBytes({QStringLiteral("One")})) > 0);
+        QVERIFY(f.resize(qint64(512) << 20)); // 512 MiB, of which a few bytes written
+    }
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path));
+    if (!loaded.failed())
+        QSKIP("this file system does not tell where a file's holes are");
+    QVERIFY2(loaded.error().contains(QStringLiteral("sparse")), qPrintable(loaded.error()));
+    QCOMPARE(loaded.catalogue.size(), 0);
 }
 
 QTEST_MAIN(TestOwner)
