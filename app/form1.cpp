@@ -602,7 +602,15 @@ void Form1::search() {
             worker.join();
         if (failure) {
             m_searching = false;
-            std::rethrow_exception(failure);
+            updateCursor();
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::bad_alloc&) {
+                // The search is abandoned; the catalogue and the last results stay.
+                QMessageBox::warning(this, QStringLiteral("Quarnel Database"),
+                                     tr("Not enough memory to search the names."));
+                return;
+            }
         }
     } while (catalogue != m_owner->catalogue());
     m_searching = false;

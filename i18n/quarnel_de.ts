@@ -35,6 +35,22 @@
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
+    <message>
+        <source>Not enough memory to %1.</source>
+        <translation>Nicht genug Speicher, um %1.</translation>
+    </message>
+    <message>
+        <source>find these records</source>
+        <translation>diese Datensätze zu finden</translation>
+    </message>
+    <message>
+        <source>show these records</source>
+        <translation>diese Datensätze zu zeigen</translation>
+    </message>
+    <message>
+        <source>copy these records</source>
+        <translation>diese Datensätze zu kopieren</translation>
+    </message>
     <message numerus="yes">
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
@@ -151,6 +167,10 @@
     <message>
         <source>The name of %1 is not valid text in this system&apos;s encoding, so it cannot be opened from here. Rename the file, or give it on the command line.</source>
         <translation>Der Name von %1 ist in der Zeichenkodierung dieses Systems kein gültiger Text und kann deshalb hier nicht geöffnet werden. Benennen Sie die Datei um oder geben Sie sie auf der Befehlszeile an.</translation>
+    </message>
+    <message>
+        <source>Not enough memory to search the names.</source>
+        <translation>Nicht genug Speicher, um die Namen zu durchsuchen.</translation>
     </message>
     <message>
         <source>No catalogue: %1: %2</source>

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCollator>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
@@ -212,29 +214,69 @@ void FindWindow::refresh() {
     const QCollator collator = quarnel::findCollator();
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     auto job = [this, serial, want, catalogue, base, filter, column, descending, collator, stop] {
-        std::shared_ptr<const quarnel::RowList> matched = base;
-        if (filter) {
-            std::optional<quarnel::RowList> found =
-                quarnel::findRecords(*catalogue, want, stop.get(), 0, base.get());
-            if (found)
-                matched = std::make_shared<const quarnel::RowList>(std::move(*found));
+        try {
+            work(serial, want, catalogue, base, filter, column, descending, collator, stop);
+        } catch (const std::bad_alloc&) {
+            // Abandoned, the last result stays: the window says why.
+            QMetaObject::invokeMethod(
+                this, [this, serial] { outOfMemory(serial, tr("find these records")); },
+                Qt::QueuedConnection);
         }
-        // In the file's order the table shares the found positions.
-        std::shared_ptr<const quarnel::RowList> shown = matched;
-        if (matched && !stop->load() && column >= 0) {
-            auto sorted = quarnel::sortRows(*catalogue, *matched, quarnel::Field(column),
-                                            descending, collator, stop.get());
-            shown = sorted ? std::make_shared<const quarnel::RowList>(std::move(*sorted)) : nullptr;
-        }
-        QMetaObject::invokeMethod(
-            this, [this, serial, want, matched, shown] { finishJob(serial, want, matched, shown); },
-            Qt::QueuedConnection);
     };
     try {
         m_jobs.emplace_back(serial, std::jthread(job));
     } catch (const std::system_error&) {
         job(); // no thread to spare: the result still comes through the event loop
     }
+}
+
+void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
+                      const std::shared_ptr<const quarnel::Catalogue>& catalogue,
+                      const std::shared_ptr<const quarnel::RowList>& base, bool filter, int column,
+                      bool descending, const QCollator& collator,
+                      const std::shared_ptr<std::atomic<bool>>& stop) {
+    std::shared_ptr<const quarnel::RowList> matched = base;
+    if (filter) {
+        std::optional<quarnel::RowList> found =
+            quarnel::findRecords(*catalogue, want, stop.get(), 0, base.get());
+        if (found)
+            matched = std::make_shared<const quarnel::RowList>(std::move(*found));
+    }
+    // In the file's order the table shares the found positions.
+    std::shared_ptr<const quarnel::RowList> shown = matched;
+    if (matched && !stop->load() && column >= 0) {
+        auto sorted = quarnel::sortRows(*catalogue, *matched, quarnel::Field(column), descending,
+                                        collator, stop.get());
+        shown = sorted ? std::make_shared<const quarnel::RowList>(std::move(*sorted)) : nullptr;
+    }
+    QMetaObject::invokeMethod(
+        this, [this, serial, want, matched, shown] { finishJob(serial, want, matched, shown); },
+        Qt::QueuedConnection);
+}
+
+void FindWindow::outOfMemory(quint64 serial, const QString& what) {
+    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+        if (it->first == serial) {
+            m_jobs.erase(it);
+            break;
+        }
+    }
+    if (serial == m_serial)
+        m_shownSerial = serial; // nothing more is coming
+    unsetCursor();
+    sayOutOfMemory(what);
+}
+
+void FindWindow::sayOutOfMemory(const QString& what) {
+    if (m_memoryBox)
+        return; // one box says it
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
+                                tr("Not enough memory to %1.").arg(what), QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("outOfMemoryBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_memoryBox = box;
+    box->open();
 }
 
 void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
@@ -251,7 +293,16 @@ void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
     m_shownSerial = serial;
     m_doneQuery = std::move(query);
     m_doneRows = std::move(matched);
-    m_model->setRows(m_catalogue, std::move(shown));
+    try {
+        m_model->setRows(m_catalogue, std::move(shown));
+    } catch (const std::bad_alloc&) {
+        m_doneRows.reset();
+        m_model->setRows(m_catalogue, nullptr); // an empty table needs nothing
+        unsetCursor();
+        showCount();
+        sayOutOfMemory(tr("show these records"));
+        return;
+    }
     if (const auto kept = std::exchange(m_keepChosen, std::nullopt)) {
         const qsizetype now = quarnel::sameRecord(*kept->first, kept->second, *m_catalogue);
         const quarnel::RowList& rows = m_model->records();
@@ -299,6 +350,14 @@ void FindWindow::chooseCurrent() {
 }
 
 void FindWindow::copyChosen() {
+    try {
+        copyChosenRecords();
+    } catch (const std::bad_alloc&) {
+        sayOutOfMemory(tr("copy these records"));
+    }
+}
+
+void FindWindow::copyChosenRecords() {
     const std::shared_ptr<const quarnel::Catalogue>& catalogue = m_model->catalogue();
     if (!catalogue)
         return;

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "finding/fieldfilter.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <vector>
 
 class QCheckBox;
+class QCollator;
+class QMessageBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -64,6 +67,16 @@ private:
     void headerClicked(int section);
     void chooseCurrent();
     void copyChosen();
+    void copyChosenRecords();
+    // A filter and sort, on a thread of its own; its result is posted to finishJob.
+    void work(quint64 serial, const quarnel::FindQuery& want,
+              const std::shared_ptr<const quarnel::Catalogue>& catalogue,
+              const std::shared_ptr<const quarnel::RowList>& base, bool filter, int column,
+              bool descending, const QCollator& collator,
+              const std::shared_ptr<std::atomic<bool>>& stop);
+    // What could not be done for want of memory: abandoned, said in one box at a time.
+    void outOfMemory(quint64 serial, const QString& what);
+    void sayOutOfMemory(const QString& what);
     void showCount();
     [[nodiscard]] quarnel::FindQuery query() const;
 
@@ -80,6 +93,7 @@ private:
     // The record chosen in the catalogue before, until the new one's table is shown.
     std::optional<std::pair<std::shared_ptr<const quarnel::Catalogue>, qsizetype>> m_keepChosen;
     bool m_keepingChoice = false;
+    QPointer<QMessageBox> m_memoryBox;
     // The last filter shown and its records in file order: the next filter may narrow it,
     // and a new order needs no new filter.
     quarnel::FindQuery m_doneQuery;
