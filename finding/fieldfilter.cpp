@@ -4,6 +4,7 @@
 #include "catalogue/parallel.h"
 #include "catalogue/rowmarks.h"
 
+#include <QPair>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -149,31 +150,53 @@ QStringList findWords(QStringView text) {
 }
 
 FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue)
-    : m_catalogue(&catalogue), m_field(query.field), m_matchCase(query.matchCase),
-      m_matchAccents(query.matchAccents) {
-    QSet<QString> seen;
-    for (const QString& word : findWords(query.text)) {
-        Word w{foldForFind(word, m_matchCase, m_matchAccents), {}};
-        if (w.folded.isEmpty() || seen.contains(w.folded))
+    : m_catalogue(&catalogue), m_matchCase(query.matchCase), m_matchAccents(query.matchAccents) {
+    const ParsedQuery parsed = parseQuery(query.text, query.field);
+    m_error = parsed.error;
+    QSet<QPair<int, QString>> seen;
+    for (const Condition& c : parsed.conditions) {
+        if (c.kind != Condition::Kind::Text) {
+            m_other.push_back(c);
+            continue;
+        }
+        Word w = word(c.text);
+        if (w.folded.isEmpty())
             continue; // a word of marks alone holds nothing to look for
-        seen.insert(w.folded);
-        bool ascii = true;
-        for (const QChar c : std::as_const(w.folded))
-            ascii = ascii && c.unicode() < 0x80;
-        if (ascii)
-            w.ascii = w.folded.toLatin1();
-        m_words.push_back(std::move(w));
+        if (c.negated) {
+            m_negative.push_back(Terms{c.field, {std::move(w)}});
+            continue;
+        }
+        if (seen.contains({c.field, w.folded}))
+            continue;
+        seen.insert({c.field, w.folded});
+        const auto same = std::find_if(m_positive.begin(), m_positive.end(),
+                                       [&c](const Terms& t) { return t.field == c.field; });
+        if (same != m_positive.end())
+            same->words.push_back(std::move(w));
+        else
+            m_positive.push_back(Terms{c.field, {std::move(w)}});
     }
 }
 
-quint64 FieldMatcher::wordsIn(QByteArrayView field, quint64 wanted) const {
+FieldMatcher::Word FieldMatcher::word(const QString& text) const {
+    Word w{foldForFind(text, m_matchCase, m_matchAccents), {}};
+    bool ascii = true;
+    for (const QChar c : std::as_const(w.folded))
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        w.ascii = w.folded.toLatin1();
+    return w;
+}
+
+quint64 FieldMatcher::wordsIn(const std::vector<Word>& words, QByteArrayView field,
+                              quint64 wanted) const {
     quint64 found = 0;
     if (isAscii(field)) {
         // Plain ASCII: folding changes nothing but the case of letters.
         for (int i = 0; wanted >> i; ++i) {
             if (!((wanted >> i) & 1u))
                 continue;
-            const QByteArray& ascii = m_words[std::size_t(i)].ascii;
+            const QByteArray& ascii = words[std::size_t(i)].ascii;
             if (ascii.isEmpty())
                 continue; // a word with other characters cannot be in ASCII text
             if (m_matchCase ? field.contains(ascii) : containsIgnoringCase(field, ascii))
@@ -182,7 +205,7 @@ quint64 FieldMatcher::wordsIn(QByteArrayView field, quint64 wanted) const {
         return found;
     }
     qsizetype longest = 0;
-    for (const Word& w : m_words)
+    for (const Word& w : words)
         longest = std::max(longest, w.folded.size());
     const qsizetype overlap = 4 * (longest + 16);
     const bool utf8 = m_catalogue->storesUtf8();
@@ -195,7 +218,7 @@ quint64 FieldMatcher::wordsIn(QByteArrayView field, quint64 wanted) const {
         const QString text = foldForFind(m_catalogue->decode(field.sliced(from, to - from)),
                                          m_matchCase, m_matchAccents);
         for (int i = 0; wanted >> i; ++i) {
-            if (((wanted >> i) & 1u) && text.contains(m_words[std::size_t(i)].folded))
+            if (((wanted >> i) & 1u) && text.contains(words[std::size_t(i)].folded))
                 found |= quint64(1) << i;
         }
         wanted &= ~found;
@@ -211,30 +234,26 @@ quint64 FieldMatcher::wordsIn(QByteArrayView field, quint64 wanted) const {
     return found;
 }
 
-bool FieldMatcher::matches(qsizetype row) const {
-    if (m_words.empty())
-        return true;
-    const std::size_t count = m_words.size();
+bool FieldMatcher::allFound(const Terms& terms, qsizetype row) const {
+    const std::size_t count = terms.words.size();
     for (std::size_t first = 0; first < count; first += wordsPerPass) {
         const std::size_t n = std::min<std::size_t>(wordsPerPass, count - first);
         quint64 wanted = n == 64 ? ~quint64(0) : (quint64(1) << n) - 1;
         // Words beyond this pass are matched in the next one.
-        const auto pass = [&](QByteArrayView field) {
-            if (first == 0)
-                return wordsIn(field, wanted);
-            FieldMatcher later = *this;
-            later.m_words.assign(m_words.begin() + std::ptrdiff_t(first),
-                                 m_words.begin() + std::ptrdiff_t(first + n));
-            return later.wordsIn(field, wanted);
-        };
-        if (m_field >= 0) {
-            if (pass(m_catalogue->rawField(row, Field(m_field))) != wanted)
+        std::vector<Word> later;
+        if (first > 0)
+            later.assign(terms.words.begin() + std::ptrdiff_t(first),
+                         terms.words.begin() + std::ptrdiff_t(first + n));
+        const std::vector<Word>& words = first == 0 ? terms.words : later;
+        const auto pass = [&](QByteArrayView field) { return wordsIn(words, field, wanted); };
+        if (terms.field >= 0) {
+            if (pass(m_catalogue->rawField(row, Field(terms.field))) != wanted)
                 return false;
             continue;
         }
         const std::array<QByteArrayView, FieldCount> fields = m_catalogue->rawFields(row);
         // A record of plain ASCII is looked through once, all six fields together: a word
-        // holds no TAB, so wherever it is found it lies within one field.
+        // or phrase holds no TAB, so wherever it is found it lies within one field.
         const QByteArrayView whole(fields.front().data(), fields.back().data() +
                                                               fields.back().size() -
                                                               fields.front().data());
@@ -255,22 +274,75 @@ bool FieldMatcher::matches(qsizetype row) const {
     return true;
 }
 
-bool FieldMatcher::narrows(const FieldMatcher& wider) const {
-    if (m_catalogue != wider.m_catalogue || m_field != wider.m_field ||
-        m_matchCase != wider.m_matchCase || m_matchAccents != wider.m_matchAccents)
+bool FieldMatcher::meets(const Condition& c, qsizetype row) const {
+    bool met = false;
+    if (c.kind == Condition::Kind::Empty) {
+        met = c.field >= 0 ? m_catalogue->rawField(row, Field(c.field)).isEmpty()
+                           : std::ranges::any_of(m_catalogue->rawFields(row),
+                                                 [](QByteArrayView f) { return f.isEmpty(); });
+    } else {
+        const DateSpan date = readDate(m_catalogue->field(row, Field::Date));
+        met = date.readable() && (c.from == 0 || date.first >= c.from) &&
+              (c.to == 0 || date.last <= c.to);
+    }
+    return met != c.negated;
+}
+
+bool FieldMatcher::matches(qsizetype row) const {
+    if (!m_error.isEmpty())
         return false;
-    // A record holding each of these words holds every word of wider when each of wider's
-    // words lies within one of these.
-    return std::all_of(wider.m_words.begin(), wider.m_words.end(), [this](const Word& w) {
-        return std::any_of(m_words.begin(), m_words.end(),
-                           [&w](const Word& mine) { return mine.folded.contains(w.folded); });
-    });
+    for (const Condition& c : m_other) {
+        if (!meets(c, row))
+            return false;
+    }
+    for (const Terms& terms : m_positive) {
+        if (!allFound(terms, row))
+            return false;
+    }
+    for (const Terms& terms : m_negative) {
+        if (allFound(terms, row))
+            return false;
+    }
+    return true;
+}
+
+bool FieldMatcher::narrows(const FieldMatcher& wider) const {
+    if (m_catalogue != wider.m_catalogue || m_matchCase != wider.m_matchCase ||
+        m_matchAccents != wider.m_matchAccents || !m_error.isEmpty() || !wider.m_error.isEmpty())
+        return false;
+    // Every condition of wider must be implied by one of these: a word by a word of these
+    // that holds it, in the same field; any other condition by the same one here.
+    const auto holds = [](const Terms& mine, const Terms& theirs) {
+        return mine.field == theirs.field &&
+               std::all_of(theirs.words.begin(), theirs.words.end(), [&mine](const Word& w) {
+                   return std::any_of(mine.words.begin(), mine.words.end(),
+                                      [&w](const Word& m) { return m.folded.contains(w.folded); });
+               });
+    };
+    const auto samePositive = [&](const Terms& theirs) {
+        return std::any_of(m_positive.begin(), m_positive.end(),
+                           [&](const Terms& mine) { return holds(mine, theirs); });
+    };
+    const auto sameNegative = [&](const Terms& theirs) {
+        return std::any_of(m_negative.begin(), m_negative.end(), [&](const Terms& mine) {
+            return mine.field == theirs.field &&
+                   mine.words.front().folded == theirs.words.front().folded;
+        });
+    };
+    const auto sameOther = [&](const Condition& theirs) {
+        return std::find(m_other.begin(), m_other.end(), theirs) != m_other.end();
+    };
+    return std::all_of(wider.m_positive.begin(), wider.m_positive.end(), samePositive) &&
+           std::all_of(wider.m_negative.begin(), wider.m_negative.end(), sameNegative) &&
+           std::all_of(wider.m_other.begin(), wider.m_other.end(), sameOther);
 }
 
 std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& query,
                                    const std::atomic<bool>* stop, unsigned workers,
                                    const RowList* within) {
     const FieldMatcher matcher(query, catalogue);
+    if (!matcher.error().isEmpty())
+        return RowList(); // no query: nothing found
     const qsizetype rows = within ? qsizetype(within->size()) : catalogue.size();
     const auto rowAt = [within](qsizetype i) { return within ? (*within)[std::size_t(i)] : i; };
     if (matcher.matchesEverything()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "query.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,7 @@
 
 namespace quarnel {
 
-// What the Find window looks for: words, all of which a record must hold.
+// What the Find window looks for: a query (see parseQuery), plain words in the chosen field.
 struct FindQuery {
     QString text;
     int field = -1; // a Field, or -1 for any of the six
@@ -30,30 +31,47 @@ struct FindQuery {
 // The words of a filter text, split at white space.
 [[nodiscard]] QStringList findWords(QStringView text);
 
-// Decides whether one record matches a FindQuery. Fields of plain ASCII, by far the most
-// common, are matched on the store's bytes without being decoded.
+// Decides whether one record matches a FindQuery (its text read as a query, see
+// parseQuery). Fields of plain ASCII, by far the most common, are matched on the store's
+// bytes without being decoded.
 class FieldMatcher {
 public:
     FieldMatcher(const FindQuery& query, const Catalogue& catalogue);
 
     // An empty filter: every record.
-    [[nodiscard]] bool matchesEverything() const { return m_words.empty(); }
+    [[nodiscard]] bool matchesEverything() const {
+        return m_positive.empty() && m_negative.empty() && m_other.empty() && m_error.isEmpty();
+    }
     [[nodiscard]] bool matches(qsizetype row) const;
     // Whether every record this matches is one that `wider` matches too, so that a search
     // for this one need only look among wider's results (the user typed on).
     [[nodiscard]] bool narrows(const FieldMatcher& wider) const;
+    // Why the query's text is no query, in the user's language; empty when it is one. A
+    // malformed query matches nothing.
+    [[nodiscard]] const QString& error() const { return m_error; }
 
 private:
     struct Word {
         QString folded;
         QByteArray ascii; // the folded word, when it is plain ASCII
     };
+    // Words that must all be found in one field, or each in one of the six (field -1).
+    struct Terms {
+        int field = -1;
+        std::vector<Word> words;
+    };
+    [[nodiscard]] Word word(const QString& text) const;
     // The words found in the field: bit i for word i.
-    [[nodiscard]] quint64 wordsIn(QByteArrayView field, quint64 wanted) const;
+    [[nodiscard]] quint64 wordsIn(const std::vector<Word>& words, QByteArrayView field,
+                                  quint64 wanted) const;
+    [[nodiscard]] bool allFound(const Terms& terms, qsizetype row) const;
+    [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;
 
     const Catalogue* m_catalogue;
-    std::vector<Word> m_words;
-    int m_field;
+    std::vector<Terms> m_positive;  // all of them
+    std::vector<Terms> m_negative;  // none of them (each one word or phrase)
+    std::vector<Condition> m_other; // empty fields and dates
+    QString m_error;
     bool m_matchCase;
     bool m_matchAccents;
 };

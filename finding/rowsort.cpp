@@ -2,6 +2,7 @@
 #include "rowsort.h"
 
 #include "catalogue/parallel.h"
+#include "dates.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
@@ -35,6 +36,16 @@ public:
 
     bool operator()(qsizetype a, qsizetype b) {
         const QStringView ka = key(a, m_a, m_aText), kb = key(b, m_b, m_bText);
+        if (m_field == Field::Date) {
+            // Dates as dates; those that cannot be read after the rest either way round.
+            const DateSpan da = readDate(ka), db = readDate(kb);
+            if (da.readable() != db.readable())
+                return da.readable();
+            if (da.readable()) {
+                const int c = compareDates(da, db);
+                return m_descending ? c > 0 : c < 0;
+            }
+        }
         const int c = m_collator.compare(ka, kb);
         return m_descending ? c > 0 : c < 0;
     }
@@ -70,7 +81,13 @@ private:
 } // namespace
 
 QCollator findCollator() {
-    QCollator collator;
+    // The C and POSIX locales have no collation of their own but code points ("Doom 10"
+    // before "Doom 2", "Ábc" after "Zelda"): they sort as the root collation does, which
+    // is English's.
+    const QLocale locale;
+    QCollator collator(locale.language() == QLocale::C
+                           ? QLocale(QLocale::English, QLocale::UnitedStates)
+                           : locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;

@@ -2,28 +2,51 @@
 #pragma once
 
 // The Find filter's reference, shared by the tests and the fuzz target: every record that
-// matches, found the slow way, each field decoded and folded whole.
+// matches, found the slow way, each field decoded and folded whole, each condition of the
+// query met one at a time.
 
 #include "catalogue/catalogue.h"
 #include "finding/fieldfilter.h"
+#include "finding/query.h"
 
 namespace quarnel {
 
 [[nodiscard]] inline RowList simplyFound(const Catalogue& c, const FindQuery& query) {
-    const QStringList words = findWords(query.text);
+    const ParsedQuery parsed = parseQuery(query.text, query.field);
     RowList out;
+    if (!parsed.ok())
+        return out;
+    const auto fold = [&query](const QString& text) {
+        return foldForFind(text, query.matchCase, query.matchAccents);
+    };
     for (qsizetype row = 0; row < c.size(); ++row) {
         bool all = true;
-        for (const QString& word : words) {
-            const QString w = foldForFind(word, query.matchCase, query.matchAccents);
-            // A word that folds to nothing (marks alone, ignored) is in every record.
-            bool any = w.isEmpty();
-            for (int f = 0; f < FieldCount && !any; ++f) {
-                if (query.field < 0 || f == query.field)
-                    any = foldForFind(c.field(row, Field(f)), query.matchCase, query.matchAccents)
-                              .contains(w);
+        for (const Condition& cond : parsed.conditions) {
+            bool met = false;
+            switch (cond.kind) {
+            case Condition::Kind::Text: {
+                const QString w = fold(cond.text);
+                // A word that folds to nothing (marks alone, ignored) is in every record.
+                met = w.isEmpty() && !cond.negated;
+                for (int f = 0; f < FieldCount && !w.isEmpty() && !met; ++f) {
+                    if (cond.field < 0 || f == cond.field)
+                        met = fold(c.field(row, Field(f))).contains(w);
+                }
+                if (w.isEmpty())
+                    continue;
+                break;
             }
-            all = all && any;
+            case Condition::Kind::Empty:
+                met = c.field(row, Field(cond.field)).isEmpty();
+                break;
+            case Condition::Kind::Dates: {
+                const DateSpan d = readDate(c.field(row, Field::Date));
+                met = d.readable() && (cond.from == 0 || d.first >= cond.from) &&
+                      (cond.to == 0 || d.last <= cond.to);
+                break;
+            }
+            }
+            all = all && met != cond.negated;
         }
         if (all)
             out.push_back(quint32(row));

@@ -3,8 +3,10 @@
 // driven as a user drives it, together with the main window.
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "finding/dates.h"
 #include "finding/fieldfilter.h"
 #include "finding/findtablemodel.h"
+#include "finding/query.h"
 #include "finding/rowsort.h"
 #include "findreference.h"
 #include "generator.h"
@@ -87,6 +89,13 @@ public:
 private Q_SLOTS:
     void matching_data();
     void matching();
+    void malformedQueries_data();
+    void malformedQueries();
+    void readingDates_data();
+    void readingDates();
+    void sortingDates();
+    void sortingInEveryLocale_data();
+    void sortingInEveryLocale();
     void partsGiveTheSimpleResult_data();
     void partsGiveTheSimpleResult();
     void hugeFieldIsMatchedInPieces();
@@ -173,6 +182,42 @@ void TestFind::matching_data() {
         false);
     row("past the sixth field", QStringLiteral("a\tb\tc\td\te\tf\tseventh"),
         QStringLiteral("seventh"), -1, false, false, false);
+
+    // The query language.
+    const QString works = QStringLiteral("Zelda\tNintendo\tDoes not work\t\tOK\t199?");
+    const QString named = QStringLiteral("Nintendo World Cup\tTecmo\tdoes not work\tx\tOK\t1985");
+    row("a phrase", works, QStringLiteral("\"does not work\""), -1, false, false, true);
+    row("a phrase's words in another order", works, QStringLiteral("\"work not does\""), -1, false,
+        false, false);
+    row("a phrase across two fields", works, QStringLiteral("\"nintendo does\""), -1, false, false,
+        false);
+    row("without a word", kart, QStringLiteral("-nintendo"), -1, false, false, false);
+    row("without a word it lacks", kart, QStringLiteral("mario -sega"), -1, false, false, true);
+    row("without a phrase", kart, QStringLiteral("-\"super mario\""), -1, false, false, false);
+    row("in one field", kart, QStringLiteral("creator:nintendo"), -1, false, false, true);
+    row("in another field", kart, QStringLiteral("name:nintendo"), -1, false, false, false);
+    row("the German field name", kart, QStringLiteral("hersteller:nintendo"), -1, false, false,
+        true);
+    row("two fields' conditions", works,
+        QStringLiteral("creator:nintendo problem:\"does not work\""), -1, false, false, true);
+    row("two fields' conditions, one in the name instead", named,
+        QStringLiteral("creator:nintendo problem:\"does not work\""), -1, false, false, false);
+    row("an empty field", works, QStringLiteral("fix:="), -1, false, false, true);
+    row("an empty field that is not", works, QStringLiteral("problem:="), -1, false, false, false);
+    row("a field not empty", works, QStringLiteral("-fix:="), -1, false, false, false);
+    row("an uncertain year within its decade", works, QStringLiteral("date:1990..1999"), -1, false,
+        false, true);
+    row("an uncertain year not within half of it", works, QStringLiteral("date:1990..1995"), -1,
+        false, false, false);
+    row("before a year", named, QStringLiteral("date:<1990"), -1, false, false, true);
+    row("from a year on", QStringLiteral("X\ta\tb\tc\td\t21.02.2001"),
+        QStringLiteral("date:>=2000"), -1, false, false, true);
+    row("an uncertain century is not from 2000 on", QStringLiteral("X\ta\tb\tc\td\t19??"),
+        QStringLiteral("date:>=2000"), -1, false, false, false);
+    row("a malformed query finds nothing", kart, QStringLiteral("\"mario"), -1, false, false,
+        false);
+    row("an unknown field finds nothing", kart, QStringLiteral("maker:nintendo"), -1, false, false,
+        false);
 }
 
 void TestFind::matching() {
@@ -194,6 +239,106 @@ void TestFind::matching() {
         const Catalogue latin = Catalogue::fromBytes(QByteArrayView(header + *bytes + "\r\n"));
         QCOMPARE(quarnel::FieldMatcher(query, latin).matches(0), matches);
     }
+}
+
+void TestFind::malformedQueries_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("words") << QStringLiteral("mario kart") << true;
+    QTest::newRow("a colon after a digit") << QStringLiteral("2:1 12:30") << true;
+    QTest::newRow("a lone minus") << QStringLiteral("a - b") << true;
+    QTest::newRow("an open quote") << QStringLiteral("creator:\"nintendo") << false;
+    QTest::newRow("an unknown field") << QStringLiteral("maker:nintendo") << false;
+    QTest::newRow("a date that is none") << QStringLiteral("date:<soon") << false;
+    QTest::newRow("a range with a date that is none")
+        << QStringLiteral("date:1990..later") << false;
+}
+
+void TestFind::malformedQueries() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    const quarnel::ParsedQuery q = quarnel::parseQuery(text);
+    QCOMPARE(q.ok(), ok);
+    QCOMPARE(q.conditions.empty(), !ok);
+}
+
+void TestFind::readingDates_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("a year") << QStringLiteral("1995") << 19950101 << 19951231;
+    QTest::newRow("an uncertain year") << QStringLiteral("199?") << 19900101 << 19991231;
+    QTest::newRow("an uncertain century") << QStringLiteral("19??") << 19000101 << 19991231;
+    QTest::newRow("day.month.year") << QStringLiteral("21.02.2001") << 20010221 << 20010221;
+    QTest::newRow("two-digit year, 1900s") << QStringLiteral("1.2.95") << 19950201 << 19950201;
+    QTest::newRow("two-digit year, 2000s") << QStringLiteral("1.2.05") << 20050201 << 20050201;
+    QTest::newRow("year-month-day") << QStringLiteral(" 2001-02-21 ") << 20010221 << 20010221;
+    QTest::newRow("year-month") << QStringLiteral("2000-02") << 20000201 << 20000229;
+    QTest::newRow("no such day") << QStringLiteral("31.02.2001") << 0 << 0;
+    QTest::newRow("a question mark inside") << QStringLiteral("1?95") << 0 << 0;
+    QTest::newRow("text") << QStringLiteral("soon") << 0 << 0;
+    QTest::newRow("empty") << QString() << 0 << 0;
+}
+
+void TestFind::readingDates() {
+    QFETCH(QString, text);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const quarnel::DateSpan d = quarnel::readDate(text);
+    QCOMPARE(d.first, first);
+    QCOMPARE(d.last, last);
+}
+
+void TestFind::sortingDates() {
+    const Catalogue c =
+        catalogueOf({QStringLiteral("a\t\t\t\t\t19??"), QStringLiteral("b\t\t\t\t\t1995"),
+                     QStringLiteral("c\t\t\t\t\t01.01.1986"), QStringLiteral("d\t\t\t\t\tsoon"),
+                     QStringLiteral("e\t\t\t\t\t199?"), QStringLiteral("f\t\t\t\t\t1958"),
+                     QStringLiteral("g\t\t\t\t\t01.01.1985"), QStringLiteral("h\t\t\t\t\t198?"),
+                     QStringLiteral("i\t\t\t\t\t1999"), QStringLiteral("j\t\t\t\t\t"),
+                     QStringLiteral("k\t\t\t\t\t2001-02-21")});
+    quarnel::RowList all;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        all.push_back(quint32(r));
+    // Readable dates by their last day, the narrower first; then the unreadable ones, by
+    // their text, after them in both directions.
+    for (const bool descending : {false, true}) {
+        const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, descending,
+                                              quarnel::findCollator(), nullptr, 2);
+        QVERIFY(sorted);
+        QString names;
+        for (const quint32 r : *sorted)
+            names += c.name(r);
+        QCOMPARE(names, descending ? QStringLiteral("kaeibhcgfdj") : QStringLiteral("fgchbieakjd"));
+    }
+}
+
+void TestFind::sortingInEveryLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+// Numbers by value, accents after their base letters, in the C locale too (Debian's
+// default for root and in containers): there the root collation.
+void TestFind::sortingInEveryLocale() {
+    QFETCH(QLocale, locale);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const Catalogue c =
+        catalogueOf({QStringLiteral("Zelda"), QStringLiteral("Doom 10"), QStringLiteral("\u00c1bc"),
+                     QStringLiteral("Doom 2"), QStringLiteral("abd")});
+    const auto sorted = quarnel::sortRows(c, quarnel::RowList{0, 1, 2, 3, 4}, quarnel::Field::Name,
+                                          false, quarnel::findCollator(), nullptr, 1);
+    QLocale::setDefault(before);
+    QVERIFY(sorted);
+    QStringList names;
+    for (const quint32 r : *sorted)
+        names << c.name(r);
+    QCOMPARE(names, (QStringList{QStringLiteral("\u00c1bc"), QStringLiteral("abd"),
+                                 QStringLiteral("Doom 2"), QStringLiteral("Doom 10"),
+                                 QStringLiteral("Zelda")}));
 }
 
 void TestFind::partsGiveTheSimpleResult_data() {

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "dates.h"
+
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+namespace quarnel {
+
+// One condition of a Find query; a record matches a query when it meets all of them.
+struct Condition {
+    enum class Kind {
+        Text,  // text (a word, or the words of a phrase in order) occurs in the field
+        Empty, // the field is empty
+        Dates, // the date lies within [from.first, to.last] (first or last 0: open)
+    };
+    Kind kind = Kind::Text;
+    bool negated = false; // the record must not meet it
+    int field = -1;       // a Field, or -1 for any of the six
+    QString text;         // Text: the words, separated by one space
+    int from = 0;         // Dates: the first and last day allowed, as yyyymmdd; 0: open
+    int to = 0;
+    friend bool operator==(const Condition&, const Condition&) = default;
+};
+
+// A Find query read from the filter's text:
+//   words               every word somewhere in the record (or in the chosen field)
+//   "a phrase"          the words in this order, next to each other
+//   -word, -"a phrase"  records without it
+//   field:word, field:"a phrase"   in that field: name, creator, problem, fix, sound, date
+//                       (or the German spielname, hersteller, problem, abhilfe, ton, datum)
+//   field:=, -field:=   the field is empty, or is not
+//   date:1990..1995, date:<1990, date:<=1990, date:>2000, date:>=2000, date:1995
+//                       dates compared as dates (an uncertain "199?" lies within 1990..1999)
+// A malformed query (an open quote, an unknown field, a date that cannot be read) has its
+// error set, in the user's language, and no conditions.
+struct ParsedQuery {
+    std::vector<Condition> conditions;
+    QString error;
+    [[nodiscard]] bool ok() const { return error.isEmpty(); }
+};
+[[nodiscard]] ParsedQuery parseQuery(QStringView text, int chosenField = -1);
+
+// The field a name stands for in a query ("creator", "hersteller"), or -1.
+[[nodiscard]] int queryField(QStringView name);
+
+// How a condition on that field is written in a query, for a value: field:value, quoted
+// when it holds white space or a quote.
+[[nodiscard]] QString conditionText(Field field, const QString& value, bool negated);
+
+} // namespace quarnel
