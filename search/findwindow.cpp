@@ -2,6 +2,7 @@
 #include "findwindow.h"
 
 #include "finding/findtablemodel.h"
+#include "finding/query.h"
 #include "finding/rowsort.h"
 #include "widgets/look.h"
 
@@ -18,12 +19,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -49,9 +52,28 @@ FindWindow::FindWindow(QWidget* parent)
 
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("findText"));
-    m_filter->setPlaceholderText(tr("Find in all fields"));
+    m_filter->setPlaceholderText(
+        tr("Find: words, \"a phrase\", -without, creator:nintendo, fix:=, date:1990..1995"));
     m_filter->setAccessibleName(tr("Find in all fields"));
+    m_filter->setToolTip(
+        tr("<p>Every word somewhere in the record (or in the field chosen beside).</p>"
+           "<p><b>\"a phrase\"</b>: its words in this order, next to each other<br>"
+           "<b>-word</b>, <b>-\"a phrase\"</b>: records without it<br>"
+           "<b>creator:nintendo</b>, <b>problem:\"does not work\"</b>: in that field "
+           "(name, creator, problem, fix, sound, date)<br>"
+           "<b>fix:=</b>: the field is empty; <b>-fix:=</b>: it is not<br>"
+           "<b>date:1990..1995</b>, <b>date:&lt;1990</b>, <b>date:&gt;=2000</b>: dates as "
+           "dates (199? lies within 1990..1999)</p>"));
     m_filter->setClearButtonEnabled(true);
+    // The clear button is named for screen readers, as every other control is.
+    for (QToolButton* clear : m_filter->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(tr("Clear the filter"));
+        clear->setToolTip(tr("Clear the filter"));
+    }
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("findError"));
+    m_error->setWordWrap(true);
+    m_error->hide();
 
     m_field = new QComboBox(this);
     m_field->setObjectName(QStringLiteral("findField"));
@@ -103,6 +125,7 @@ FindWindow::FindWindow(QWidget* parent)
     options->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_filter);
+    layout->addWidget(m_error);
     layout->addLayout(options);
     layout->addWidget(m_table, 1);
     layout->addWidget(m_count);
@@ -130,6 +153,18 @@ FindWindow::FindWindow(QWidget* parent)
         auto* close = new QShortcut(keys, this);
         connect(close, &QShortcut::activated, this, &QWidget::close);
     }
+    // Ctrl+F and Ctrl+L go back to the filter, as they go to a search box elsewhere.
+    for (const QKeySequence& keys :
+         {QKeySequence(QKeySequence::Find), QKeySequence(Qt::CTRL | Qt::Key_L)}) {
+        auto* toFilter = new QShortcut(keys, this);
+        connect(toFilter, &QShortcut::activated, this, [this] {
+            m_filter->setFocus(Qt::ShortcutFocusReason);
+            m_filter->selectAll();
+        });
+    }
+    // A cell's right-click menu writes a condition on its field into the filter.
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, &FindWindow::cellMenu);
 
     // At first as large as its table asks for, within the screen it opens on.
     QSize size(900, 520);
@@ -137,7 +172,7 @@ FindWindow::FindWindow(QWidget* parent)
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(size);
     QSettings saved = settings();
-    restoreGeometry(saved.value(QStringLiteral("find/geometry")).toByteArray());
+    m_placed = restoreGeometry(saved.value(QStringLiteral("find/geometry")).toByteArray());
     columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
     columns->setSortIndicatorShown(false); // the order always starts as the file's
     showCount();
@@ -167,6 +202,13 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
 }
 
 void FindWindow::showAndFocus() {
+    if (!m_placed && parentWidget()) {
+        // The first time beside the main window, so that a chosen record shows where the
+        // user sees it; after that where the user left it.
+        setGeometry(
+            quarnel::placeBeside(parentWidget(), geometry().size(), minimumSizeHint().width()));
+        m_placed = true;
+    }
     show();
     if (isMinimized())
         showNormal();
@@ -188,6 +230,13 @@ void FindWindow::refresh() {
         m_count->setText(tr("Too many records to find in"));
         return;
     }
+    // A malformed query is said under the filter; the table keeps its last result.
+    const QString error =
+        quarnel::parseQuery(m_filter->text(), m_field->currentData().toInt()).error;
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+    if (!error.isEmpty())
+        return;
     // The job before is abandoned: its result would be stale.
     m_stop->store(true);
     m_stop = std::make_shared<std::atomic<bool>>(false);
@@ -347,6 +396,30 @@ void FindWindow::chooseCurrent() {
     const qsizetype record = m_model->recordAt(current.row());
     if (record >= 0)
         emit recordChosen(record);
+}
+
+void FindWindow::cellMenu(const QPoint& at) {
+    const QModelIndex index = m_table->indexAt(at);
+    const qsizetype record = index.isValid() ? m_model->recordAt(index.row()) : -1;
+    if (record < 0 || !m_model->catalogue())
+        return;
+    const auto field = quarnel::Field(index.column());
+    const QString value = m_model->catalogue()->field(record, field);
+    const QString caption = quarnel::fieldCaption(field);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("cellMenu"));
+    const auto add = [&](const QString& text, bool negated) {
+        QAction* action = menu.addAction(text);
+        connect(action, &QAction::triggered, this, [this, field, value, negated] {
+            QString text = m_filter->text().trimmed();
+            if (!text.isEmpty())
+                text += u' ';
+            m_filter->setText(text + quarnel::conditionText(field, value, negated));
+        });
+    };
+    add(tr("Only records with this %1").arg(caption), false);
+    add(tr("Without this %1").arg(caption), true);
+    menu.exec(m_table->viewport()->mapToGlobal(at));
 }
 
 void FindWindow::copyChosen() {

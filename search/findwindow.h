@@ -67,6 +67,7 @@ private:
     void headerClicked(int section);
     void chooseCurrent();
     void copyChosen();
+    void cellMenu(const QPoint& at);
     void copyChosenRecords();
     // A filter and sort, on a thread of its own; its result is posted to finishJob.
     void work(quint64 serial, const quarnel::FindQuery& want,
@@ -86,6 +87,8 @@ private:
     QCheckBox* m_matchAccents = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_count = nullptr;
+    QLabel* m_error = nullptr; // why the filter is no query
+    bool m_placed = false;     // placed by the user, or beside the main window already
     quarnel::FindTableModel* m_model = nullptr;
 
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;

@@ -26,11 +26,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using quarnel::Catalogue;
 using quarnel::FindQuery;
@@ -109,6 +112,10 @@ private Q_SLOTS:
     void followsAReload();
     void chosenRowFollowsAReload();
     void keysAndCopy();
+    void opensBesideTheMainWindow_data();
+    void opensBesideTheMainWindow();
+    void malformedQueryKeepsTheTable();
+    void cellMenuWritesACondition();
     void remembersItsPlace();
 };
 
@@ -497,7 +504,8 @@ void TestFind::filterAndChoose() {
     QCOMPARE(find->windowTitle(), QStringLiteral("Find in Catalogue"));
     auto* text = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     QTRY_COMPARE(QApplication::focusWidget(), text);
-    QCOMPARE(text->placeholderText(), QStringLiteral("Find in all fields"));
+    // The placeholder shows the query language.
+    QVERIFY(text->placeholderText().contains(QStringLiteral("creator:")));
     QTRY_COMPARE(countText(*find), QStringLiteral("4 of 4 records"));
     auto* fieldChoice = find->findChild<QComboBox*>(QStringLiteral("findField"));
     QStringList choices;
@@ -719,6 +727,107 @@ void TestFind::keysAndCopy() {
     QVERIFY(showActive(find));
     QTest::keyClick(find, Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!find->isVisible());
+}
+
+void TestFind::opensBesideTheMainWindow_data() {
+    QTest::addColumn<bool>("atLeftEdge");
+    QTest::newRow("room on the right") << true;
+    QTest::newRow("room on the left") << false;
+}
+
+// The first time beside the main window, inside the screen and never over the record's
+// boxes; Ctrl+F and Ctrl+L in it go back to the filter.
+void TestFind::opensBesideTheMainWindow() {
+    QFETCH(bool, atLeftEdge);
+    QSettings(QStringLiteral("quarnel"), QStringLiteral("quarnel")).remove(QStringLiteral("find"));
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    const QRect free = w.screen()->availableGeometry();
+    w.move(atLeftEdge ? free.topLeft()
+                      : QPoint(free.right() + 1 - w.frameGeometry().width(), free.top()));
+    QTRY_COMPARE(w.frameGeometry().top(), free.top());
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QVERIFY(find);
+    QVERIFY(QTest::qWaitForWindowExposed(find));
+    const QRect placed = find->frameGeometry();
+    QVERIFY(free.contains(placed));
+    QRect boxes;
+    for (const char* name : {"Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Text7"}) {
+        const auto* box = w.findChild<QWidget*>(QLatin1String(name));
+        boxes |= QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
+    }
+    if (free.width() >= w.frameGeometry().width() + find->minimumSizeHint().width() + 40)
+        QVERIFY2(!placed.intersects(boxes), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                           .arg(placed.x())
+                                                           .arg(placed.y())
+                                                           .arg(placed.width())
+                                                           .arg(placed.height())));
+    QVERIFY(atLeftEdge ? placed.left() > w.frameGeometry().left()
+                       : placed.right() < w.frameGeometry().right());
+
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    filter->setText(QStringLiteral("alpha"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    for (const QKeySequence& keys :
+         {QKeySequence(QKeySequence::Find), QKeySequence(Qt::CTRL | Qt::Key_L)}) {
+        table->setFocus();
+        QTest::keySequence(find, keys);
+        QTRY_VERIFY(filter->hasFocus());
+        QCOMPARE(filter->selectedText(), QStringLiteral("alpha"));
+    }
+    // The clear button has a name, as every other control.
+    bool named = false;
+    for (const QToolButton* b : filter->findChildren<QToolButton*>())
+        named = named || !b->accessibleName().isEmpty();
+    QVERIFY(named);
+}
+
+void TestFind::malformedQueryKeepsTheTable() {
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    auto* error = find->findChild<QLabel*>(QStringLiteral("findError"));
+    filter->setText(QStringLiteral("beta"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
+    QVERIFY(error->isHidden());
+    filter->setText(QStringLiteral("beta creator:\"b"));
+    QVERIFY(!error->isHidden());
+    QVERIFY(error->text().contains(QStringLiteral("not closed")));
+    QCOMPARE(find->tableModel()->rowCount(), 1);
+    filter->setText(QStringLiteral("beta creator:\"b co\""));
+    QVERIFY(error->isHidden());
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
+    filter->setText(QStringLiteral("maker:b"));
+    QVERIFY(error->text().contains(QStringLiteral("maker")));
+}
+
+void TestFind::cellMenuWritesACondition() {
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
+    const auto chooseFromMenu = [&](int item) {
+        QTimer::singleShot(0, find, [item] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            menu->actions().at(item)->trigger();
+            menu->close();
+        });
+        const QPoint at = table->visualRect(find->tableModel()->index(1, 1)).center();
+        emit table->customContextMenuRequested(at);
+    };
+    chooseFromMenu(1); // "Without this Creator" on Beta's "B Co"
+    QCOMPARE(filter->text(), QStringLiteral("-creator:\"B Co\""));
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 3 records"));
+    chooseFromMenu(0); // the second row is Gamma's now
+    QCOMPARE(filter->text(), QStringLiteral("-creator:\"B Co\" creator:\"C Co\""));
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
 }
 
 void TestFind::remembersItsPlace() {

@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QStyle>
 #include <QTranslator>
 #include <QWidget>
+#include <algorithm>
 
 namespace quarnel {
 
@@ -71,6 +73,33 @@ void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips) {
     QFont font = window->font();
     font.setPixelSize(10);
     window->setFont(font);
+}
+
+QRect placeBeside(const QWidget* main, QSize size, int minWidth) {
+    // Frames as the main window's: a window's own is not known before it is shown.
+    const QRect mainFrame = main->frameGeometry();
+    const QRect inner = main->geometry();
+    const QMargins frame(inner.left() - mainFrame.left(), inner.top() - mainFrame.top(),
+                         mainFrame.right() - inner.right(), mainFrame.bottom() - inner.bottom());
+    const QScreen* screen = main->screen();
+    const QRect free =
+        screen ? screen->availableGeometry() : mainFrame.united(QRect(QPoint(), size));
+    constexpr int gap = 8;
+    const int right = free.right() - mainFrame.right() - gap; // room on each side, frame included
+    const int left = mainFrame.left() - free.left() - gap;
+    QSize framed = size.grownBy(frame);
+    bool toRight = framed.width() <= right || (framed.width() > left && right >= left);
+    const int room = toRight ? right : left;
+    if (framed.width() > room)
+        framed.setWidth(std::max(room, minWidth + frame.left() + frame.right()));
+    QPoint at(toRight ? mainFrame.right() + 1 + gap : mainFrame.left() - gap - framed.width(),
+              mainFrame.top());
+    at.setX(
+        std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - framed.width())));
+    at.setY(
+        std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - framed.height())));
+    framed.setHeight(std::min(framed.height(), free.height()));
+    return QRect(at + QPoint(frame.left(), frame.top()), framed.shrunkBy(frame));
 }
 
 QString fieldCaption(Field field) {

@@ -39,6 +39,11 @@ void installTranslations();
 // the font its layout was measured for, whatever the desktop's theme and font settings.
 void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips);
 
+// Where a window of size (its frame not counted) goes beside main, so that it covers none
+// of main: to its right where the screen has room, else to its left, else on the side with
+// more room, narrowed to that room down to minWidth; always inside the screen's free area.
+[[nodiscard]] QRect placeBeside(const QWidget* main, QSize size, int minWidth);
+
 // The captions of the six fields, as the main window labels its boxes.
 [[nodiscard]] QString fieldCaption(Field field);
 
