@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "catalogue/largeallocator.h"
 #include "catalogue/reader.h"
+#include "findcommand.h"
+#include "finding/query.h"
 #include "form1.h"
 #include "widgets/look.h"
 
@@ -47,6 +49,21 @@ Options:
   -h, --help     show this help and exit
   -v, --version  show the version and exit
 
+Find from a shell, with no display:
+  --find QUERY     print the records that match QUERY as catalogue lines
+  --count          print only how many records match
+  --header         print the catalogue's header line first
+  --field F        plain words in field F only: name, creator, problem, fix,
+                   sound or date
+  --match-case     match the case of letters
+  --match-accents  match accents
+  --sort COLUMN    in the order of a field (as the Find window sorts it)
+  --reverse        the other way round
+  Exit status: 0 records found, 1 none, 2 an error.
+  QUERY: words; "a phrase"; -word and -"a phrase" (without); field:word and
+  field:"a phrase"; field:= (empty) and -field:= (not empty); date:1990..1995,
+  date:<1990, date:>=2000 (dates as dates: 199? lies within 1990..1999).
+
 Without FILE, the first of these that exists is shown:
   1. Data.txt beside the program's executable (a portable copy)
   2. your own catalogue, $XDG_DATA_HOME/quarnel/Data.txt
@@ -62,9 +79,10 @@ a right-click shows these commands. See quarnel(1).
 // What the command line asks for, read before Qt starts: --help and --version need no
 // display, and the catalogue is read while Qt starts up.
 struct CommandLine {
-    enum class Then { Run, Help, Version, Wrong } then = Then::Run;
+    enum class Then { Run, Help, Version, Find, Wrong } then = Then::Run;
     QString wrong;
     std::optional<QByteArray> file; // as the system's bytes
+    FindCommand find;
 };
 
 CommandLine readCommandLine(int argc, char* argv[]) {
@@ -76,6 +94,17 @@ CommandLine readCommandLine(int argc, char* argv[]) {
                                      QStringLiteral("show the version and exit"));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption find(QStringLiteral("find"), QString(), QStringLiteral("QUERY"));
+    const QCommandLineOption count(QStringLiteral("count"));
+    const QCommandLineOption header(QStringLiteral("header"));
+    const QCommandLineOption field(QStringLiteral("field"), QString(), QStringLiteral("F"));
+    const QCommandLineOption matchCase(QStringLiteral("match-case"));
+    const QCommandLineOption matchAccents(QStringLiteral("match-accents"));
+    const QCommandLineOption sort(QStringLiteral("sort"), QString(), QStringLiteral("COLUMN"));
+    const QCommandLineOption reverse(QStringLiteral("reverse"));
+    for (const QCommandLineOption* o :
+         {&find, &count, &header, &field, &matchCase, &matchAccents, &sort})
+        parser.addOption(*o);
     // Qt's own options (-platform, -style, ...) are left for QApplication to take.
     for (const char* name : {"platform", "platformtheme", "plugin", "style", "display",
                              "qwindowgeometry", "qwindowtitle", "qwindowicon", "stylesheet"}) {
@@ -83,7 +112,9 @@ CommandLine readCommandLine(int argc, char* argv[]) {
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
     }
-    for (const char* name : {"reverse", "widgetcount", "sync"}) {
+    // --reverse is Qt's (right-to-left layout) for the window, ours with --find.
+    parser.addOption(reverse);
+    for (const char* name : {"widgetcount", "sync"}) {
         QCommandLineOption qt{QLatin1String(name)};
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
@@ -105,6 +136,33 @@ CommandLine readCommandLine(int argc, char* argv[]) {
     }
     if (parser.isSet(version)) {
         line.then = CommandLine::Then::Version;
+        return line;
+    }
+    if (parser.isSet(find)) {
+        line.then = CommandLine::Then::Find;
+        line.find.query = parser.value(find);
+        line.find.count = parser.isSet(count);
+        line.find.header = parser.isSet(header);
+        line.find.matchCase = parser.isSet(matchCase);
+        line.find.matchAccents = parser.isSet(matchAccents);
+        line.find.reverse = parser.isSet(reverse);
+        for (const auto& [option, into] :
+             {std::pair{&field, &line.find.field}, std::pair{&sort, &line.find.sortColumn}}) {
+            if (!parser.isSet(*option))
+                continue;
+            *into = quarnel::queryField(parser.value(*option));
+            if (*into < 0) {
+                line.then = CommandLine::Then::Wrong;
+                line.wrong = QStringLiteral("no field %1: use name, creator, problem, fix, "
+                                            "sound or date")
+                                 .arg(parser.value(*option));
+                return line;
+            }
+        }
+    } else if (parser.isSet(count) || parser.isSet(header) || parser.isSet(field) ||
+               parser.isSet(matchCase) || parser.isSet(matchAccents) || parser.isSet(sort)) {
+        line.then = CommandLine::Then::Wrong;
+        line.wrong = QStringLiteral("these options go with --find");
         return line;
     }
     const QStringList files = parser.positionalArguments();
@@ -139,6 +197,11 @@ int main(int argc, char* argv[]) {
     case CommandLine::Then::Version:
         std::fputs("quarnel " QUARNEL_VERSION "\n", stdout);
         return 0;
+    case CommandLine::Then::Find: {
+        FindCommand find = line.find;
+        find.file = line.file;
+        return runFind(find);
+    }
     case CommandLine::Then::Wrong:
         std::fprintf(stderr, "quarnel: %s\nTry 'quarnel --help' for more information.\n",
                      qPrintable(line.wrong));

@@ -414,6 +414,7 @@ Catalogue::PartExtras Catalogue::fillPart(const Lines& lines, std::size_t from, 
     lines.walk(from, to, [&](std::size_t begin, std::size_t end) {
         if (header) {
             header = false;
+            extras.header = {begin, end};
             return;
         }
         m_starts[row] = quint32(quint64(begin) & lowMask);
@@ -441,6 +442,12 @@ Catalogue::PartExtras Catalogue::fillPart(const Lines& lines, std::size_t from, 
 }
 
 void Catalogue::mergeExtras(const std::vector<PartExtras>& parts) {
+    for (const PartExtras& part : parts) {
+        if (part.header) {
+            m_headerStart = part.header->first;
+            m_headerEnd = part.header->second;
+        }
+    }
     // A stretch of 4 GiB in which no line starts leaves two entries at the same row.
     quint64 high = 0;
     for (const PartExtras& part : parts) {
@@ -499,6 +506,21 @@ const char* Catalogue::textEnd(const char* start, const char* from) const noexce
     // The name holds no line end, so the first one after it ends the line.
     const char lineEnd = m_lineEnds == LineEnds::LF ? '\n' : '\r';
     return beforeLineEnd(start, findByte(from, m_bytes.data() + m_bytes.size(), lineEnd));
+}
+
+QByteArrayView Catalogue::rawLine(qsizetype row) const {
+    const char* const start = m_bytes.data() + lineStart(row);
+    // A long line's name may be past the index's reach: its line end is found from its
+    // last indexed field's end.
+    const char* const from = isLong(row) ? rawFields(row).back().data() + rawFields(row).back().size()
+                                         : nameEnd(start);
+    return QByteArrayView(start, textEnd(start, from) - start);
+}
+
+QByteArrayView Catalogue::rawHeader() const {
+    if (m_headerEnd <= m_headerStart)
+        return {};
+    return QByteArrayView(m_bytes.data() + m_headerStart, qsizetype(m_headerEnd - m_headerStart));
 }
 
 QByteArrayView Catalogue::rawName(qsizetype row) const {

@@ -111,6 +111,11 @@ public:
         return shownField(row, Field::Name, listNameLimit);
     }
 
+    // The undecoded bytes of a record's whole line, its line end excluded (all its fields,
+    // the seventh and later too), and of the header line; in the store's encoding.
+    [[nodiscard]] QByteArrayView rawLine(qsizetype row) const;
+    [[nodiscard]] QByteArrayView rawHeader() const;
+
     // The undecoded bytes of a record's field, in the store's encoding.
     [[nodiscard]] QByteArrayView rawField(qsizetype row, Field f) const;
     [[nodiscard]] QByteArrayView rawName(qsizetype row) const;
@@ -171,6 +176,7 @@ private:
     struct PartExtras {
         std::vector<HighStart> highStarts;
         std::vector<LongLine> longLines;
+        std::optional<std::pair<std::size_t, std::size_t>> header; // its bytes, in its part
     };
     // Fills the starts of the lines in [from, to) from row on (the header, if it is there,
     // skipped).
@@ -189,6 +195,7 @@ private:
     unsigned m_lowBits = 32;
     std::vector<quint64> m_longMarks; // a bit a row: in m_long; empty when no line is long
     std::vector<LongLine> m_long;     // sorted by row
+    std::size_t m_headerStart = 0, m_headerEnd = 0;
     Encoding m_encoding = Encoding::Utf8;
     LineEnds m_lineEnds = LineEnds::CR;
 };

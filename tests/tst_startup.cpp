@@ -2,6 +2,8 @@
 // The program as a user starts it: a real process, from a folder it does not own. Nothing
 // from the current folder may stand in for the program's own folder, and no binary the
 // build makes carries a run path that would let the loader look there.
+#include "testsupport.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -75,6 +77,10 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     void ownFolderNotTheCurrentOne();
     void noRunPathIntoTheCurrentFolder();
+    void findFromAShell_data();
+    void findFromAShell();
+    void findFailsInOneLine_data();
+    void findFailsInOneLine();
     void commandLine_data();
     void commandLine();
     void lookupOrder_data();
@@ -164,6 +170,105 @@ void TestStartup::noRunPathIntoTheCurrentFolder() {
             }
         }
     }
+}
+
+void TestStartup::findFromAShell_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    const QString three = QStringLiteral(QUARNEL_TEST_DATA "/three_records.txt");
+    const QByteArray alpha = "Alpha\tA Co\tA problem\tA fix\tA sound\t1991\r\n";
+    const QByteArray beta = "Beta\tB Co\tB problem\tB fix\tB sound\t1992\r\n";
+    const QByteArray gamma = "Gamma\tC Co\tC problem\tC fix\tC sound\t1993\r\n";
+    const auto row = [](const char* name, QStringList arguments, int exitCode, QByteArray out) {
+        QTest::newRow(name) << arguments << exitCode << out;
+    };
+    row("one record", {QStringLiteral("--find"), QStringLiteral("beta"), three}, 0, beta);
+    row("its count",
+        {QStringLiteral("--find"), QStringLiteral("beta"), QStringLiteral("--count"), three}, 0,
+        "1\n");
+    row("none", {QStringLiteral("--find"), QStringLiteral("zzz"), three}, 1, {});
+    row("none counted",
+        {QStringLiteral("--count"), QStringLiteral("--find"), QStringLiteral("zzz"), three}, 1,
+        "0\n");
+    row("with the header",
+        {QStringLiteral("--find"), QStringLiteral("gamma"), QStringLiteral("--header"), three}, 0,
+        "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n" + gamma);
+    row("sorted backwards",
+        {QStringLiteral("--find"), QString(), QStringLiteral("--sort"), QStringLiteral("name"),
+         QStringLiteral("--reverse"), three},
+        0, gamma + beta + alpha);
+    row("a date condition", {QStringLiteral("--find"), QStringLiteral("date:<1992"), three}, 0,
+        alpha);
+    row("in one field",
+        {QStringLiteral("--find"), QStringLiteral("c"), QStringLiteral("--field"),
+         QStringLiteral("creator"), QStringLiteral("--count"), three},
+        0, "1\n");
+    row("case matched",
+        {QStringLiteral("--find"), QStringLiteral("BETA"), QStringLiteral("--match-case"), three},
+        1, {});
+    // The bytes as stored: a Windows-1252 line comes out as it is in the file.
+    QFile cp1252(QStringLiteral(QUARNEL_TEST_DATA "/windows1252.txt"));
+    QVERIFY(cp1252.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = cp1252.readAll().split('\n');
+    row("bytes as stored", {QStringLiteral("--find"), QStringLiteral("meridor"), cp1252.fileName()},
+        0, lines.value(1).trimmed() + "\r\n");
+}
+
+// The Find window's query from a shell: grep's exit status, no display, nothing on
+// standard error unless it fails.
+void TestStartup::findFromAShell() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.start(QStringLiteral(QUARNEL_PROGRAM), arguments);
+    QVERIFY(p.waitForFinished(10'000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(p.exitCode(), exitCode);
+    QCOMPARE(p.readAllStandardOutput(), out);
+}
+
+void TestStartup::findFailsInOneLine_data() {
+    QTest::addColumn<QString>("command"); // for sh, $0 the program, $1 a large catalogue
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("errHas");
+    QTest::newRow("a malformed query")
+        << QStringLiteral("\"$0\" --find '\"open' \"$1\"") << 2 << QStringLiteral("not closed");
+    QTest::newRow("an unreadable file")
+        << QStringLiteral("\"$0\" --find x /nonexistent/Data.txt") << 2
+        << QStringLiteral("cannot read catalogue /nonexistent/Data.txt");
+    QTest::newRow("a full disk") << QStringLiteral("\"$0\" --find '' \"$1\" >/dev/full") << 2
+                                 << QStringLiteral("cannot write");
+    QTest::newRow("an unknown field")
+        << QStringLiteral("\"$0\" --find x --field maker \"$1\"") << 2 << QStringLiteral("maker");
+    // A reader that stops early ends it quietly.
+    QTest::newRow("a closed pipe")
+        << QStringLiteral("(\"$0\" --find '' \"$1\"; echo \"exit $?\" >&2) | head -c 10 >/dev/null")
+        << 0 << QStringLiteral("exit 0");
+}
+
+void TestStartup::findFailsInOneLine() {
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, errHas);
+    QTemporaryDir dir;
+    const QString large = dir.filePath(QStringLiteral("large.txt"));
+    QByteArray bytes = "h\r\n";
+    for (int i = 0; i < 20'000; ++i)
+        bytes += "Game " + QByteArray::number(i) + "\tc\tp\tf\ts\t1999\r\n";
+    QVERIFY(writeFile(large, bytes));
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), command, QStringLiteral(QUARNEL_PROGRAM), large});
+    QVERIFY(p.waitForFinished(20'000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), exitCode);
+    QVERIFY2(err.contains(errHas), qPrintable(err));
+    QCOMPARE(err.count(QLatin1Char('\n')), errHas == QLatin1String("maker") ? 2 : 1);
 }
 
 void TestStartup::commandLine_data() {

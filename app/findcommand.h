@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// quarnel --find QUERY [FILE]: the Find window's query from a shell, with no display.
+struct FindCommand {
+    QString query;
+    std::optional<QByteArray> file; // as the system's bytes; none: the usual lookup
+    int field = -1;                 // plain words in this field (a Field), or -1
+    bool matchCase = false;
+    bool matchAccents = false;
+    int sortColumn = -1; // a Field, or -1 for the file's order
+    bool reverse = false;
+    bool count = false;  // only the number of records found
+    bool header = false; // the catalogue's header line first
+};
+
+// Prints the records found as catalogue lines (their bytes as stored, in the order asked
+// for) to standard output, or their number. Returns the exit status, as grep's: 0 found,
+// 1 none, 2 an error (said in one line on standard error). A closed pipe ends it quietly.
+[[nodiscard]] int runFind(const FindCommand& command);
