@@ -200,8 +200,9 @@ void TestStartup::findFromAShell_data() {
         0, gamma + beta + alpha);
     row("a date condition", {QStringLiteral("--find"), QStringLiteral("date:<1992"), three}, 0,
         alpha);
+    // "b" is in every record's problem, and in one creator.
     row("in one field",
-        {QStringLiteral("--find"), QStringLiteral("c"), QStringLiteral("--field"),
+        {QStringLiteral("--find"), QStringLiteral("b"), QStringLiteral("--field"),
          QStringLiteral("creator"), QStringLiteral("--count"), three},
         0, "1\n");
     row("case matched",
