@@ -4,54 +4,94 @@
 <context>
     <name>FindWindow</name>
     <message>
+        <location filename="../search/findwindow.cpp" line="50"/>
+        <location filename="../search/findwindow.cpp" line="51"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="56"/>
+        <source>Find: words, &quot;a phrase&quot;, -without, creator:nintendo, fix:=, date:1990..1995</source>
+        <translation>Suchen: Wörter, &quot;eine Wortfolge&quot;, -ohne, hersteller:nintendo, abhilfe:=, datum:1990..1995</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="57"/>
         <source>Find in all fields</source>
         <translation>In allen Feldern suchen</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="59"/>
+        <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999)&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999)&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="70"/>
+        <location filename="../search/findwindow.cpp" line="71"/>
+        <source>Clear the filter</source>
+        <translation>Filter leeren</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="80"/>
         <source>Field to find in</source>
         <translation>Feld</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="81"/>
         <source>All fields</source>
         <translation>Alle Felder</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="85"/>
         <source>Match case</source>
         <translation>Groß/klein beachten</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="87"/>
         <source>Match accents</source>
         <translation>Akzente beachten</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="97"/>
         <source>Records found</source>
         <translation>Gefundene Datensätze</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="230"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="323"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="271"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="352"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="420"/>
+        <source>Only records with this %1</source>
+        <translation>Nur Datensätze mit diesem Wert in %1</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="421"/>
+        <source>Without this %1</source>
+        <translation>Ohne diesen Wert in %1</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="429"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message numerus="yes">
+        <location filename="../search/findwindow.cpp" line="461"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -59,6 +99,7 @@
         </translation>
     </message>
     <message numerus="yes">
+        <location filename="../search/findwindow.cpp" line="460"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -69,110 +110,139 @@
 <context>
     <name>Form1</name>
     <message>
+        <location filename="../app/form1.cpp" line="162"/>
         <source>Open…</source>
         <translation>Öffnen…</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="164"/>
         <source>Reload</source>
         <translation>Neu laden</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="168"/>
         <source>Copy record</source>
         <translation>Datensatz kopieren</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="170"/>
         <source>Go to search box</source>
         <translation>Zum Suchfeld</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="172"/>
         <source>Find in all fields…</source>
         <translation>In allen Feldern suchen…</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="175"/>
+        <location filename="../app/form1.cpp" line="433"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="177"/>
         <source>Quit</source>
         <translation>Beenden</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="250"/>
         <source>Open Catalogue</source>
         <translation>Katalog öffnen</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="250"/>
         <source>Catalogues (*.txt *.tsv);;All files (*)</source>
         <translation>Kataloge (*.txt *.tsv);;Alle Dateien (*)</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="141"/>
+        <location filename="../app/form1.cpp" line="345"/>
         <source>Cannot read the catalogue %1: %2.</source>
         <translation>Der Katalog %1 kann nicht gelesen werden: %2.</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="418"/>
         <source>Game Name</source>
         <translation>Spielname</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="420"/>
         <source>Creator</source>
         <translation>Hersteller</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="422"/>
         <source>Date</source>
         <translation>Datum</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="424"/>
         <source>Known Problem</source>
         <translation>Problem</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="426"/>
         <source>How to fix it</source>
         <translation>Abhilfe</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="428"/>
         <source>Sound</source>
         <translation>Ton</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="430"/>
         <source>Description</source>
         <translation>Beschreibung</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="442"/>
         <source>Search</source>
         <translation>Suchen</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="458"/>
         <source>First record</source>
         <translation>Erster Datensatz</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="459"/>
         <source>Previous record</source>
         <translation>Vorheriger Datensatz</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="460"/>
         <source>Next record</source>
         <translation>Nächster Datensatz</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="461"/>
         <source>Last record</source>
         <translation>Letzter Datensatz</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="466"/>
         <source>Search text</source>
         <translation>Suchtext</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="467"/>
         <source>Games</source>
         <translation>Spiele</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="267"/>
         <source>The name of %1 is not valid text in this system&apos;s encoding, so it cannot be opened from here. Rename the file, or give it on the command line.</source>
         <translation>Der Name von %1 ist in der Zeichenkodierung dieses Systems kein gültiger Text und kann deshalb hier nicht geöffnet werden. Benennen Sie die Datei um oder geben Sie sie auf der Befehlszeile an.</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="611"/>
         <source>Not enough memory to search the names.</source>
         <translation>Nicht genug Speicher, um die Namen zu durchsuchen.</translation>
     </message>
     <message>
+        <location filename="../app/form1.cpp" line="142"/>
         <source>No catalogue: %1: %2</source>
         <translation>Kein Katalog: %1: %2</translation>
     </message>
@@ -180,10 +250,12 @@
 <context>
     <name>Form2</name>
     <message>
+        <location filename="../search/form2.cpp" line="18"/>
         <source>Your Search Results</source>
         <translation>Ihre Suchergebnisse</translation>
     </message>
     <message>
+        <location filename="../search/form2.cpp" line="26"/>
         <source>Search results</source>
         <translation>Suchergebnisse</translation>
     </message>
@@ -191,10 +263,12 @@
 <context>
     <name>frmAbout</name>
     <message>
+        <location filename="../about/frmabout.cpp" line="14"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
     <message>
+        <location filename="../about/frmabout.cpp" line="38"/>
         <source>Credits</source>
         <translation>Mitwirkende</translation>
     </message>
@@ -202,26 +276,32 @@
 <context>
     <name>quarnel</name>
     <message>
+        <location filename="../widgets/look.cpp" line="108"/>
         <source>Game Name</source>
         <translation>Spielname</translation>
     </message>
     <message>
+        <location filename="../widgets/look.cpp" line="110"/>
         <source>Creator</source>
         <translation>Hersteller</translation>
     </message>
     <message>
+        <location filename="../widgets/look.cpp" line="112"/>
         <source>Known Problem</source>
         <translation>Problem</translation>
     </message>
     <message>
+        <location filename="../widgets/look.cpp" line="114"/>
         <source>How to fix it</source>
         <translation>Abhilfe</translation>
     </message>
     <message>
+        <location filename="../widgets/look.cpp" line="116"/>
         <source>Sound</source>
         <translation>Ton</translation>
     </message>
     <message>
+        <location filename="../widgets/look.cpp" line="118"/>
         <source>Date</source>
         <translation>Datum</translation>
     </message>
@@ -229,64 +309,97 @@
 <context>
     <name>quarnel::LoadResult</name>
     <message>
+        <location filename="../catalogue/reader.cpp" line="39"/>
         <source>No such file or directory</source>
         <translation>Datei oder Verzeichnis nicht gefunden</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="40"/>
         <source>Permission denied</source>
         <translation>Keine Berechtigung</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="41"/>
         <source>Operation not permitted</source>
         <translation>Vorgang nicht zulässig</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="42"/>
         <source>Not a directory</source>
         <translation>Ist kein Verzeichnis</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="43"/>
         <source>Too many levels of symbolic links</source>
         <translation>Zu viele Ebenen aus symbolischen Verknüpfungen</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="44"/>
         <source>File name too long</source>
         <translation>Dateiname zu lang</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="45"/>
         <source>Input/output error</source>
         <translation>Eingabe-/Ausgabefehler</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="46"/>
         <source>Cannot allocate memory</source>
         <translation>Nicht genügend Hauptspeicher verfügbar</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="47"/>
         <source>Too many open files</source>
         <translation>Zu viele offene Dateien</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="48"/>
         <source>Resource temporarily unavailable</source>
         <translation>Die Ressource ist zur Zeit nicht verfügbar</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="52"/>
         <source>not enough memory to read it</source>
         <translation>nicht genug Speicher, um ihn zu lesen</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="54"/>
         <source>not a regular file</source>
         <translation>keine gewöhnliche Datei</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="360"/>
         <source>is a folder, not a file</source>
         <translation>ist ein Ordner, keine Datei</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="378"/>
         <source>it is mostly empty space (a sparse file), not a catalogue</source>
         <translation>er besteht fast nur aus Leerraum (eine Sparse-Datei) und ist kein Katalog</translation>
     </message>
     <message>
+        <location filename="../catalogue/reader.cpp" line="606"/>
         <source>the program&apos;s own folder is unknown</source>
         <translation>der Ordner des Programms ist unbekannt</translation>
+    </message>
+</context>
+<context>
+    <name>quarnel::Query</name>
+    <message>
+        <location filename="../finding/query.cpp" line="55"/>
+        <source>“%1” is not a date: write a year (1995), 21.02.2001 or 2001-02-21</source>
+        <translation>„%1“ ist kein Datum: Schreiben Sie ein Jahr (1995), 21.02.2001 oder 2001-02-21</translation>
+    </message>
+    <message>
+        <location filename="../finding/query.cpp" line="129"/>
+        <source>“%1” is no field: use name, creator, problem, fix, sound or date</source>
+        <translation>„%1“ ist kein Feld: Verwenden Sie spielname, hersteller, problem, abhilfe, ton oder datum</translation>
+    </message>
+    <message>
+        <location filename="../finding/query.cpp" line="145"/>
+        <source>The quote opened at “%1” is not closed</source>
+        <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
     </message>
 </context>
 </TS>
