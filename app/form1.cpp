@@ -307,8 +307,10 @@ void Form1::catalogueChanged(const std::shared_ptr<const quarnel::Catalogue>& pr
 }
 
 void Form1::doWhatWaited() {
-    if (m_find)
+    if (m_find) {
         m_find->setCatalogue(m_owner->catalogue(), m_owner->isWhole());
+        m_find->setSourceFile(m_owner->path());
+    }
     if (m_owner->isWhole()) {
         // What waited for the whole catalogue is done now.
         if (std::exchange(m_lastWhenRead, false))
@@ -405,6 +407,7 @@ void Form1::openFind() {
     if (!m_find) {
         m_find = new FindWindow(this);
         m_find->setCatalogue(m_owner->catalogue(), m_owner->isWhole());
+        m_find->setSourceFile(m_owner->path());
         connect(m_find, &FindWindow::recordChosen, this, &Form1::selectRecord);
     }
     m_find->showAndFocus();

@@ -4,69 +4,69 @@
 <context>
     <name>FindWindow</name>
     <message>
-        <location filename="../search/findwindow.cpp" line="50"/>
-        <location filename="../search/findwindow.cpp" line="51"/>
+        <location filename="../search/findwindow.cpp" line="53"/>
+        <location filename="../search/findwindow.cpp" line="54"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="56"/>
+        <location filename="../search/findwindow.cpp" line="59"/>
         <source>Find: words, &quot;a phrase&quot;, -without, creator:nintendo, fix:=, date:1990..1995</source>
         <translation>Suchen: Wörter, &quot;eine Wortfolge&quot;, -ohne, hersteller:nintendo, abhilfe:=, datum:1990..1995</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="57"/>
+        <location filename="../search/findwindow.cpp" line="60"/>
         <source>Find in all fields</source>
         <translation>In allen Feldern suchen</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="59"/>
+        <location filename="../search/findwindow.cpp" line="62"/>
         <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999)&lt;/p&gt;</source>
         <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999)&lt;/p&gt;</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="70"/>
-        <location filename="../search/findwindow.cpp" line="71"/>
+        <location filename="../search/findwindow.cpp" line="73"/>
+        <location filename="../search/findwindow.cpp" line="74"/>
         <source>Clear the filter</source>
         <translation>Filter leeren</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="80"/>
+        <location filename="../search/findwindow.cpp" line="83"/>
         <source>Field to find in</source>
         <translation>Feld</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="81"/>
+        <location filename="../search/findwindow.cpp" line="84"/>
         <source>All fields</source>
         <translation>Alle Felder</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="85"/>
+        <location filename="../search/findwindow.cpp" line="88"/>
         <source>Match case</source>
         <translation>Groß/klein beachten</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="87"/>
+        <location filename="../search/findwindow.cpp" line="90"/>
         <source>Match accents</source>
         <translation>Akzente beachten</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="97"/>
+        <location filename="../search/findwindow.cpp" line="100"/>
         <source>Records found</source>
         <translation>Gefundene Datensätze</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="230"/>
+        <location filename="../search/findwindow.cpp" line="235"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="323"/>
+        <location filename="../search/findwindow.cpp" line="327"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="271"/>
+        <location filename="../search/findwindow.cpp" line="276"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
@@ -86,12 +86,47 @@
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="429"/>
+        <location filename="../search/findwindow.cpp" line="423"/>
+        <source>Save found records as…</source>
+        <translation>Gefundene Datensätze speichern unter…</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="430"/>
+        <source>Catalogue, as the open one (*.txt *.tsv)</source>
+        <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="431"/>
+        <source>CSV (*.csv)</source>
+        <translation>CSV (*.csv)</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="437"/>
+        <source>Save found records as</source>
+        <translation>Gefundene Datensätze speichern unter</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="455"/>
+        <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
+        <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="466"/>
+        <source>not enough memory</source>
+        <translation>nicht genug Speicher</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="470"/>
+        <source>The found records could not be saved as %1: %2.</source>
+        <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
+    </message>
+    <message>
+        <location filename="../search/findwindow.cpp" line="490"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message numerus="yes">
-        <location filename="../search/findwindow.cpp" line="461"/>
+        <location filename="../search/findwindow.cpp" line="522"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -99,7 +134,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../search/findwindow.cpp" line="460"/>
+        <location filename="../search/findwindow.cpp" line="521"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -136,7 +171,7 @@
     </message>
     <message>
         <location filename="../app/form1.cpp" line="175"/>
-        <location filename="../app/form1.cpp" line="433"/>
+        <location filename="../app/form1.cpp" line="436"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
@@ -157,77 +192,77 @@
     </message>
     <message>
         <location filename="../app/form1.cpp" line="141"/>
-        <location filename="../app/form1.cpp" line="345"/>
+        <location filename="../app/form1.cpp" line="347"/>
         <source>Cannot read the catalogue %1: %2.</source>
         <translation>Der Katalog %1 kann nicht gelesen werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="418"/>
+        <location filename="../app/form1.cpp" line="421"/>
         <source>Game Name</source>
         <translation>Spielname</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="420"/>
+        <location filename="../app/form1.cpp" line="423"/>
         <source>Creator</source>
         <translation>Hersteller</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="422"/>
+        <location filename="../app/form1.cpp" line="425"/>
         <source>Date</source>
         <translation>Datum</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="424"/>
+        <location filename="../app/form1.cpp" line="427"/>
         <source>Known Problem</source>
         <translation>Problem</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="426"/>
+        <location filename="../app/form1.cpp" line="429"/>
         <source>How to fix it</source>
         <translation>Abhilfe</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="428"/>
+        <location filename="../app/form1.cpp" line="431"/>
         <source>Sound</source>
         <translation>Ton</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="430"/>
+        <location filename="../app/form1.cpp" line="433"/>
         <source>Description</source>
         <translation>Beschreibung</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="442"/>
+        <location filename="../app/form1.cpp" line="445"/>
         <source>Search</source>
         <translation>Suchen</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="458"/>
+        <location filename="../app/form1.cpp" line="461"/>
         <source>First record</source>
         <translation>Erster Datensatz</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="459"/>
+        <location filename="../app/form1.cpp" line="462"/>
         <source>Previous record</source>
         <translation>Vorheriger Datensatz</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="460"/>
+        <location filename="../app/form1.cpp" line="463"/>
         <source>Next record</source>
         <translation>Nächster Datensatz</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="461"/>
+        <location filename="../app/form1.cpp" line="464"/>
         <source>Last record</source>
         <translation>Letzter Datensatz</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="466"/>
+        <location filename="../app/form1.cpp" line="469"/>
         <source>Search text</source>
         <translation>Suchtext</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="467"/>
+        <location filename="../app/form1.cpp" line="470"/>
         <source>Games</source>
         <translation>Spiele</translation>
     </message>
@@ -237,7 +272,7 @@
         <translation>Der Name von %1 ist in der Zeichenkodierung dieses Systems kein gültiger Text und kann deshalb hier nicht geöffnet werden. Benennen Sie die Datei um oder geben Sie sie auf der Befehlszeile an.</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="611"/>
+        <location filename="../app/form1.cpp" line="614"/>
         <source>Not enough memory to search the names.</source>
         <translation>Nicht genug Speicher, um die Namen zu durchsuchen.</translation>
     </message>

@@ -12,6 +12,9 @@
 #include <QCloseEvent>
 #include <QCollator>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -162,6 +165,8 @@ FindWindow::FindWindow(QWidget* parent)
             m_filter->selectAll();
         });
     }
+    auto* save = new QShortcut(QKeySequence(QKeySequence::Save), this);
+    connect(save, &QShortcut::activated, this, &FindWindow::chooseSaveFile);
     // A cell's right-click menu writes a condition on its field into the filter.
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, &FindWindow::cellMenu);
@@ -319,13 +324,8 @@ void FindWindow::outOfMemory(quint64 serial, const QString& what) {
 void FindWindow::sayOutOfMemory(const QString& what) {
     if (m_memoryBox)
         return; // one box says it
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
-                                tr("Not enough memory to %1.").arg(what), QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("outOfMemoryBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    m_memoryBox = box;
-    box->open();
+    say(tr("Not enough memory to %1.").arg(what), "outOfMemoryBox");
+    m_memoryBox = findChildren<QMessageBox*>(QStringLiteral("outOfMemoryBox")).value(0);
 }
 
 void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
@@ -419,7 +419,68 @@ void FindWindow::cellMenu(const QPoint& at) {
     };
     add(tr("Only records with this %1").arg(caption), false);
     add(tr("Without this %1").arg(caption), true);
+    menu.addSeparator();
+    QAction* save = menu.addAction(tr("Save found records as\u2026"));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, &FindWindow::chooseSaveFile);
     menu.exec(m_table->viewport()->mapToGlobal(at));
+}
+
+void FindWindow::chooseSaveFile() {
+    const QString catalogues = tr("Catalogue, as the open one (*.txt *.tsv)");
+    const QString csv = tr("CSV (*.csv)");
+    QString chosenFilter = catalogues;
+    const QString start = m_sourceFile.isEmpty()
+                              ? QDir::homePath()
+                              : QFileInfo(QFile::decodeName(m_sourceFile)).absolutePath();
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Save found records as"), start,
+                                     catalogues + QStringLiteral(";;") + csv, &chosenFilter);
+    if (!path.isEmpty())
+        saveFoundAs(path, chosenFilter == csv ? quarnel::SaveFormat::Csv
+                                              : quarnel::SaveFormat::Catalogue);
+}
+
+bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
+    const std::shared_ptr<const quarnel::Catalogue>& catalogue = m_model->catalogue();
+    if (!catalogue)
+        return false;
+    // Never over the catalogue itself (by name or by a link to it): it would lose every
+    // record not found.
+    const QFileInfo target(path);
+    const QFileInfo source(QFile::decodeName(m_sourceFile));
+    if (path.contains(QChar::ReplacementCharacter) ||
+        (!m_sourceFile.isEmpty() && target.exists() && source.exists() &&
+         target.canonicalFilePath() == source.canonicalFilePath())) {
+        say(tr("The found records are not saved over %1: it is the catalogue they were found "
+               "in. Choose another file.")
+                .arg(path),
+            "saveRefusedBox");
+        return false;
+    }
+    QString error;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        error = quarnel::saveRecords(*catalogue, m_model->records(), format, path);
+    } catch (const std::bad_alloc&) {
+        error = tr("not enough memory");
+    }
+    QGuiApplication::restoreOverrideCursor();
+    if (!error.isEmpty()) {
+        say(tr("The found records could not be saved as %1: %2.").arg(path, error),
+            "saveFailedBox");
+        return false;
+    }
+    return true;
+}
+
+void FindWindow::say(const QString& text, const char* name) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"), text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QLatin1String(name));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
 }
 
 void FindWindow::copyChosen() {

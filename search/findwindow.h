@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "finding/fieldfilter.h"
+#include "finding/savefound.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +39,11 @@ public:
     // The catalogue to find in; the table follows it whenever it is replaced. Not whole:
     // the first records of a file whose rest is being read (the count says so).
     void setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue, bool whole = true);
+    // The file the catalogue was read from: found records are never saved over it.
+    void setSourceFile(const QByteArray& path) { m_sourceFile = path; }
+    // Writes the records shown, in the order shown, to path (see saveRecords); a failure
+    // or a refusal is said in a message box. Returns whether it wrote them.
+    bool saveFoundAs(const QString& path, quarnel::SaveFormat format);
     // Shows the window on top, its filter text focused and selected for typing over.
     void showAndFocus();
 
@@ -68,6 +74,8 @@ private:
     void chooseCurrent();
     void copyChosen();
     void cellMenu(const QPoint& at);
+    void chooseSaveFile();
+    void say(const QString& text, const char* name);
     void copyChosenRecords();
     // A filter and sort, on a thread of its own; its result is posted to finishJob.
     void work(quint64 serial, const quarnel::FindQuery& want,
@@ -88,7 +96,8 @@ private:
     QTableView* m_table = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_error = nullptr; // why the filter is no query
-    bool m_placed = false;     // placed by the user, or beside the main window already
+    bool m_placed = false;
+    QByteArray m_sourceFile; // placed by the user, or beside the main window already
     quarnel::FindTableModel* m_model = nullptr;
 
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;

@@ -8,6 +8,7 @@
 #include "finding/findtablemodel.h"
 #include "finding/query.h"
 #include "finding/rowsort.h"
+#include "finding/savefound.h"
 #include "findreference.h"
 #include "generator.h"
 #include "search/findwindow.h"
@@ -116,6 +117,11 @@ private Q_SLOTS:
     void opensBesideTheMainWindow();
     void malformedQueryKeepsTheTable();
     void cellMenuWritesACondition();
+    void csvFields_data();
+    void csvFields();
+    void saveFound_data();
+    void saveFound();
+    void saveRefusedOrFailed();
     void remembersItsPlace();
 };
 
@@ -828,6 +834,109 @@ void TestFind::cellMenuWritesACondition() {
     chooseFromMenu(0); // the second row is Gamma's now
     QCOMPARE(filter->text(), QStringLiteral("-creator:\"B Co\" creator:\"C Co\""));
     QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
+}
+
+void TestFind::csvFields_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QStringLiteral("Doom") << QByteArray("Doom");
+    QTest::newRow("a comma") << QStringLiteral("Doom, the") << QByteArray("\"Doom, the\"");
+    QTest::newRow("quotes") << QStringLiteral("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("a line end") << QStringLiteral("a\nb") << QByteArray("\"a\nb\"");
+    QTest::newRow("UTF-8") << QStringLiteral("Pok\u00e9mon") << QByteArray("Pok\xc3\xa9mon");
+}
+
+void TestFind::csvFields() {
+    QFETCH(QString, field);
+    QFETCH(QByteArray, written);
+    QCOMPARE(quarnel::csvField(field), written);
+}
+
+void TestFind::saveFound_data() {
+    QTest::addColumn<bool>("csv");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("as the catalogue")
+        << false
+        << QByteArray("Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n"
+                      "Gamma\tC Co\tC problem\tC fix\tC sound\t1993\r\n"
+                      "Alpha\tA Co\tA problem\tA fix\tA sound\t1991\r\n");
+    QTest::newRow("as CSV") << true
+                            << QByteArray(
+                                   "Game Name,Creator,Known Problem,How to fix it,Sound,Date\r\n"
+                                   "Gamma,C Co,C problem,C fix,C sound,1993\r\n"
+                                   "Alpha,A Co,A problem,A fix,A sound,1991\r\n");
+}
+
+// The records shown, in the order shown, replace the file only once whole; an existing
+// file keeps its permissions.
+void TestFind::saveFound() {
+    QFETCH(bool, csv);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("-beta"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 3 records"));
+    QSignalSpy shown(find, &FindWindow::resultShown);
+    auto* header = find->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
+    for (int click = 0; click < 2; ++click) { // by name, backwards
+        const int before = shown.count();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        QTRY_VERIFY(shown.count() > before);
+    }
+    const QString target = dir.filePath(QStringLiteral("found.txt"));
+    QVERIFY(writeFile(target, "old"));
+    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(
+        find->saveFoundAs(target, csv ? quarnel::SaveFormat::Csv : quarnel::SaveFormat::Catalogue));
+    QFile in(target);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), written);
+    QCOMPARE(QFile::permissions(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("found.txt")});
+}
+
+void TestFind::saveRefusedOrFailed() {
+    QTemporaryDir dir;
+    const QString open = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(QFile::copy(fixture("three_records.txt"), open));
+    QFile original(open);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    Form1 w(open);
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("beta"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
+    QString said;
+    whenBoxOpens([&said](QMessageBox* box) {
+        said = box->objectName();
+        box->close();
+    });
+    // Over the open catalogue, also by another name for it: refused, the file untouched.
+    QVERIFY(QFile::link(open, dir.filePath(QStringLiteral("link.txt"))));
+    QVERIFY(!find->saveFoundAs(dir.filePath(QStringLiteral("link.txt")),
+                               quarnel::SaveFormat::Catalogue));
+    QTRY_COMPARE(said, QStringLiteral("saveRefusedBox"));
+    QFile again(open);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), before);
+    // Into a folder that does not exist: said, nothing left behind.
+    said.clear();
+    whenBoxOpens([&said](QMessageBox* box) {
+        said = box->objectName();
+        box->close();
+    });
+    QVERIFY(!find->saveFoundAs(dir.filePath(QStringLiteral("no/such/folder/x.txt")),
+                               quarnel::SaveFormat::Csv));
+    QTRY_COMPARE(said, QStringLiteral("saveFailedBox"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System),
+             (QStringList{QStringLiteral("Data.txt"), QStringLiteral("link.txt")}));
 }
 
 void TestFind::remembersItsPlace() {
