@@ -105,6 +105,7 @@ Form1::Form1(quarnel::CatalogueOwner* owner, QWidget* parent) : QWidget(parent),
     m_results = new Form2(this);
     connect(m_results, &Form2::recordChosen, this, &Form1::showResult);
     connect(m_results, &Form2::findRequested, this, &Form1::openFind);
+    m_results->follow(m_owner);
 
     buildCommands();
     follow();
@@ -307,10 +308,6 @@ void Form1::catalogueChanged(const std::shared_ptr<const quarnel::Catalogue>& pr
 }
 
 void Form1::doWhatWaited() {
-    if (m_find) {
-        m_find->setCatalogue(m_owner->catalogue(), m_owner->isWhole());
-        m_find->setSourceFile(m_owner->path());
-    }
     if (m_owner->isWhole()) {
         // What waited for the whole catalogue is done now.
         if (std::exchange(m_lastWhenRead, false))
@@ -406,8 +403,7 @@ void Form1::reportStartError() {
 void Form1::openFind() {
     if (!m_find) {
         m_find = new FindWindow(this);
-        m_find->setCatalogue(m_owner->catalogue(), m_owner->isWhole());
-        m_find->setSourceFile(m_owner->path());
+        m_find->follow(m_owner);
         connect(m_find, &FindWindow::recordChosen, this, &Form1::selectRecord);
     }
     m_find->showAndFocus();
@@ -617,7 +613,7 @@ void Form1::search() {
         }
     } while (catalogue != m_owner->catalogue());
     m_searching = false;
-    m_results->showResults(catalogue, std::move(found));
+    m_results->showResults(catalogue, std::move(found), text);
 
     QMessageBox box(
         QMessageBox::NoIcon, QStringLiteral("Quarnel Database"),

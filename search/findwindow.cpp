@@ -206,6 +206,16 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
     refresh();
 }
 
+void FindWindow::follow(const quarnel::CatalogueOwner* owner) {
+    const auto update = [this, owner] {
+        setCatalogue(owner->catalogue(), owner->isWhole());
+        setSourceFile(owner->path());
+    };
+    update();
+    connect(owner, &quarnel::CatalogueOwner::catalogueChanged, this, update);
+    connect(owner, &quarnel::CatalogueOwner::stateChanged, this, update);
+}
+
 void FindWindow::showAndFocus() {
     if (!m_placed && parentWidget()) {
         // The first time beside the main window, so that a chosen record shows where the

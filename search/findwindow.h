@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueowner.h"
 #include "finding/fieldfilter.h"
 #include "finding/savefound.h"
 
@@ -39,6 +40,9 @@ public:
     // The catalogue to find in; the table follows it whenever it is replaced. Not whole:
     // the first records of a file whose rest is being read (the count says so).
     void setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue, bool whole = true);
+    // Follows the open catalogue: the table is found again in each new one (its chosen row
+    // kept where the record still is), and says while its rest is still being read.
+    void follow(const quarnel::CatalogueOwner* owner);
     // The file the catalogue was read from: found records are never saved over it.
     void setSourceFile(const QByteArray& path) { m_sourceFile = path; }
     // Writes the records shown, in the order shown, to path (see saveRecords); a failure

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "form2.h"
 
+#include "finding/namesearch.h"
 #include "finding/resultlistmodel.h"
 #include "widgets/look.h"
 #include "widgets/namelistview.h"
@@ -47,8 +48,34 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
 }
 
 void Form2::showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
-                        quarnel::NameHits records) {
+                        quarnel::NameHits records, const QString& text) {
+    m_searchedFor = text;
     m_results->setResults(std::move(catalogue), std::move(records));
+}
+
+void Form2::follow(const quarnel::CatalogueOwner* owner) {
+    connect(owner, &quarnel::CatalogueOwner::catalogueChanged, this,
+            [this, owner](const std::shared_ptr<const quarnel::Catalogue>&,
+                          quarnel::CatalogueOwner::Change change) {
+                const std::shared_ptr<const quarnel::Catalogue> found = m_results->catalogue();
+                if (!found || change == quarnel::CatalogueOwner::Change::Extended)
+                    return;
+                // The chosen result stays chosen where its record still is.
+                const QModelIndexList chosen = List1->selectionModel()->selectedRows();
+                const qsizetype record =
+                    chosen.isEmpty() ? -1 : m_results->recordAt(chosen.first().row());
+                const std::shared_ptr<const quarnel::Catalogue>& now = owner->catalogue();
+                const QSignalBlocker quiet(this); // the main window follows by itself
+                m_results->setResults(now, quarnel::findNames(*now, m_searchedFor));
+                const qsizetype again = quarnel::sameRecord(*found, record, *now);
+                for (int row = 0; again >= 0 && row < m_results->rowCount(); ++row) {
+                    if (m_results->recordAt(row) == again) {
+                        List1->selectionModel()->select(m_results->index(row),
+                                                        QItemSelectionModel::ClearAndSelect);
+                        break;
+                    }
+                }
+            });
 }
 
 void Form2::showBeside(const QWidget* main) {

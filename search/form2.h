@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueowner.h"
 #include "finding/namesearch.h"
 
 #include <QDialog>
@@ -24,9 +25,13 @@ class Form2 : public QDialog {
 public:
     explicit Form2(QWidget* parent = nullptr);
 
-    // Replaces the previous search's results.
-    void showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
-                     quarnel::NameHits records);
+    // Replaces the previous search's results: those of text in catalogue.
+    void showResults(std::shared_ptr<const quarnel::Catalogue> catalogue, quarnel::NameHits records,
+                     const QString& text = QString());
+    // Follows the open catalogue: when it is read again or another is opened, the last
+    // search is made again on it, so that no result stands for a record of a catalogue
+    // that is gone (nor keeps it in memory).
+    void follow(const quarnel::CatalogueOwner* owner);
     [[nodiscard]] int resultCount() const;
     // Shows the window where the user last left it in this session; the first time beside
     // main (to its right where the screen has room, else to its left, else below), inside
@@ -47,6 +52,7 @@ private:
     void chooseSelected();
 
     quarnel::ResultListModel* m_results = nullptr;
+    QString m_searchedFor;
     bool m_chosenOnPress = false;
     // Where the window was when it was last hidden; none before it was first shown.
     std::optional<QPoint> m_lastPlace;

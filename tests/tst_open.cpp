@@ -381,19 +381,16 @@ void TestOpen::resultsAfterAReload() {
     QTRY_VERIFY(loaded.count() >= 1);
     QTRY_COMPARE(w.catalogue().size(), 3);
 
-    // The results keep their names; a click shows the record of that name in the new file.
-    QCOMPARE(results->model()->rowCount(), 2);
-    const auto click = [&](int row) {
-        const QRect r = results->visualRect(results->model()->index(row, 0));
-        QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-    };
-    click(0);
+    // The search is made again on the new file (the old one is let go): Doom II is gone, and
+    // a click shows Doom where it is now.
+    QCOMPARE(results->model()->rowCount(), 1);
+    QCOMPARE(results->model()->index(0, 0).data().toString(), QStringLiteral("Doom"));
+    QCOMPARE(w.resultsWindow()->resultsCatalogue().get(), &w.catalogue());
+    const QRect r = results->visualRect(results->model()->index(0, 0));
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     QCOMPARE(w.selectedRow(), 2);
     QCOMPARE(boxText(w, "Text1"), QStringLiteral("Doom"));
     QCOMPARE(boxText(w, "Text2"), QStringLiteral("Doom Co"));
-    click(1);
-    QCOMPARE(w.selectedRow(), -1);
-    QCOMPARE(boxText(w, "Text1"), QString());
 }
 
 void TestOpen::commandMenu_data() {
