@@ -505,19 +505,31 @@ void FindWindow::copyChosenRecords() {
     const std::shared_ptr<const quarnel::Catalogue>& catalogue = m_model->catalogue();
     if (!catalogue)
         return;
-    QModelIndexList chosen = m_table->selectionModel()->selectedRows();
-    std::sort(chosen.begin(), chosen.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList lines;
-    for (const QModelIndex& index : std::as_const(chosen)) {
-        const qsizetype record = m_model->recordAt(index.row());
-        if (record < 0)
-            continue;
-        const quarnel::Record r = catalogue->record(record);
-        lines << QStringList(r.fields.begin(), r.fields.end()).join(QLatin1Char('\t'));
+    // The chosen rows by their ranges, in the table's order, each record written straight
+    // into one text: no list of every index, no string a record.
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange& range : m_table->selectionModel()->selection())
+        ranges.emplace_back(range.top(), range.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    QString text;
+    int done = -1; // the last row written: ranges may overlap
+    for (const auto& [top, bottom] : ranges) {
+        for (int row = std::max(top, done + 1); row <= bottom; ++row) {
+            const qsizetype record = m_model->recordAt(row);
+            if (record < 0)
+                continue;
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            for (int f = 0; f < quarnel::FieldCount; ++f) {
+                if (f)
+                    text += QLatin1Char('\t');
+                text += catalogue->field(record, quarnel::Field(f));
+            }
+        }
+        done = std::max(done, bottom);
     }
-    if (!lines.isEmpty())
-        QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }
 
 void FindWindow::showCount() {
