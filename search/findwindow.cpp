@@ -4,6 +4,7 @@
 #include "finding/findtablemodel.h"
 #include "finding/query.h"
 #include "finding/rowsort.h"
+#include "matchdelegate.h"
 #include "widgets/look.h"
 
 #include <QApplication>
@@ -99,6 +100,8 @@ FindWindow::FindWindow(QWidget* parent)
     m_table->setObjectName(QStringLiteral("findTable"));
     m_table->setAccessibleName(tr("Records found"));
     m_table->setModel(m_model);
+    m_matches = new MatchDelegate(m_table);
+    m_table->setItemDelegate(m_matches);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -178,7 +181,8 @@ FindWindow::FindWindow(QWidget* parent)
     resize(size);
     QSettings saved = settings();
     m_placed = restoreGeometry(saved.value(QStringLiteral("find/geometry")).toByteArray());
-    columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
+    m_columnsSized =
+        columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
     columns->setSortIndicatorShown(false); // the order always starts as the file's
     showCount();
 }
@@ -350,6 +354,7 @@ void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
     if (serial != m_serial || !matched || !shown)
         return; // typed past: never shown
     m_shownSerial = serial;
+    m_matches->setQuery(query);
     m_doneQuery = std::move(query);
     m_doneRows = std::move(matched);
     try {
@@ -374,6 +379,10 @@ void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
                                                                   QItemSelectionModel::Rows);
             m_table->scrollTo(index);
         }
+    }
+    if (!m_columnsSized && m_model->rowCount() > 0) {
+        sizeColumns();
+        m_columnsSized = true;
     }
     unsetCursor();
     showCount();
@@ -530,6 +539,35 @@ void FindWindow::copyChosenRecords() {
     }
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
+}
+
+void FindWindow::sizeColumns() {
+    const QFontMetrics metrics(m_table->font());
+    QHeaderView* header = m_table->horizontalHeader();
+    // Before the window is first laid out its table has no width yet: the window's then.
+    const int room = std::max(m_table->viewport()->width(), width() - 40);
+    const int rows = m_model->rowCount();
+    constexpr int samples = 100;
+    std::array<int, quarnel::FieldCount> need{};
+    for (int f = 0; f < quarnel::FieldCount; ++f) {
+        need[std::size_t(f)] = metrics.horizontalAdvance(
+            m_model->headerData(f, Qt::Horizontal, Qt::DisplayRole).toString());
+        for (int k = 0; k < std::min(rows, samples); ++k) {
+            const int row = int(qint64(rows) * k / std::min(rows, samples));
+            const QString text = m_model->index(row, f).data().toString().left(80);
+            need[std::size_t(f)] = std::max(need[std::size_t(f)], metrics.horizontalAdvance(text));
+        }
+        need[std::size_t(f)] += 24; // the cell's margins and the sort indicator
+    }
+    // Each other column as wide as it needs, at most a quarter of the room; the name what
+    // is left, at least what it needs up to two thirds of the room (the rest scrolls).
+    int others = 0;
+    for (int f = 1; f < quarnel::FieldCount; ++f) {
+        const int width = std::min(need[std::size_t(f)], std::max(room / 4, 60));
+        header->resizeSection(f, width);
+        others += width;
+    }
+    header->resizeSection(0, std::max({room - others, std::min(need[0], room * 2 / 3), 80}));
 }
 
 void FindWindow::showCount() {

@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class MatchDelegate;
 
 namespace quarnel {
 class FindTableModel;
@@ -91,6 +92,8 @@ private:
     void outOfMemory(quint64 serial, const QString& what);
     void sayOutOfMemory(const QString& what);
     void showCount();
+    // Columns as wide as a sample of the rows shown needs, the name taking what is left.
+    void sizeColumns();
     [[nodiscard]] quarnel::FindQuery query() const;
 
     QLineEdit* m_filter = nullptr;
@@ -103,6 +106,8 @@ private:
     bool m_placed = false;
     QByteArray m_sourceFile; // placed by the user, or beside the main window already
     quarnel::FindTableModel* m_model = nullptr;
+    MatchDelegate* m_matches = nullptr;
+    bool m_columnsSized = false; // by the user (remembered), or from the first result
 
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;
     bool m_whole = true;

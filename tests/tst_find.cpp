@@ -13,6 +13,7 @@
 #include "generator.h"
 #include "search/findwindow.h"
 #include "search/form2.h"
+#include "search/matchdelegate.h"
 #include "testsupport.h"
 
 #include <QAbstractItemModelTester>
@@ -119,6 +120,8 @@ private Q_SLOTS:
     void cellMenuWritesACondition();
     void csvFields_data();
     void csvFields();
+    void matchesShown();
+    void nameTakesTheRoom();
     void saveFound_data();
     void saveFound();
     void saveRefusedOrFailed();
@@ -850,6 +853,40 @@ void TestFind::csvFields() {
     QFETCH(QString, field);
     QFETCH(QByteArray, written);
     QCOMPARE(quarnel::csvField(field), written);
+}
+
+void TestFind::matchesShown() {
+    using Ranges = QList<std::pair<qsizetype, qsizetype>>;
+    QCOMPARE(MatchDelegate::matchesIn(QStringLiteral("Super Mario Kart, Mario"),
+                                      {QStringLiteral("mario"), QStringLiteral("kart")},
+                                      Qt::CaseInsensitive),
+             (Ranges{{6, 5}, {12, 4}, {18, 5}}));
+    QCOMPARE(MatchDelegate::matchesIn(QStringLiteral("Super Mario"), {QStringLiteral("mario")},
+                                      Qt::CaseSensitive),
+             Ranges());
+}
+
+// The name column takes the room the empty columns do not need.
+void TestFind::nameTakesTheRoom() {
+    QSettings(QStringLiteral("quarnel"), QStringLiteral("quarnel")).remove(QStringLiteral("find"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(
+        path,
+        catalogueBytes({QStringLiteral("Pok\u00e9mon - Gold Version\t\t\t\t\t"),
+                        QStringLiteral("Another game\t\t\t\t\t")})));
+    Form1 w(path);
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 2 records"));
+    QHeaderView* header =
+        find->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
+    const QFontMetrics metrics(find->font());
+    QVERIFY(header->sectionSize(0) > metrics.horizontalAdvance(QStringLiteral(
+                                         "Pok\u00e9mon - Gold Version")));
+    for (int f = 1; f < quarnel::FieldCount - 1; ++f)
+        QVERIFY(header->sectionSize(f) < header->sectionSize(0));
 }
 
 void TestFind::saveFound_data() {
