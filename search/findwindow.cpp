@@ -544,30 +544,37 @@ void FindWindow::copyChosenRecords() {
 void FindWindow::sizeColumns() {
     const QFontMetrics metrics(m_table->font());
     QHeaderView* header = m_table->horizontalHeader();
+    const QFontMetrics headerMetrics(header->font());
     // Before the window is first laid out its table has no width yet: the window's then.
     const int room = std::max(m_table->viewport()->width(), width() - 40);
     const int rows = m_model->rowCount();
-    constexpr int samples = 100;
+    const int samples = std::min(rows, 100);
+    constexpr int margins = 24;                     // a cell's, and the sort indicator's
+    std::array<int, quarnel::FieldCount> caption{}; // never less: a caption shows whole
     std::array<int, quarnel::FieldCount> need{};
     for (int f = 0; f < quarnel::FieldCount; ++f) {
-        need[std::size_t(f)] = metrics.horizontalAdvance(
-            m_model->headerData(f, Qt::Horizontal, Qt::DisplayRole).toString());
-        for (int k = 0; k < std::min(rows, samples); ++k) {
-            const int row = int(qint64(rows) * k / std::min(rows, samples));
-            const QString text = m_model->index(row, f).data().toString().left(80);
-            need[std::size_t(f)] = std::max(need[std::size_t(f)], metrics.horizontalAdvance(text));
+        const auto i = std::size_t(f);
+        caption[i] = headerMetrics.horizontalAdvance(
+                         m_model->headerData(f, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                     margins;
+        need[i] = caption[i];
+        for (int k = 0; k < samples; ++k) {
+            const QString text =
+                m_model->index(int(qint64(rows) * k / samples), f).data().toString();
+            need[i] = std::max(need[i], metrics.horizontalAdvance(text.left(80)) + margins);
         }
-        need[std::size_t(f)] += 24; // the cell's margins and the sort indicator
     }
     // Each other column as wide as it needs, at most a quarter of the room; the name what
     // is left, at least what it needs up to two thirds of the room (the rest scrolls).
     int others = 0;
     for (int f = 1; f < quarnel::FieldCount; ++f) {
-        const int width = std::min(need[std::size_t(f)], std::max(room / 4, 60));
+        const auto i = std::size_t(f);
+        const int width = std::max(caption[i], std::min(need[i], std::max(room / 4, 60)));
         header->resizeSection(f, width);
         others += width;
     }
-    header->resizeSection(0, std::max({room - others, std::min(need[0], room * 2 / 3), 80}));
+    header->resizeSection(0,
+                          std::max({room - others, std::min(need[0], room * 2 / 3), caption[0]}));
 }
 
 void FindWindow::showCount() {

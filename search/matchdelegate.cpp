@@ -82,6 +82,8 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   [](const QTextLayout::FormatRange& r) { return r.start < 1; }),
                    bold.end());
     }
+    // Cut at the right as the other cells are, with "…".
+    line = metrics.elidedText(line, Qt::ElideRight, area.width());
     QTextLayout layout(line, opt.font);
     QTextOption textOption;
     textOption.setWrapMode(QTextOption::NoWrap);
