@@ -512,8 +512,8 @@ QByteArrayView Catalogue::rawLine(qsizetype row) const {
     const char* const start = m_bytes.data() + lineStart(row);
     // A long line's name may be past the index's reach: its line end is found from its
     // last indexed field's end.
-    const char* const from = isLong(row) ? rawFields(row).back().data() + rawFields(row).back().size()
-                                         : nameEnd(start);
+    const char* const from =
+        isLong(row) ? rawFields(row).back().data() + rawFields(row).back().size() : nameEnd(start);
     return QByteArrayView(start, textEnd(start, from) - start);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 
 namespace quarnel {
 
@@ -28,13 +29,37 @@ QCollator sameCollator(const QCollator& model) {
 // decoded would cost more memory than the rows of the whole file. Plain ASCII, by far the
 // most common, is widened in place; other text goes through the store's decoder. One for
 // each thread.
+// What a key's byte says beside a rank: the text ended there, or the key cannot tell.
+constexpr unsigned char keyEnd = 0;
+constexpr unsigned char keyUnknown = 0xFF;
+
+// The order of two keys: <0 or >0 where they decide it, 0 where the text must.
+int compareKeys(quint64 a, quint64 b) {
+    for (int shift = 56; shift >= 0; shift -= 8) {
+        const auto x = static_cast<unsigned char>(a >> shift);
+        const auto y = static_cast<unsigned char>(b >> shift);
+        if (x == keyUnknown || y == keyUnknown)
+            return 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == keyEnd)
+            return 0; // equal as far as ranks go: the text's accents and case decide
+    }
+    return 0;
+}
+
 class RowLess {
 public:
-    RowLess(const Catalogue& catalogue, Field field, bool descending, const QCollator& model)
+    RowLess(const Catalogue& catalogue, Field field, bool descending, const QCollator& model,
+            const SortKeys* keys = nullptr)
         : m_catalogue(catalogue), m_field(field), m_descending(descending),
-          m_collator(sameCollator(model)) {}
+          m_collator(sameCollator(model)), m_keys(keys) {}
 
     bool operator()(qsizetype a, qsizetype b) {
+        if (m_keys) {
+            if (const int c = compareKeys((*m_keys)[std::size_t(a)], (*m_keys)[std::size_t(b)]))
+                return m_descending ? c > 0 : c < 0;
+        }
         const QStringView ka = key(a, m_a, m_aText), kb = key(b, m_b, m_bText);
         if (m_field == Field::Date) {
             // Dates as dates; those that cannot be read after the rest either way round.
@@ -74,11 +99,76 @@ private:
     Field m_field;
     bool m_descending;
     QCollator m_collator;
+    const SortKeys* m_keys;
     QVarLengthArray<char16_t, 256> m_a, m_b;
     QString m_aText, m_bText;
 };
 
+// The rank of each printable ASCII character in the collation's first level, 1 upwards
+// (characters it holds equal, such as a letter's two cases, share one), asked of the
+// collator itself; digits and the rest cannot be ranked alone.
+std::array<unsigned char, 128> asciiRanks(const QCollator& model) {
+    QCollator collator = sameCollator(model);
+    std::vector<char16_t> chars;
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        if (c < u'0' || c > u'9')
+            chars.push_back(c);
+    }
+    const auto cmp = [&](char16_t a, char16_t b) {
+        return collator.compare(QStringView(&a, 1), QStringView(&b, 1));
+    };
+    std::stable_sort(chars.begin(), chars.end(),
+                     [&](char16_t a, char16_t b) { return cmp(a, b) < 0; });
+    std::array<unsigned char, 128> rank{};
+    rank.fill(keyUnknown);
+    unsigned char next = 0;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (i == 0 || cmp(chars[i - 1], chars[i]) != 0)
+            ++next;
+        rank[chars[i]] = next;
+    }
+    return rank;
+}
+
 } // namespace
+
+std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
+                                     const QCollator& collator, const std::atomic<bool>* stop,
+                                     unsigned workers) {
+    const std::array<unsigned char, 128> rank = asciiRanks(collator);
+    const qsizetype rows = catalogue.size();
+    SortKeys keys(std::size_t(rows), 0);
+    const unsigned parts = partsFor(rows, workers, 100'000);
+    runInParts(parts, [&](unsigned part) {
+        const qsizetype to = rows * (part + 1) / parts;
+        for (qsizetype row = rows * part / parts; row < to; ++row) {
+            if ((row & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
+                return;
+            const QByteArrayView raw =
+                field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
+            quint64 key = 0;
+            int shift = 56;
+            for (qsizetype i = 0; shift >= 0; ++i, shift -= 8) {
+                unsigned char r = keyEnd;
+                if (i < raw.size()) {
+                    const auto byte = static_cast<unsigned char>(raw[i]);
+                    r = byte < 0x80 ? rank[byte] : keyUnknown;
+                }
+                key |= quint64(r) << shift;
+                if (r == keyEnd || r == keyUnknown) {
+                    // What follows cannot be told: the text decides from here on.
+                    for (shift -= 8; shift >= 0; shift -= 8)
+                        key |= quint64(keyUnknown) << shift;
+                    break;
+                }
+            }
+            keys[std::size_t(row)] = key;
+        }
+    });
+    if (stop && stop->load())
+        return std::nullopt;
+    return keys;
+}
 
 QCollator findCollator() {
     // The C and POSIX locales have no collation of their own but code points ("Doom 10"
@@ -95,7 +185,11 @@ QCollator findCollator() {
 
 std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
                                 bool descending, const QCollator& collator,
-                                const std::atomic<bool>* stop, unsigned workers) {
+                                const std::atomic<bool>* stop, unsigned workers,
+                                const SortKeys* keys) {
+    if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
+        keys = nullptr; // dates sort as dates
+
     const qsizetype count = qsizetype(rows.size());
     const unsigned parts = partsFor(count, workers, 50'000);
     const auto stopping = [stop] { return stop && stop->load(std::memory_order_relaxed); };
@@ -104,7 +198,7 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     for (unsigned p = 0; p <= parts; ++p)
         bounds[p] = count * p / parts;
     runInParts(parts, [&](unsigned part) {
-        RowLess less(catalogue, field, descending, collator);
+        RowLess less(catalogue, field, descending, collator, keys);
         std::stable_sort(rows.begin() + std::ptrdiff_t(bounds[part]),
                          rows.begin() + std::ptrdiff_t(bounds[part + 1]),
                          [&](qsizetype a, qsizetype b) {
@@ -119,7 +213,7 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     // equal keys the earlier part comes first, so equal rows keep their order.
     RowList merged(rows.size(), 0);
     const qsizetype piece = std::max<qsizetype>(count / qsizetype(parts), 1);
-    RowLess splitLess(catalogue, field, descending, collator);
+    RowLess splitLess(catalogue, field, descending, collator, keys);
     while (bounds.size() > 2) {
         struct Task {
             qsizetype a0, a1, b0, b1, out; // one piece: rows [a0, a1) and [b0, b1)
@@ -154,7 +248,7 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
             if (stopping())
                 return;
             const Task& task = tasks[t];
-            RowLess less(catalogue, field, descending, collator);
+            RowLess less(catalogue, field, descending, collator, keys);
             const auto at = [&](qsizetype i) { return rows.begin() + std::ptrdiff_t(i); };
             std::merge(at(task.a0), at(task.a1), at(task.b0), at(task.b1),
                        merged.begin() + std::ptrdiff_t(task.out), std::ref(less));

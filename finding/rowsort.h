@@ -15,10 +15,23 @@ namespace quarnel {
 // before "Doom 10"); rows of equal value keep the order they came in. Descending reverses
 // the order of values, not of equal rows. Runs in parts on several threads; nothing when
 // stop was set before the end. workers = 0: one part for each core the process may use.
+// Compact sort keys of one text column, 8 bytes a record: the collation rank of each of the
+// first characters of plain ASCII text, so that most comparisons end on them without the
+// field being read. A key says where it cannot decide (a digit, which sorts by its number,
+// any other character, or the end of what it holds): there the text is compared. Made in
+// parts on several threads; nothing when stop was set before the end.
+using SortKeys = std::vector<quint64>;
+[[nodiscard]] std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
+                                                   const QCollator& collator,
+                                                   const std::atomic<bool>* stop = nullptr,
+                                                   unsigned workers = 0);
+
+// keys (of the same catalogue, field and collator, made by makeSortKeys) speed the sort up;
+// the order is the same without them.
 [[nodiscard]] std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
                                               bool descending, const QCollator& collator,
                                               const std::atomic<bool>* stop = nullptr,
-                                              unsigned workers = 0);
+                                              unsigned workers = 0, const SortKeys* keys = nullptr);
 
 // The collator the Find window sorts with: the user's locale, numbers by value, case
 // ignored as far as the locale allows.

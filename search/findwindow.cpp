@@ -205,6 +205,12 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
         chosen >= 0 && m_catalogue ? std::optional(std::pair(m_catalogue, chosen)) : std::nullopt;
     m_catalogue = std::move(catalogue);
     m_doneRows.reset();
+    {
+        // The old catalogue's keys are of no use any more: their memory goes back now.
+        const std::lock_guard lock(m_sortKeys->mutex);
+        m_sortKeys->catalogue.reset();
+        m_sortKeys->keys = {};
+    }
     // Never a row of the old catalogue, not even until the new one is filtered.
     m_model->setRows(m_catalogue, nullptr);
     refresh();
@@ -313,8 +319,28 @@ void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
     // In the file's order the table shares the found positions.
     std::shared_ptr<const quarnel::RowList> shown = matched;
     if (matched && !stop->load() && column >= 0) {
-        auto sorted = quarnel::sortRows(*catalogue, *matched, quarnel::Field(column), descending,
-                                        collator, stop.get());
+        const auto field = quarnel::Field(column);
+        std::shared_ptr<const quarnel::SortKeys> keys;
+        const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
+        {
+            const std::lock_guard lock(cache->mutex);
+            if (cache->catalogue.lock() == catalogue)
+                keys = cache->keys[std::size_t(column)];
+        }
+        // Worth making for a column sorted at all: each key is looked at many times.
+        if (!keys && field != quarnel::Field::Date && matched->size() > 1000) {
+            if (auto made = quarnel::makeSortKeys(*catalogue, field, collator, stop.get())) {
+                keys = std::make_shared<const quarnel::SortKeys>(std::move(*made));
+                const std::lock_guard lock(cache->mutex);
+                if (cache->catalogue.lock() != catalogue) {
+                    cache->catalogue = catalogue;
+                    cache->keys = {};
+                }
+                cache->keys[std::size_t(column)] = keys;
+            }
+        }
+        auto sorted = quarnel::sortRows(*catalogue, *matched, field, descending, collator,
+                                        stop.get(), 0, keys.get());
         shown = sorted ? std::make_shared<const quarnel::RowList>(std::move(*sorted)) : nullptr;
     }
     QMetaObject::invokeMethod(

@@ -4,12 +4,15 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueowner.h"
 #include "finding/fieldfilter.h"
+#include "finding/rowsort.h"
 #include "finding/savefound.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -121,6 +124,15 @@ private:
     std::shared_ptr<const quarnel::RowList> m_doneRows;
     int m_sortColumn = -1;
     bool m_descending = false;
+
+    // The compact sort keys of each column, kept while the catalogue is the same; shared
+    // with the jobs, which make them the first time a column is sorted.
+    struct SortKeyCache {
+        std::mutex mutex;
+        std::weak_ptr<const quarnel::Catalogue> catalogue;
+        std::array<std::shared_ptr<const quarnel::SortKeys>, quarnel::FieldCount> keys;
+    };
+    std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
 
     std::vector<std::pair<quint64, std::jthread>> m_jobs;
     std::shared_ptr<std::atomic<bool>> m_stop;

@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void readingDates_data();
     void readingDates();
     void sortingDates();
+    void sortKeysKeepTheOrder_data();
+    void sortKeysKeepTheOrder();
     void sortingInEveryLocale_data();
     void sortingInEveryLocale();
     void partsGiveTheSimpleResult_data();
@@ -327,6 +330,55 @@ void TestFind::sortingDates() {
             names += c.name(r);
         QCOMPARE(names, descending ? QStringLiteral("kaeibhcgfdj") : QStringLiteral("fgchbieakjd"));
     }
+}
+
+void TestFind::sortKeysKeepTheOrder_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("descending");
+    for (const bool descending : {false, true}) {
+        QTest::addRow("C%s", descending ? ", descending" : "") << QLocale::c() << descending;
+        QTest::addRow("en_US%s", descending ? ", descending" : "")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << descending;
+        QTest::addRow("de_DE%s", descending ? ", descending" : "")
+            << QLocale(QLocale::German, QLocale::Germany) << descending;
+    }
+}
+
+// Sorting on the compact keys gives the order sorting on the text gives, for names of
+// letters of both cases, digits, spaces, punctuation and accented letters.
+void TestFind::sortKeysKeepTheOrder() {
+    QFETCH(QLocale, locale);
+    QFETCH(bool, descending);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const quint32 seed = 20261224;
+    QRandomGenerator rng(seed);
+    const QString alphabet =
+        QStringLiteral("aAbBcCzZ  09-_.,'!&()[]:/\u00e9\u00c9\u00fc\u00df\u00f8");
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i) {
+        QString name;
+        const int length = 1 + int(rng.bounded(12u));
+        for (int k = 0; k < length; ++k)
+            name += alphabet[int(rng.bounded(quint32(alphabet.size())))];
+        if (rng.bounded(4u) == 0)
+            name = QStringLiteral("Doom") + name; // many sharing a start
+        lines << name + QStringLiteral("\tc");
+    }
+    const Catalogue c = catalogueOf(lines);
+    const QCollator collator = quarnel::findCollator();
+    const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator, nullptr, 3);
+    QVERIFY(keys);
+    quarnel::RowList all;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        all.push_back(quint32(r));
+    const auto plain =
+        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 1);
+    const auto keyed =
+        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 4, &*keys);
+    QLocale::setDefault(before);
+    QVERIFY(plain && keyed);
+    QVERIFY2(*plain == *keyed, qPrintable(QStringLiteral("seed %1").arg(seed)));
 }
 
 void TestFind::sortingInEveryLocale_data() {
@@ -871,10 +923,8 @@ void TestFind::nameTakesTheRoom() {
     QSettings(QStringLiteral("quarnel"), QStringLiteral("quarnel")).remove(QStringLiteral("find"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    QVERIFY(writeFile(
-        path,
-        catalogueBytes({QStringLiteral("Pok\u00e9mon - Gold Version\t\t\t\t\t"),
-                        QStringLiteral("Another game\t\t\t\t\t")})));
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Pok\u00e9mon - Gold Version\t\t\t\t\t"),
+                                            QStringLiteral("Another game\t\t\t\t\t")})));
     Form1 w(path);
     QVERIFY(showActive(&w));
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
@@ -883,8 +933,8 @@ void TestFind::nameTakesTheRoom() {
     QHeaderView* header =
         find->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
     const QFontMetrics metrics(find->font());
-    QVERIFY(header->sectionSize(0) > metrics.horizontalAdvance(QStringLiteral(
-                                         "Pok\u00e9mon - Gold Version")));
+    QVERIFY(header->sectionSize(0) >
+            metrics.horizontalAdvance(QStringLiteral("Pok\u00e9mon - Gold Version")));
     for (int f = 1; f < quarnel::FieldCount - 1; ++f)
         QVERIFY(header->sectionSize(f) < header->sectionSize(0));
 }
