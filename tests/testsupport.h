@@ -28,6 +28,20 @@ inline QStringList detailBoxes(const QObject& window) {
     return out;
 }
 
+// A catalogue file's bytes: the usual header, then the records given as their fields,
+// TAB-separated, in UTF-8, each ended by CR LF.
+[[nodiscard]] inline QByteArray catalogueBytes(const QStringList& records) {
+    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
+    for (const QString& r : records)
+        bytes += r.toUtf8() + "\r\n";
+    return bytes;
+}
+
+// The same, read as a catalogue.
+[[nodiscard]] inline quarnel::Catalogue catalogueFrom(const QStringList& records) {
+    return quarnel::Catalogue::fromBytes(QByteArrayView(catalogueBytes(records)));
+}
+
 [[nodiscard]] inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();

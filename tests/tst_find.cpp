@@ -43,21 +43,6 @@ using quarnel::FindQuery;
 
 namespace {
 
-// A catalogue of records given as their fields, TAB-separated, in UTF-8.
-Catalogue catalogueOf(const QStringList& records) {
-    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
-    for (const QString& r : records)
-        bytes += r.toUtf8() + "\r\n";
-    return Catalogue::fromBytes(QByteArrayView(bytes));
-}
-
-QByteArray catalogueBytes(const QStringList& records) {
-    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
-    for (const QString& r : records)
-        bytes += r.toUtf8() + "\r\n";
-    return bytes;
-}
-
 using quarnel::simplyFound;
 
 [[nodiscard]] bool showActive(QWidget* window) {
@@ -246,7 +231,7 @@ void TestFind::matching() {
     QFETCH(bool, matchCase);
     QFETCH(bool, matchAccents);
     QFETCH(bool, matches);
-    const Catalogue c = catalogueOf({record});
+    const Catalogue c = catalogueFrom({record});
     QCOMPARE(c.size(), 1);
     const FindQuery query{filter, field, matchCase, matchAccents};
     QCOMPARE(quarnel::FieldMatcher(query, c).matches(0), matches);
@@ -310,12 +295,12 @@ void TestFind::readingDates() {
 
 void TestFind::sortingDates() {
     const Catalogue c =
-        catalogueOf({QStringLiteral("a\t\t\t\t\t19??"), QStringLiteral("b\t\t\t\t\t1995"),
-                     QStringLiteral("c\t\t\t\t\t01.01.1986"), QStringLiteral("d\t\t\t\t\tsoon"),
-                     QStringLiteral("e\t\t\t\t\t199?"), QStringLiteral("f\t\t\t\t\t1958"),
-                     QStringLiteral("g\t\t\t\t\t01.01.1985"), QStringLiteral("h\t\t\t\t\t198?"),
-                     QStringLiteral("i\t\t\t\t\t1999"), QStringLiteral("j\t\t\t\t\t"),
-                     QStringLiteral("k\t\t\t\t\t2001-02-21")});
+        catalogueFrom({QStringLiteral("a\t\t\t\t\t19??"), QStringLiteral("b\t\t\t\t\t1995"),
+                       QStringLiteral("c\t\t\t\t\t01.01.1986"), QStringLiteral("d\t\t\t\t\tsoon"),
+                       QStringLiteral("e\t\t\t\t\t199?"), QStringLiteral("f\t\t\t\t\t1958"),
+                       QStringLiteral("g\t\t\t\t\t01.01.1985"), QStringLiteral("h\t\t\t\t\t198?"),
+                       QStringLiteral("i\t\t\t\t\t1999"), QStringLiteral("j\t\t\t\t\t"),
+                       QStringLiteral("k\t\t\t\t\t2001-02-21")});
     quarnel::RowList all;
     for (qsizetype r = 0; r < c.size(); ++r)
         all.push_back(quint32(r));
@@ -365,7 +350,7 @@ void TestFind::sortKeysKeepTheOrder() {
             name = QStringLiteral("Doom") + name; // many sharing a start
         lines << name + QStringLiteral("\tc");
     }
-    const Catalogue c = catalogueOf(lines);
+    const Catalogue c = catalogueFrom(lines);
     const QCollator collator = quarnel::findCollator();
     const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator, nullptr, 3);
     QVERIFY(keys);
@@ -394,9 +379,9 @@ void TestFind::sortingInEveryLocale() {
     QFETCH(QLocale, locale);
     const QLocale before;
     QLocale::setDefault(locale);
-    const Catalogue c =
-        catalogueOf({QStringLiteral("Zelda"), QStringLiteral("Doom 10"), QStringLiteral("\u00c1bc"),
-                     QStringLiteral("Doom 2"), QStringLiteral("abd")});
+    const Catalogue c = catalogueFrom({QStringLiteral("Zelda"), QStringLiteral("Doom 10"),
+                                       QStringLiteral("\u00c1bc"), QStringLiteral("Doom 2"),
+                                       QStringLiteral("abd")});
     const auto sorted = quarnel::sortRows(c, quarnel::RowList{0, 1, 2, 3, 4}, quarnel::Field::Name,
                                           false, quarnel::findCollator(), nullptr, 1);
     QLocale::setDefault(before);
@@ -462,7 +447,7 @@ void TestFind::hugeFieldIsMatchedInPieces() {
     huge[0] = QChar(0xE9); // not ASCII: the decoding way
     const qsizetype at = (1 << 20) - 3;
     huge.replace(at, 7, QStringLiteral("needlé!"));
-    const Catalogue c = catalogueOf({QStringLiteral("Big\t") + huge});
+    const Catalogue c = catalogueFrom({QStringLiteral("Big\t") + huge});
     QVERIFY(
         quarnel::FieldMatcher(FindQuery{QStringLiteral("NEEDLE"), -1, false, false}, c).matches(0));
     QVERIFY(!quarnel::FieldMatcher(FindQuery{QStringLiteral("needlex"), -1, false, false}, c)
@@ -495,7 +480,7 @@ void TestFind::sorting() {
     QFETCH(bool, descending);
     QFETCH(QList<int>, expected);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const Catalogue c = catalogueOf(records);
+    const Catalogue c = catalogueFrom(records);
     quarnel::RowList rows(std::size_t(c.size()));
     for (std::size_t i = 0; i < rows.size(); ++i)
         rows[i] = quint32(i);
@@ -537,7 +522,7 @@ void TestFind::modelIsSound() {
                        QStringLiteral("How to fix it"), QStringLiteral("s"), QStringLiteral("d")});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto c = std::make_shared<const Catalogue>(
-        catalogueOf({QStringLiteral("A\tB\tC\tD\tE\tF"), QStringLiteral("G\tH")}));
+        catalogueFrom({QStringLiteral("A\tB\tC\tD\tE\tF"), QStringLiteral("G\tH")}));
     model.setRows(c, quarnel::RowList{1, 0});
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 6);

@@ -32,13 +32,6 @@ using quarnel::CatalogueOwner;
 
 namespace {
 
-QByteArray catalogueBytes(const QStringList& lines) {
-    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
-    for (const QString& line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    return bytes;
-}
-
 QStringList namesOf(const quarnel::Catalogue& catalogue) {
     QStringList names;
     for (qsizetype r = 0; r < catalogue.size(); ++r)
