@@ -183,6 +183,32 @@ QCollator findCollator() {
     return collator;
 }
 
+std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows, Field field,
+                                 bool descending, const QCollator& collator, std::size_t count,
+                                 const std::atomic<bool>* stop, const SortKeys* keys) {
+    if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
+        keys = nullptr;
+    RowLess less(catalogue, field, descending, collator, keys);
+    // Equal rows in the order they came, as the stable sort keeps them: rows come in file
+    // order, so by their positions.
+    std::size_t compared = 0;
+    bool stopped = false;
+    const auto before = [&](quint32 a, quint32 b) {
+        if ((++compared & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
+            stopped = true;
+        if (stopped)
+            return false;
+        if (less(a, b))
+            return true;
+        return !less(b, a) && a < b;
+    };
+    RowList first(std::min(count, rows.size()));
+    std::partial_sort_copy(rows.begin(), rows.end(), first.begin(), first.end(), before);
+    if (stopped)
+        return std::nullopt;
+    return first;
+}
+
 std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
                                 bool descending, const QCollator& collator,
                                 const std::atomic<bool>* stop, unsigned workers,

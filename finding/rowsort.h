@@ -33,6 +33,14 @@ using SortKeys = std::vector<quint64>;
                                               const std::atomic<bool>* stop = nullptr,
                                               unsigned workers = 0, const SortKeys* keys = nullptr);
 
+// The first count rows of what sortRows would give, in that order, found without sorting
+// the rest: a sorted table's first screen before the whole order is done.
+[[nodiscard]] std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows,
+                                               Field field, bool descending,
+                                               const QCollator& collator, std::size_t count,
+                                               const std::atomic<bool>* stop = nullptr,
+                                               const SortKeys* keys = nullptr);
+
 // The collator the Find window sorts with: the user's locale, numbers by value, case
 // ignored as far as the locale allows.
 [[nodiscard]] QCollator findCollator();

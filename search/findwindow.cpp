@@ -43,6 +43,9 @@ QSettings settings() {
 
 // Below this many rows a sort is over before a busy cursor could be seen.
 constexpr std::size_t busyRows = 50'000;
+// From this many rows a sorted table shows its first rows before the whole order is done.
+constexpr std::size_t firstScreenFrom = 200'000;
+constexpr std::size_t firstScreenRows = 500;
 
 } // namespace
 
@@ -339,6 +342,28 @@ void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
                 cache->keys[std::size_t(column)] = keys;
             }
         }
+        // A large table shows its first screen first, the rest in the file's order until
+        // the whole order is done.
+        if (matched->size() >= firstScreenFrom) {
+            if (auto first = quarnel::firstRows(*catalogue, *matched, field, descending, collator,
+                                                firstScreenRows, stop.get(), keys.get())) {
+                auto interim = std::make_shared<quarnel::RowList>(std::move(*first));
+                std::vector<quint32> taken(interim->begin(), interim->end());
+                std::sort(taken.begin(), taken.end());
+                interim->reserve(matched->size());
+                for (const quint32 row : *matched) {
+                    if (!std::binary_search(taken.begin(), taken.end(), row))
+                        interim->push_back(row);
+                }
+                std::shared_ptr<const quarnel::RowList> partial = std::move(interim);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, serial, want, matched, partial] {
+                        finishJob(serial, want, matched, partial, true);
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
         auto sorted = quarnel::sortRows(*catalogue, *matched, field, descending, collator,
                                         stop.get(), 0, keys.get());
         shown = sorted ? std::make_shared<const quarnel::RowList>(std::move(*sorted)) : nullptr;
@@ -348,13 +373,17 @@ void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
         Qt::QueuedConnection);
 }
 
-void FindWindow::outOfMemory(quint64 serial, const QString& what) {
+void FindWindow::forgetJob(quint64 serial) {
     for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
         if (it->first == serial) {
-            m_jobs.erase(it);
+            m_jobs.erase(it); // its last step was to send what is handled now
             break;
         }
     }
+}
+
+void FindWindow::outOfMemory(quint64 serial, const QString& what) {
+    forgetJob(serial);
     if (serial == m_serial)
         m_shownSerial = serial; // nothing more is coming
     unsetCursor();
@@ -370,15 +399,18 @@ void FindWindow::sayOutOfMemory(const QString& what) {
 
 void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
                            std::shared_ptr<const quarnel::RowList> matched,
-                           std::shared_ptr<const quarnel::RowList> shown) {
-    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
-        if (it->first == serial) {
-            m_jobs.erase(it); // its last step was to send this
-            break;
-        }
-    }
-    if (serial != m_serial || !matched || !shown)
+                           std::shared_ptr<const quarnel::RowList> shown, bool firstScreen) {
+    if (serial != m_serial || !matched || !shown) {
+        if (!firstScreen)
+            forgetJob(serial);
         return; // typed past: never shown
+    }
+    if (firstScreen) {
+        // The sorted first screen while the rest is ordered: shown, the job goes on.
+        m_model->setRows(m_catalogue, std::move(shown));
+        return;
+    }
+    forgetJob(serial);
     m_shownSerial = serial;
     m_matches->setQuery(query);
     m_doneQuery = std::move(query);

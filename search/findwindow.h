@@ -75,9 +75,11 @@ protected:
 private:
     // Starts filtering (when the filter changed) and sorting for what the controls say.
     void refresh();
+    // firstScreen: only the first rows are in their order yet; the job goes on.
     void finishJob(quint64 serial, quarnel::FindQuery query,
                    std::shared_ptr<const quarnel::RowList> matched,
-                   std::shared_ptr<const quarnel::RowList> shown);
+                   std::shared_ptr<const quarnel::RowList> shown, bool firstScreen = false);
+    void forgetJob(quint64 serial);
     void headerClicked(int section);
     void chooseCurrent();
     void copyChosen();

@@ -361,9 +361,14 @@ void TestFind::sortKeysKeepTheOrder() {
         quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 1);
     const auto keyed =
         quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 4, &*keys);
+    // The first screen alone, found before the whole order: the same rows.
+    const auto first = quarnel::firstRows(c, all, quarnel::Field::Name, descending, collator, 100,
+                                          nullptr, &*keys);
     QLocale::setDefault(before);
-    QVERIFY(plain && keyed);
+    QVERIFY(plain && keyed && first);
     QVERIFY2(*plain == *keyed, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    QVERIFY2(*first == quarnel::RowList(plain->begin(), plain->begin() + 100),
+             qPrintable(QStringLiteral("seed %1").arg(seed)));
 }
 
 void TestFind::sortingInEveryLocale_data() {
