@@ -209,6 +209,38 @@ std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows
     return first;
 }
 
+std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
+                                     const std::vector<bool>& within, Field field,
+                                     bool descending, const QCollator& collator,
+                                     const std::atomic<bool>* stop, const SortKeys* keys) {
+    RowList rows;
+    if (within.empty()) {
+        rows = order;
+    } else {
+        for (const quint32 row : order) {
+            if (within[row])
+                rows.push_back(row);
+        }
+    }
+    if (!descending)
+        return rows;
+    // Backwards, then each run of equal values forwards again: equal rows keep file order.
+    std::reverse(rows.begin(), rows.end());
+    if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
+        keys = nullptr;
+    RowLess less(catalogue, field, false, collator, keys);
+    std::size_t runStart = 0;
+    for (std::size_t i = 1; i <= rows.size(); ++i) {
+        if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
+        if (i == rows.size() || less(rows[i], rows[i - 1])) {
+            std::reverse(rows.begin() + std::ptrdiff_t(runStart), rows.begin() + std::ptrdiff_t(i));
+            runStart = i;
+        }
+    }
+    return rows;
+}
+
 std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
                                 bool descending, const QCollator& collator,
                                 const std::atomic<bool>* stop, unsigned workers,

@@ -41,6 +41,15 @@ using SortKeys = std::vector<quint64>;
                                                const std::atomic<bool>* stop = nullptr,
                                                const SortKeys* keys = nullptr);
 
+// What sortRows would give for the rows marked in `within` (a flag a record, or every
+// record when empty), descending or not, read from order, the ascending sortRows of every
+// record: no comparison but where equal values meet, to keep their file order.
+[[nodiscard]] std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
+                                                   const std::vector<bool>& within, Field field,
+                                                   bool descending, const QCollator& collator,
+                                                   const std::atomic<bool>* stop = nullptr,
+                                                   const SortKeys* keys = nullptr);
+
 // The collator the Find window sorts with: the user's locale, numbers by value, case
 // ignored as far as the locale allows.
 [[nodiscard]] QCollator findCollator();

@@ -209,10 +209,12 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
     m_catalogue = std::move(catalogue);
     m_doneRows.reset();
     {
-        // The old catalogue's keys are of no use any more: their memory goes back now.
+        // The old catalogue's keys and orders are of no use any more: their memory goes
+        // back now.
         const std::lock_guard lock(m_sortKeys->mutex);
         m_sortKeys->catalogue.reset();
         m_sortKeys->keys = {};
+        m_sortKeys->orders = {};
     }
     // Never a row of the old catalogue, not even until the new one is filtered.
     m_model->setRows(m_catalogue, nullptr);
@@ -321,56 +323,94 @@ void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
     }
     // In the file's order the table shares the found positions.
     std::shared_ptr<const quarnel::RowList> shown = matched;
-    if (matched && !stop->load() && column >= 0) {
-        const auto field = quarnel::Field(column);
-        std::shared_ptr<const quarnel::SortKeys> keys;
-        const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
-        {
-            const std::lock_guard lock(cache->mutex);
-            if (cache->catalogue.lock() == catalogue)
-                keys = cache->keys[std::size_t(column)];
-        }
-        // Worth making for a column sorted at all: each key is looked at many times.
-        if (!keys && field != quarnel::Field::Date && matched->size() > 1000) {
-            if (auto made = quarnel::makeSortKeys(*catalogue, field, collator, stop.get())) {
-                keys = std::make_shared<const quarnel::SortKeys>(std::move(*made));
-                const std::lock_guard lock(cache->mutex);
-                if (cache->catalogue.lock() != catalogue) {
-                    cache->catalogue = catalogue;
-                    cache->keys = {};
-                }
-                cache->keys[std::size_t(column)] = keys;
-            }
-        }
-        // A large table shows its first screen first, the rest in the file's order until
-        // the whole order is done.
-        if (matched->size() >= firstScreenFrom) {
-            if (auto first = quarnel::firstRows(*catalogue, *matched, field, descending, collator,
-                                                firstScreenRows, stop.get(), keys.get())) {
-                auto interim = std::make_shared<quarnel::RowList>(std::move(*first));
-                std::vector<quint32> taken(interim->begin(), interim->end());
-                std::sort(taken.begin(), taken.end());
-                interim->reserve(matched->size());
-                for (const quint32 row : *matched) {
-                    if (!std::binary_search(taken.begin(), taken.end(), row))
-                        interim->push_back(row);
-                }
-                std::shared_ptr<const quarnel::RowList> partial = std::move(interim);
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, serial, want, matched, partial] {
-                        finishJob(serial, want, matched, partial, true);
-                    },
-                    Qt::QueuedConnection);
-            }
-        }
-        auto sorted = quarnel::sortRows(*catalogue, *matched, field, descending, collator,
-                                        stop.get(), 0, keys.get());
-        shown = sorted ? std::make_shared<const quarnel::RowList>(std::move(*sorted)) : nullptr;
-    }
+    if (matched && !stop->load() && column >= 0)
+        shown = sortFound(serial, want, catalogue, matched, quarnel::Field(column), descending,
+                          collator, stop);
     QMetaObject::invokeMethod(
         this, [this, serial, want, matched, shown] { finishJob(serial, want, matched, shown); },
         Qt::QueuedConnection);
+}
+
+std::shared_ptr<const quarnel::RowList>
+FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
+                      const std::shared_ptr<const quarnel::Catalogue>& catalogue,
+                      const std::shared_ptr<const quarnel::RowList>& matched, quarnel::Field field,
+                      bool descending, const QCollator& collator,
+                      const std::shared_ptr<std::atomic<bool>>& stop) {
+    const auto column = std::size_t(field);
+    const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
+    std::shared_ptr<const quarnel::SortKeys> keys;
+    std::shared_ptr<const quarnel::RowList> order;
+    {
+        const std::lock_guard lock(cache->mutex);
+        if (cache->catalogue.lock() == catalogue) {
+            keys = cache->keys[column];
+            order = cache->orders[column];
+        }
+    }
+    const auto keep = [&](auto what) {
+        const std::lock_guard lock(cache->mutex);
+        if (cache->catalogue.lock() != catalogue) {
+            cache->catalogue = catalogue;
+            cache->keys = {};
+            cache->orders = {};
+        }
+        what(*cache);
+    };
+    const bool everyRecord = qsizetype(matched->size()) == catalogue->size();
+    // The whole catalogue's order of this column, kept: a filter narrows it, and the other
+    // direction reads it backwards, without a sort. (Dates keep the unreadable last both
+    // ways, so they are sorted.)
+    if (order && field != quarnel::Field::Date) {
+        std::vector<bool> within;
+        if (!everyRecord) {
+            within.assign(std::size_t(catalogue->size()), false);
+            for (const quint32 row : *matched)
+                within[row] = true;
+        }
+        auto rows = quarnel::fromFullOrder(*catalogue, *order, within, field, descending, collator,
+                                           stop.get(), keys.get());
+        return rows ? std::make_shared<const quarnel::RowList>(std::move(*rows)) : nullptr;
+    }
+    // Worth making for a column sorted at all: each key is looked at many times.
+    if (!keys && field != quarnel::Field::Date && matched->size() > 1000) {
+        if (auto made = quarnel::makeSortKeys(*catalogue, field, collator, stop.get())) {
+            keys = std::make_shared<const quarnel::SortKeys>(std::move(*made));
+            keep([&](SortKeyCache& c) { c.keys[column] = keys; });
+        }
+    }
+    // A large table shows its first screen first, the rest in the file's order until the
+    // whole order is done.
+    if (matched->size() >= firstScreenFrom) {
+        if (auto first = quarnel::firstRows(*catalogue, *matched, field, descending, collator,
+                                            firstScreenRows, stop.get(), keys.get())) {
+            auto interim = std::make_shared<quarnel::RowList>(std::move(*first));
+            std::vector<quint32> taken(interim->begin(), interim->end());
+            std::sort(taken.begin(), taken.end());
+            interim->reserve(matched->size());
+            for (const quint32 row : *matched) {
+                if (!std::binary_search(taken.begin(), taken.end(), row))
+                    interim->push_back(row);
+            }
+            std::shared_ptr<const quarnel::RowList> partial = std::move(interim);
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial, want, matched, partial] {
+                    finishJob(serial, want, matched, partial, true);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    auto sorted = quarnel::sortRows(*catalogue, *matched, field, descending, collator, stop.get(),
+                                    0, keys.get());
+    if (!sorted)
+        return nullptr;
+    auto shown = std::make_shared<const quarnel::RowList>(std::move(*sorted));
+    // Kept when ascending over every record: the order every later filter and the other
+    // direction read from.
+    if (everyRecord && !descending && field != quarnel::Field::Date)
+        keep([&](SortKeyCache& c) { c.orders[column] = shown; });
+    return shown;
 }
 
 void FindWindow::forgetJob(quint64 serial) {

@@ -80,6 +80,14 @@ private:
                    std::shared_ptr<const quarnel::RowList> matched,
                    std::shared_ptr<const quarnel::RowList> shown, bool firstScreen = false);
     void forgetJob(quint64 serial);
+    // The found records in the order of field, from the column's kept order where there is
+    // one; on a job's thread.
+    std::shared_ptr<const quarnel::RowList>
+    sortFound(quint64 serial, const quarnel::FindQuery& want,
+              const std::shared_ptr<const quarnel::Catalogue>& catalogue,
+              const std::shared_ptr<const quarnel::RowList>& matched, quarnel::Field field,
+              bool descending, const QCollator& collator,
+              const std::shared_ptr<std::atomic<bool>>& stop);
     void headerClicked(int section);
     void chooseCurrent();
     void copyChosen();
@@ -133,6 +141,8 @@ private:
         std::mutex mutex;
         std::weak_ptr<const quarnel::Catalogue> catalogue;
         std::array<std::shared_ptr<const quarnel::SortKeys>, quarnel::FieldCount> keys;
+        // Every record in each column's ascending order, once it has been sorted whole.
+        std::array<std::shared_ptr<const quarnel::RowList>, quarnel::FieldCount> orders;
     };
     std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
 

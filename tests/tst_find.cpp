@@ -369,6 +369,22 @@ void TestFind::sortKeysKeepTheOrder() {
     QVERIFY2(*plain == *keyed, qPrintable(QStringLiteral("seed %1").arg(seed)));
     QVERIFY2(*first == quarnel::RowList(plain->begin(), plain->begin() + 100),
              qPrintable(QStringLiteral("seed %1").arg(seed)));
+    // From the kept ascending order of every record: every other record, either direction.
+    QLocale::setDefault(locale);
+    const auto up = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr, 2);
+    std::vector<bool> within(all.size(), false);
+    quarnel::RowList half;
+    for (std::size_t r = 0; r < all.size(); r += 2) {
+        within[r] = true;
+        half.push_back(quint32(r));
+    }
+    const auto fromOrder = quarnel::fromFullOrder(c, *up, within, quarnel::Field::Name, descending,
+                                                  collator, nullptr, &*keys);
+    const auto direct =
+        quarnel::sortRows(c, half, quarnel::Field::Name, descending, collator, nullptr, 1);
+    QLocale::setDefault(before);
+    QVERIFY(fromOrder && direct);
+    QVERIFY2(*fromOrder == *direct, qPrintable(QStringLiteral("seed %1").arg(seed)));
 }
 
 void TestFind::sortingInEveryLocale_data() {
