@@ -30,6 +30,12 @@ CatalogueOwner::CatalogueOwner(PendingLoad startup, Reader reader, QObject* pare
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &CatalogueOwner::fileMayHaveChanged);
     connect(m_settle, &QTimer::timeout, this, &CatalogueOwner::checkForChange);
+    m_progress = new QTimer(this);
+    m_progress->setInterval(250);
+    connect(m_progress, &QTimer::timeout, this, [this] {
+        const auto [done, total] = progress();
+        emit progressChanged(done, total);
+    });
     m_poll = new QTimer(this);
     m_poll->setInterval(1000);
     connect(m_poll, &QTimer::timeout, this, &CatalogueOwner::checkForChange);
@@ -127,6 +133,7 @@ void CatalogueOwner::startWanted() {
 void CatalogueOwner::runJob(Job job, std::function<LoadResult()> read) {
     const quint64 token = job.token;
     m_job = std::move(job);
+    m_progress->start();
     try {
         ++m_running;
         m_job->thread = std::jthread([this, token, read = std::move(read)] {
@@ -149,6 +156,7 @@ void CatalogueOwner::runJob(Job job, std::function<LoadResult()> read) {
 void CatalogueOwner::finish(quint64 token, LoadResult loaded) {
     Job job = std::move(*m_job);
     m_job.reset();
+    m_progress->stop();
     if (job.thread.joinable())
         job.thread.join(); // it has posted this: its end is near
     // The one rule: only the newest request's read is published.

@@ -97,6 +97,8 @@ signals:
     void catalogueChanged(std::shared_ptr<const quarnel::Catalogue> previous,
                           quarnel::CatalogueOwner::Change change);
     void stateChanged(quarnel::CatalogueOwner::State state);
+    // While a read runs, every few tenths of a second: its bytes read of the file's.
+    void progressChanged(qint64 done, qint64 total);
     // A requested read failed (error() says why); the published catalogue stays.
     void readFailed(quarnel::CatalogueOwner::Request request, const QString& shownPath);
 
@@ -144,6 +146,7 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer* m_settle = nullptr;
     QTimer* m_poll = nullptr; // for a name the watcher cannot take
+    QTimer* m_progress = nullptr;
     QElapsedTimer m_changingSince;
 };
 

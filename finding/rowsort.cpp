@@ -210,9 +210,9 @@ std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows
 }
 
 std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
-                                     const std::vector<bool>& within, Field field,
-                                     bool descending, const QCollator& collator,
-                                     const std::atomic<bool>* stop, const SortKeys* keys) {
+                                     const std::vector<bool>& within, Field field, bool descending,
+                                     const QCollator& collator, const std::atomic<bool>* stop,
+                                     const SortKeys* keys) {
     RowList rows;
     if (within.empty()) {
         rows = order;

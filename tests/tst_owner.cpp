@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -146,6 +147,7 @@ private Q_SLOTS:
     void searchDuringAReloadIsOfTheNewCatalogue();
     void reloadSelectsTheSameRecordOfTwins();
     void nothingPretendsToBeWholeWhileTheRestIsRead();
+    void progressWhileReading();
     void oneMessageAtATime();
     void writerThatNeverPausesIsShown();
     void nameThatIsNotTextIsRefused();
@@ -397,6 +399,32 @@ void TestOwner::nothingPretendsToBeWholeWhileTheRestIsRead() {
              whole.catalogue.name(whole.catalogue.size() - 1));
     QTRY_VERIFY(!count->text().contains(QStringLiteral("at least")));
     QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestOwner::progressWhileReading() {
+    QTemporaryDir dir;
+    const QString path = writeLarge(dir, "Large");
+    auto gate = std::make_shared<Gate>();
+    const auto held = [gate](const QByteArray& file, const quarnel::ReadOptions& options) {
+        quarnel::ReadOptions o = options;
+        o.blockSize = 64 << 10;
+        o.parallelWhenCached = false;
+        o.afterFirstBlock = [gate](int) { gate->pass(); };
+        return quarnel::loadCatalogue(file, o);
+    };
+    CatalogueOwner owner(
+        quarnel::PendingLoad(QFile::encodeName(dir.filePath(QStringLiteral("none")))), held);
+    QSignalSpy progress(&owner, &CatalogueOwner::progressChanged);
+    owner.open(QFile::encodeName(path));
+    QTRY_VERIFY(gate->hasReached());
+    QTRY_VERIFY(progress.count() >= 1);
+    const QList<QVariant> last = progress.last();
+    QCOMPARE(last.at(1).toLongLong(), QFileInfo(path).size());
+    QVERIFY(last.at(0).toLongLong() >= (64 << 10) &&
+            last.at(0).toLongLong() < last.at(1).toLongLong());
+    QCOMPARE(owner.state(), CatalogueOwner::State::Reading);
+    gate->release();
+    QTRY_COMPARE(owner.state(), CatalogueOwner::State::Whole);
 }
 
 // A file on screen that keeps failing to read after changes on disk: one box, said once until
