@@ -206,10 +206,16 @@ void CatalogueOwner::fail(Request kind, const QByteArray& path, const LoadResult
     // Said once: the file as it is now is not read again until it changes.
     if (path == m_path)
         m_readStamp = stampOf(path);
-    if (kind == Request::Rest)
-        m_whole = true; // what could be read of it is all there will be
+    // The first records of a large file are on screen, their rest given up for this read:
+    // another file that could not be opened leaves the rest to be read after all; the file
+    // itself that could not be read leaves what is shown as all there will be.
+    const bool restWanted = !m_whole && path != m_path && !m_job && !m_wanted;
+    if (!m_whole && !restWanted)
+        m_whole = true;
     setState(State::Failed);
     emit readFailed(kind, QFile::decodeName(path));
+    if (restWanted)
+        request(m_path, Request::Reload);
 }
 
 void CatalogueOwner::setState(State state) {

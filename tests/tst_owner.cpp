@@ -138,6 +138,7 @@ private Q_SLOTS:
     void newestRequestWins();
     void requestsWhileOneRunsMakeOneMoreRead();
     void restNeverOverwritesAnOpenedCatalogue();
+    void failedOpenLeavesTheRestToBeRead();
     void readStopsAtItsNextBlock_data();
     void readStopsAtItsNextBlock();
     void startupReadNeverTakenStops();
@@ -220,6 +221,22 @@ void TestOwner::restNeverOverwritesAnOpenedCatalogue() {
     QCOMPARE(namesOf(*owner.catalogue()), QStringList{QStringLiteral("Small")});
     QVERIFY(owner.isWhole());
     QCOMPARE(owner.state(), CatalogueOwner::State::Whole);
+}
+
+// Another file opened while a large one's first records are shown, and not readable: the
+// large one's rest is still read, never left pretending the first records are all.
+void TestOwner::failedOpenLeavesTheRestToBeRead() {
+    QTemporaryDir dir;
+    const QString large = writeLarge(dir, "Large");
+    const qsizetype all = quarnel::loadCatalogue(QFile::encodeName(large)).catalogue.size();
+    CatalogueOwner owner(quarnel::PendingLoad(QFile::encodeName(large), true));
+    QVERIFY(!owner.isWhole());
+    QSignalSpy failed(&owner, &CatalogueOwner::readFailed);
+    owner.open(QFile::encodeName(dir.filePath(QStringLiteral("missing.txt"))));
+    QTRY_COMPARE(failed.count(), 1);
+    QTRY_VERIFY(owner.isWhole() && owner.state() == CatalogueOwner::State::Whole);
+    QCOMPARE(owner.catalogue()->size(), all);
+    QCOMPARE(owner.path(), QFile::encodeName(large));
 }
 
 void TestOwner::readStopsAtItsNextBlock_data() {
