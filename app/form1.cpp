@@ -326,7 +326,9 @@ void Form1::readFailed(quarnel::CatalogueOwner::Request request, const QString& 
     using Request = quarnel::CatalogueOwner::Request;
     emit catalogueLoaded(false);
     if (request == Request::Rest) {
-        // What was read of it stays; what waited for the rest is done on that.
+        // What was read of it stays; what waited for the rest is done on that, and a box
+        // asked for at start-up says why the rest is missing.
+        m_startError = tr("Cannot read the catalogue %1: %2.").arg(shownPath, m_owner->error());
         doWhatWaited();
         return;
     }
