@@ -159,8 +159,14 @@ FindWindow::FindWindow(QWidget* parent)
 
     for (const QKeySequence& keys :
          {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
-        auto* close = new QShortcut(keys, this);
-        connect(close, &QShortcut::activated, this, &QWidget::close);
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, keys] {
+            // Esc while a copy is written stops the copy; otherwise it closes the window.
+            if (m_copyStop && keys == QKeySequence(Qt::Key_Escape))
+                m_copyStop->store(true);
+            else
+                QWidget::close();
+        });
     }
     // Ctrl+F and Ctrl+L go back to the filter, as they go to a search box elsewhere.
     for (const QKeySequence& keys :
@@ -192,6 +198,11 @@ FindWindow::FindWindow(QWidget* parent)
 
 FindWindow::~FindWindow() {
     m_stop->store(true);
+    if (m_copyStop)
+        m_copyStop->store(true);
+    m_copy.reset(); // joins: it reports to this window
+    if (m_copyStop)
+        QGuiApplication::restoreOverrideCursor();
     m_jobs.clear(); // joins: a job reports to this window
 }
 
@@ -601,42 +612,73 @@ void FindWindow::say(const QString& text, const char* name) {
 }
 
 void FindWindow::copyChosen() {
+    const std::shared_ptr<const quarnel::Catalogue> catalogue = m_model->catalogue();
+    if (!catalogue || m_copy)
+        return;
+    // The chosen records, by the selection's ranges in the table's order; their text is
+    // written on a thread of its own, straight from the store into one text, while the
+    // window answers (Esc stops it).
+    quarnel::RowList records;
     try {
-        copyChosenRecords();
+        std::vector<std::pair<int, int>> ranges;
+        for (const QItemSelectionRange& range : m_table->selectionModel()->selection())
+            ranges.emplace_back(range.top(), range.bottom());
+        std::sort(ranges.begin(), ranges.end());
+        int done = -1; // the last row taken: ranges may overlap
+        for (const auto& [top, bottom] : ranges) {
+            for (int row = std::max(top, done + 1); row <= bottom; ++row) {
+                if (const qsizetype record = m_model->recordAt(row); record >= 0)
+                    records.push_back(quint32(record));
+            }
+            done = std::max(done, bottom);
+        }
     } catch (const std::bad_alloc&) {
         sayOutOfMemory(tr("copy these records"));
+        return;
+    }
+    if (records.empty())
+        return;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    const auto copy = [this, catalogue, records = std::move(records), stop] {
+        QString text;
+        bool failed = false;
+        try {
+            for (std::size_t i = 0; i < records.size() && !stop->load(); ++i) {
+                if (i)
+                    text += QLatin1Char('\n');
+                for (int f = 0; f < quarnel::FieldCount; ++f) {
+                    if (f)
+                        text += QLatin1Char('\t');
+                    text += catalogue->field(qsizetype(records[i]), quarnel::Field(f));
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            text.clear();
+        }
+        auto result = std::make_shared<QString>(std::move(text));
+        QMetaObject::invokeMethod(
+            this,
+            [this, result, stop, failed] { finishCopy(stop->load() ? nullptr : result, failed); },
+            Qt::QueuedConnection);
+    };
+    m_copyStop = stop;
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        m_copy = std::make_unique<std::jthread>(copy);
+    } catch (const std::system_error&) {
+        copy(); // no thread to spare: the text still comes through the event loop
     }
 }
 
-void FindWindow::copyChosenRecords() {
-    const std::shared_ptr<const quarnel::Catalogue>& catalogue = m_model->catalogue();
-    if (!catalogue)
-        return;
-    // The chosen rows by their ranges, in the table's order, each record written straight
-    // into one text: no list of every index, no string a record.
-    std::vector<std::pair<int, int>> ranges;
-    for (const QItemSelectionRange& range : m_table->selectionModel()->selection())
-        ranges.emplace_back(range.top(), range.bottom());
-    std::sort(ranges.begin(), ranges.end());
-    QString text;
-    int done = -1; // the last row written: ranges may overlap
-    for (const auto& [top, bottom] : ranges) {
-        for (int row = std::max(top, done + 1); row <= bottom; ++row) {
-            const qsizetype record = m_model->recordAt(row);
-            if (record < 0)
-                continue;
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            for (int f = 0; f < quarnel::FieldCount; ++f) {
-                if (f)
-                    text += QLatin1Char('\t');
-                text += catalogue->field(record, quarnel::Field(f));
-            }
-        }
-        done = std::max(done, bottom);
-    }
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+void FindWindow::finishCopy(const std::shared_ptr<QString>& text, bool failed) {
+    m_copy.reset(); // its last step was to send this
+    m_copyStop.reset();
+    QGuiApplication::restoreOverrideCursor();
+    if (failed)
+        sayOutOfMemory(tr("copy these records"));
+    else if (text && !text->isEmpty())
+        QGuiApplication::clipboard()->setText(*text);
 }
 
 void FindWindow::sizeColumns() {

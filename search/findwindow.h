@@ -94,7 +94,7 @@ private:
     void cellMenu(const QPoint& at);
     void chooseSaveFile();
     void say(const QString& text, const char* name);
-    void copyChosenRecords();
+    void finishCopy(const std::shared_ptr<QString>& text, bool failed);
     // A filter and sort, on a thread of its own; its result is posted to finishJob.
     void work(quint64 serial, const quarnel::FindQuery& want,
               const std::shared_ptr<const quarnel::Catalogue>& catalogue,
@@ -147,6 +147,9 @@ private:
     std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
 
     std::vector<std::pair<quint64, std::jthread>> m_jobs;
+    // A copy being written, and how to stop it; none while no copy runs.
+    std::unique_ptr<std::jthread> m_copy;
+    std::shared_ptr<std::atomic<bool>> m_copyStop;
     std::shared_ptr<std::atomic<bool>> m_stop;
     quint64 m_serial = 0;
     quint64 m_shownSerial = 0;

@@ -110,6 +110,7 @@ private Q_SLOTS:
     void csvFields();
     void matchesShown();
     void nameTakesTheRoom();
+    void escStopsACopy();
     void saveFound_data();
     void saveFound();
     void saveRefusedOrFailed();
@@ -773,9 +774,10 @@ void TestFind::keysAndCopy() {
     QCOMPARE(w.selectedRow(), 0);
     QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             QStringLiteral("Alpha\tA Co\tA problem\tA fix\tA sound\t1991\n"
-                            "Beta\tB Co\tB problem\tB fix\tB sound\t1992"));
+    // Written on a thread of its own, then put on the clipboard.
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("Alpha\tA Co\tA problem\tA fix\tA sound\t1991\n"
+                                "Beta\tB Co\tB problem\tB fix\tB sound\t1992"));
 
     // Ctrl+F again: the same window, its text selected; it also comes from the menu.
     QVERIFY(showActive(&w));
@@ -943,6 +945,31 @@ void TestFind::nameTakesTheRoom() {
             metrics.horizontalAdvance(QStringLiteral("Pok\u00e9mon - Gold Version")));
     for (int f = 1; f < quarnel::FieldCount - 1; ++f)
         QVERIFY(header->sectionSize(f) < header->sectionSize(0));
+}
+
+// A copy is written off the window's thread; Esc while it is stops it (the clipboard keeps
+// what it had) and leaves the window open.
+void TestFind::escStopsACopy() {
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QVERIFY(QTest::qWaitForWindowActive(find));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    table->setFocus();
+    table->selectAll();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_Escape); // before the copy's result is handled
+    QTRY_VERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(find->isVisible());
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    // Without Esc it comes.
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QTRY_VERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Alpha\t")));
+    QTest::keyClick(table, Qt::Key_Escape);
+    QTRY_VERIFY(!find->isVisible());
 }
 
 void TestFind::saveFound_data() {
