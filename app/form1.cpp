@@ -263,16 +263,12 @@ void Form1::openCatalogue(const QString& path) {
     // reaches a dialog or a drop with U+FFFD in their place, and back as other bytes: the
     // name of another file, or of none. Such a name is refused, never taken for its twin.
     if (path.contains(QChar::ReplacementCharacter)) {
-        auto* box = new QMessageBox(
-            QMessageBox::Warning, QStringLiteral("Quarnel Database"),
+        quarnel::openWarning(
+            this,
             tr("The name of %1 is not valid text in this system's encoding, so it cannot be "
                "opened from here. Rename the file, or give it on the command line.")
                 .arg(path),
-            QMessageBox::Ok, this);
-        box->setObjectName(QStringLiteral("badNameBox"));
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        box->open();
+            "badNameBox");
         return;
     }
     m_owner->open(QFile::encodeName(path));
@@ -341,15 +337,10 @@ void Form1::readFailed(quarnel::CatalogueOwner::Request request, const QString& 
         m_changeFailureSaid = true;
     if (m_readErrorBox)
         m_readErrorBox->close();
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
-                        tr("Cannot read the catalogue %1: %2.").arg(shownPath, m_owner->error()),
-                        QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("readErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    m_readErrorBox = box;
-    box->open(); // never a nested event loop: the next failure finds this one open
+    // Never a nested event loop: the next failure finds this one open.
+    m_readErrorBox = quarnel::openWarning(
+        this, tr("Cannot read the catalogue %1: %2.").arg(shownPath, m_owner->error()),
+        "readErrorBox");
 }
 
 void Form1::updateCursor() {
@@ -393,13 +384,7 @@ void Form1::reportStartError() {
         return; // said once the read has ended, if it fails
     if (m_startError.isEmpty() || m_readErrorBox)
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
-                                m_startError, QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("readErrorBox"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    m_readErrorBox = box;
-    box->open();
+    m_readErrorBox = quarnel::openWarning(this, m_startError, "readErrorBox");
 }
 
 void Form1::openFind() {

@@ -444,8 +444,8 @@ void FindWindow::outOfMemory(quint64 serial, const QString& what) {
 void FindWindow::sayOutOfMemory(const QString& what) {
     if (m_memoryBox)
         return; // one box says it
-    say(tr("Not enough memory to %1.").arg(what), "outOfMemoryBox");
-    m_memoryBox = findChildren<QMessageBox*>(QStringLiteral("outOfMemoryBox")).value(0);
+    m_memoryBox =
+        quarnel::openWarning(this, tr("Not enough memory to %1.").arg(what), "outOfMemoryBox");
 }
 
 void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
@@ -580,7 +580,9 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
     if (path.contains(QChar::ReplacementCharacter) ||
         (!m_sourceFile.isEmpty() && target.exists() && source.exists() &&
          target.canonicalFilePath() == source.canonicalFilePath())) {
-        say(tr("The found records are not saved over %1: it is the catalogue they were found "
+        quarnel::openWarning(
+            this,
+            tr("The found records are not saved over %1: it is the catalogue they were found "
                "in. Choose another file.")
                 .arg(path),
             "saveRefusedBox");
@@ -595,20 +597,12 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
     }
     QGuiApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
-        say(tr("The found records could not be saved as %1: %2.").arg(path, error),
-            "saveFailedBox");
+        quarnel::openWarning(this,
+                             tr("The found records could not be saved as %1: %2.").arg(path, error),
+                             "saveFailedBox");
         return false;
     }
     return true;
-}
-
-void FindWindow::say(const QString& text, const char* name) {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"), text,
-                                QMessageBox::Ok, this);
-    box->setObjectName(QLatin1String(name));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
 }
 
 void FindWindow::copyChosen() {

@@ -93,7 +93,6 @@ private:
     void copyChosen();
     void cellMenu(const QPoint& at);
     void chooseSaveFile();
-    void say(const QString& text, const char* name);
     void finishCopy(const std::shared_ptr<QString>& text, bool failed);
     // A filter and sort, on a thread of its own; its result is posted to finishJob.
     void work(quint64 serial, const quarnel::FindQuery& want,

@@ -26,14 +26,12 @@ namespace quarnel {
             switch (cond.kind) {
             case Condition::Kind::Text: {
                 const QString w = fold(cond.text);
-                // A word that folds to nothing (marks alone, ignored) is in every record.
-                met = w.isEmpty() && !cond.negated;
-                for (int f = 0; f < FieldCount && !w.isEmpty() && !met; ++f) {
+                if (w.isEmpty())
+                    continue; // a word that folds to nothing (marks alone) asks for nothing
+                for (int f = 0; f < FieldCount && !met; ++f) {
                     if (cond.field < 0 || f == cond.field)
                         met = fold(c.field(row, Field(f))).contains(w);
                 }
-                if (w.isEmpty())
-                    continue;
                 break;
             }
             case Condition::Kind::Empty:

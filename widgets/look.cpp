@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 #include <QTranslator>
@@ -73,6 +74,16 @@ void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips) {
     QFont font = window->font();
     font.setPixelSize(10);
     window->setFont(font);
+}
+
+QMessageBox* openWarning(QWidget* window, const QString& text, const char* objectName) {
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"), text,
+                                QMessageBox::Ok, window);
+    box->setObjectName(QLatin1String(objectName));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    return box;
 }
 
 QRect placeBeside(const QWidget* main, QSize size, int minWidth) {

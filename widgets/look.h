@@ -7,6 +7,7 @@
 #include <QPalette>
 #include <QRect>
 
+class QMessageBox;
 class QWidget;
 
 namespace quarnel {
@@ -43,6 +44,10 @@ void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips);
 // of main: to its right where the screen has room, else to its left, else on the side with
 // more room, narrowed to that room down to minWidth; always inside the screen's free area.
 [[nodiscard]] QRect placeBeside(const QWidget* main, QSize size, int minWidth);
+
+// Opens a warning box over window, modal to it alone and deleted once closed: no nested
+// event loop, so whatever comes next finds it open.
+QMessageBox* openWarning(QWidget* window, const QString& text, const char* objectName);
 
 // The captions of the six fields, as the main window labels its boxes.
 [[nodiscard]] QString fieldCaption(Field field);
