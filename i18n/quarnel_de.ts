@@ -71,6 +71,11 @@
         <translation>diese Datensätze zu finden</translation>
     </message>
     <message>
+        <location filename="../search/findwindow.cpp" line="276"/>
+        <source>sort these records</source>
+        <translation>diese Datensätze zu sortieren</translation>
+    </message>
+    <message>
         <location filename="../search/findwindow.cpp" line="352"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>

@@ -303,14 +303,16 @@ void FindWindow::refresh() {
         setCursor(Qt::BusyCursor);
     const QCollator collator = quarnel::findCollator();
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
-    auto job = [this, serial, want, catalogue, base, filter, column, descending, collator, stop] {
+    // Only a new order asked for: the user sees a sort fail, not a find.
+    const QString what = filter ? tr("find these records") : tr("sort these records");
+    auto job = [this, serial, want, catalogue, base, filter, column, descending, collator, stop,
+                what] {
         try {
             work(serial, want, catalogue, base, filter, column, descending, collator, stop);
         } catch (const std::bad_alloc&) {
             // Abandoned, the last result stays: the window says why.
             QMetaObject::invokeMethod(
-                this, [this, serial] { outOfMemory(serial, tr("find these records")); },
-                Qt::QueuedConnection);
+                this, [this, serial, what] { outOfMemory(serial, what); }, Qt::QueuedConnection);
         }
     };
     try {

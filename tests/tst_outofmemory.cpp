@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+// Out of memory is a message, never an end: with every allocation the size of a result
+// refused, the Find window's filter, sort and copy and the main window's search each say
+// "Not enough memory to ..." and leave the catalogue and the windows as they were.
+#include "allocationlimit.h"
+#include "app/form1.h"
+#include "boxanswer.h"
+#include "finding/findtablemodel.h"
+#include "search/findwindow.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int records = 600'000;
+
+// Names "Play 0", "Game 1", "Game 2", "Play 3", ...: a search for "Game" finds two thirds.
+// Creators in another order than the names, so that a sort by creator has work to do.
+QByteArray catalogueOfSize(int count) {
+    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
+    bytes.reserve(qsizetype(count) * 64);
+    for (int i = 0; i < count; ++i)
+        bytes += (i % 3 ? "Game " : "Play ") + QByteArray::number(i) + "\tCreator " +
+                 QByteArray::number(qint64(i) * 7919 % count) +
+                 "\tA known problem\tHow it is fixed\tSound\t1999\r\n";
+    return bytes;
+}
+
+// Refused: any one block of 1 MiB or more, under half the positions of the records found
+// (4 bytes each), of the sort keys (8 bytes), of the copied text. What Qt needs to paint
+// and answer is smaller: a message box's pixels are a few hundred KiB.
+constexpr std::size_t limit = std::size_t(1) << 20;
+static_assert(limit < records / 3 * 2 * sizeof(quint32));
+
+QString countText(const FindWindow& find) {
+    return find.findChild<QLabel*>(QStringLiteral("findCount"))->text();
+}
+
+} // namespace
+
+class TestOutOfMemory : public QObject {
+    Q_OBJECT
+
+public:
+    static void initMain() {
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    }
+
+private Q_SLOTS:
+    void initTestCase();
+    void findWindowSaysItAndGoesOn_data();
+    void findWindowSaysItAndGoesOn();
+    void searchSaysItAndGoesOn();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+void TestOutOfMemory::initTestCase() {
+    if (!allocationlimit::available())
+        QSKIP("allocations cannot be limited here (a sanitizer build owns the allocator)");
+    QVERIFY(m_dir.isValid());
+    m_path = m_dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(m_path, catalogueOfSize(records)));
+}
+
+void TestOutOfMemory::findWindowSaysItAndGoesOn_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("filter") << "filter"
+                            << "Not enough memory to find these records.";
+    QTest::newRow("sort") << "sort"
+                          << "Not enough memory to sort these records.";
+    QTest::newRow("copy") << "copy"
+                          << "Not enough memory to copy these records.";
+}
+
+void TestOutOfMemory::findWindowSaysItAndGoesOn() {
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    Form1 w(m_path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.readingRest(), 20'000);
+    w.findChild<QAction*>(QStringLiteral("findAction"))->trigger();
+    QPointer<FindWindow> find = w.findWindow();
+    QVERIFY(find);
+    QVERIFY(QTest::qWaitForWindowExposed(find));
+    QTRY_VERIFY_WITH_TIMEOUT(!find->isBusy() && find->tableModel()->rowCount() == records, 20'000);
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    QHeaderView* header = table->horizontalHeader();
+
+    {
+        const allocationlimit::Scope outOfMemory(limit);
+        if (action == QLatin1String("filter")) {
+            filter->setText(QStringLiteral("game"));
+        } else if (action == QLatin1String("sort")) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+        } else {
+            table->setFocus();
+            table->selectAll();
+            QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(find->findChild<QMessageBox*>(QStringLiteral("outOfMemoryBox")),
+                                 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!find->isBusy(), 20'000);
+    }
+    auto* box = find->findChild<QMessageBox*>(QStringLiteral("outOfMemoryBox"));
+    QCOMPARE(box->text(), message);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!find->findChild<QMessageBox*>(QStringLiteral("outOfMemoryBox")));
+
+    // The catalogue and the window as they were, and answering.
+    QCOMPARE(w.catalogue().size(), records);
+    QVERIFY(find->isVisible());
+    filter->setText(QStringLiteral("play"));
+    QTRY_COMPARE_WITH_TIMEOUT(countText(*find), QStringLiteral("200,000 of 600,000 records"),
+                              20'000);
+    QCOMPARE(find->tableModel()->rowCount(), records / 3);
+}
+
+void TestOutOfMemory::searchSaysItAndGoesOn() {
+    Form1 w(m_path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.readingRest(), 20'000);
+    auto* text = w.findChild<QLineEdit*>(QStringLiteral("Text8"));
+    auto* search = w.findChild<QPushButton*>(QStringLiteral("Command5"));
+    text->setText(QStringLiteral("Game"));
+    QString said;
+    {
+        const allocationlimit::Scope outOfMemory(limit);
+        whenBoxOpens([&said](QMessageBox* box) {
+            said = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 20'000);
+    }
+    QCOMPARE(said, QStringLiteral("Not enough memory to search the names."));
+
+    // And the same search once there is memory again.
+    said.clear();
+    whenBoxOpens([&said](QMessageBox* box) {
+        said = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 20'000);
+    QCOMPARE(said, QStringLiteral("Search Complete! 400000 matches found!"));
+    QCOMPARE(w.catalogue().size(), records);
+}
+
+QTEST_MAIN(TestOutOfMemory)
+#include "tst_outofmemory.moc"
