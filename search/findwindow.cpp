@@ -6,6 +6,7 @@
 #include "finding/rowsort.h"
 #include "matchdelegate.h"
 #include "widgets/look.h"
+#include "widgets/recordtableview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,7 +100,7 @@ FindWindow::FindWindow(QWidget* parent)
     for (int f = 0; f < quarnel::FieldCount; ++f)
         captions[std::size_t(f)] = quarnel::fieldCaption(quarnel::Field(f));
     m_model->setCaptions(std::move(captions));
-    m_table = new QTableView(this);
+    m_table = new quarnel::RecordTableView(this);
     m_table->setObjectName(QStringLiteral("findTable"));
     m_table->setAccessibleName(tr("Records found"));
     m_table->setModel(m_model);
@@ -108,14 +109,7 @@ FindWindow::FindWindow(QWidget* parent)
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
     m_table->setTabKeyNavigation(false);
-    m_table->setCornerButtonEnabled(false);
-    // Rows of one height, so that a million of them cost no more than ten.
-    QHeaderView* rows = m_table->verticalHeader();
-    rows->hide();
-    rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setObjectName(QStringLiteral("findColumns"));
     columns->setSectionsClickable(true);

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void findWindowSaysItAndGoesOn_data();
     void findWindowSaysItAndGoesOn();
     void searchSaysItAndGoesOn();
+    void findTableNeedsNothingPerRow();
 
 private:
     QTemporaryDir m_dir;
@@ -165,6 +166,33 @@ void TestOutOfMemory::searchSaysItAndGoesOn() {
     QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 20'000);
     QCOMPARE(said, QStringLiteral("Search Complete! 400000 matches found!"));
     QCOMPARE(w.catalogue().size(), records);
+}
+
+void TestOutOfMemory::findTableNeedsNothingPerRow() {
+    Form1 w(m_path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.readingRest(), 20'000);
+    // Every record's position (4 bytes, in a list that grows by doubling) fits; 8 bytes a
+    // row for the table, as a plain table's row header takes, does not.
+    const allocationlimit::Scope outOfMemory(std::size_t(records) * 8);
+    w.findChild<QAction*>(QStringLiteral("findAction"))->trigger();
+    QPointer<FindWindow> find = w.findWindow();
+    QVERIFY(find);
+    QVERIFY(QTest::qWaitForWindowExposed(find));
+    QTRY_VERIFY_WITH_TIMEOUT(!find->isBusy(), 20'000);
+    QVERIFY(!find->findChild<QMessageBox*>(QStringLiteral("outOfMemoryBox")));
+    QCOMPARE(find->tableModel()->rowCount(), records);
+    QCOMPARE(countText(*find), QStringLiteral("600,000 of 600,000 records"));
+
+    // And the last rows are there to see and choose.
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(table->currentIndex().row(), records - 1);
+    const QRect last = table->visualRect(table->currentIndex());
+    QVERIFY(table->viewport()->rect().contains(last));
+    QCOMPARE(table->indexAt(last.center()), table->currentIndex());
 }
 
 QTEST_MAIN(TestOutOfMemory)

@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: MIT
+#include "recordtableview.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QHeaderView>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace quarnel {
+
+RecordTableView::RecordTableView(QWidget* parent) : QTableView(parent) {
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // The corner button between the headers: a plain table sizes it to the rows' header's
+    // width, here none, so it would lie over the first cells.
+    for (QAbstractButton* corner : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        corner->hide();
+    measureRows();
+}
+
+void RecordTableView::setModel(QAbstractItemModel* model) {
+    QTableView::setModel(model);
+    // The rows' header has nothing to keep: every row's place is computed here.
+    verticalHeader()->setModel(nullptr);
+    if (!model)
+        return;
+    // The rows' header told the table of new rows; now the model does.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &RecordTableView::rowsChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &RecordTableView::rowsChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &RecordTableView::rowsChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &RecordTableView::rowsChanged);
+}
+
+void RecordTableView::rowsChanged() {
+    if (sender() != model())
+        return; // a model this view had before
+    updateGeometries();
+    viewport()->update();
+}
+
+int RecordTableView::rowCount() const {
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+int RecordTableView::columnCount() const {
+    return model() ? model()->columnCount(rootIndex()) : 0;
+}
+
+int RecordTableView::topRow() const {
+    return verticalScrollBar()->value();
+}
+
+int RecordTableView::fullRows() const {
+    return std::max(1, viewport()->height() / m_rowHeight);
+}
+
+qint64 RecordTableView::rowAtY(int y) const {
+    return qint64(topRow()) + std::max(0, y) / m_rowHeight;
+}
+
+void RecordTableView::measureRows() {
+    // One line of text and room around it, as the rows had in a plain table.
+    m_rowHeight = std::max(1, fontMetrics().height() + 6);
+}
+
+int RecordTableView::sizeHintForRow(int) const {
+    return m_rowHeight;
+}
+
+int RecordTableView::sizeHintForColumn(int column) const {
+    // From the rows on screen only: a plain table may look through every row.
+    if (!model() || column < 0 || column >= columnCount())
+        return -1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    const int last = std::min<qint64>(rowCount() - 1, qint64(topRow()) + fullRows());
+    for (int row = topRow(); row <= last; ++row) {
+        const QModelIndex index = model()->index(row, column, rootIndex());
+        widest = std::max(widest, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return widest + (showGrid() ? 1 : 0);
+}
+
+QSize RecordTableView::viewportSizeHint() const {
+    return {horizontalHeader()->length(), std::min(rowCount(), 20) * m_rowHeight};
+}
+
+void RecordTableView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        measureRows();
+        updateGeometries();
+    }
+    QTableView::changeEvent(event);
+}
+
+void RecordTableView::updateGeometries() {
+    if (m_inGeometries)
+        return; // the margins set below resize the viewport, which comes back here
+    m_inGeometries = true;
+    QHeaderView* header = horizontalHeader();
+    const int headerHeight = header->isHidden()
+                                 ? 0
+                                 : std::clamp(header->sizeHint().height(), header->minimumHeight(),
+                                              header->maximumHeight());
+    setViewportMargins(0, headerHeight, 0, 0);
+    const QRect area = viewport()->geometry();
+    header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+
+    QScrollBar* rows = verticalScrollBar();
+    const int visible = fullRows();
+    rows->setRange(0, std::max(0, rowCount() - visible));
+    rows->setPageStep(visible);
+    rows->setSingleStep(1);
+    QScrollBar* columns = horizontalScrollBar();
+    columns->setRange(0, std::max(0, header->length() - area.width()));
+    columns->setPageStep(area.width());
+    columns->setSingleStep(std::max(1, m_rowHeight));
+    header->setOffset(columns->value());
+    // Past the table's own: the plain table's would size the scroll bars from the rows'
+    // header.
+    QAbstractItemView::updateGeometries(); // NOLINT(bugprone-parent-virtual-call)
+    m_inGeometries = false;
+}
+
+QRect RecordTableView::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() ||
+        isColumnHidden(index.column()))
+        return {};
+    const QHeaderView* header = horizontalHeader();
+    const int x = header->sectionViewportPosition(index.column());
+    const int grid = showGrid() ? 1 : 0;
+    const int width = header->sectionSize(index.column()) - grid;
+    const qint64 y = qint64(index.row() - topRow()) * m_rowHeight;
+    // Far off screen: an empty place is as good, and no coordinate overflows.
+    const int height = viewport()->height();
+    if (y < -qint64(m_rowHeight) * 4 - height || y > 2 * qint64(height))
+        return QRect(x, y < 0 ? -2 * m_rowHeight : height + m_rowHeight, width, m_rowHeight);
+    return QRect(x, int(y), width, m_rowHeight - grid);
+}
+
+void RecordTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid() || index.model() != model())
+        return;
+    const int row = index.row(), top = topRow(), visible = fullRows();
+    int value = top;
+    switch (hint) {
+    case PositionAtTop:
+        value = row;
+        break;
+    case PositionAtBottom:
+        value = row - visible + 1;
+        break;
+    case PositionAtCenter:
+        value = row - visible / 2;
+        break;
+    case EnsureVisible:
+        if (row < top)
+            value = row;
+        else if (row >= top + visible)
+            value = row - visible + 1;
+        break;
+    }
+    verticalScrollBar()->setValue(value);
+    // The cell's column into view, its left edge first when it is wider than the view.
+    const QHeaderView* header = horizontalHeader();
+    if (isColumnHidden(index.column()))
+        return;
+    QScrollBar* columns = horizontalScrollBar();
+    const int left = header->sectionPosition(index.column());
+    const int right = left + header->sectionSize(index.column());
+    const int shown = columns->value(), width = viewport()->width();
+    if (left < shown)
+        columns->setValue(left);
+    else if (right > shown + width)
+        columns->setValue(std::min(left, right - width));
+}
+
+QModelIndex RecordTableView::indexAt(const QPoint& point) const {
+    if (point.y() < 0 || !model())
+        return {};
+    const qint64 row = rowAtY(point.y());
+    const int column = horizontalHeader()->logicalIndexAt(point.x());
+    if (row >= rowCount() || column < 0)
+        return {};
+    return model()->index(int(row), column, rootIndex());
+}
+
+int RecordTableView::visibleColumn(int visual, int step) const {
+    const QHeaderView* header = horizontalHeader();
+    for (; visual >= 0 && visual < header->count(); visual += step) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
+QModelIndex RecordTableView::moveCursor(CursorAction cursorAction,
+                                        Qt::KeyboardModifiers modifiers) {
+    const int rows = rowCount();
+    const int first = visibleColumn(0, 1);
+    if (rows == 0 || first < 0)
+        return {};
+    const QHeaderView* header = horizontalHeader();
+    const int last = visibleColumn(header->count() - 1, -1);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return model()->index(0, first, rootIndex());
+    int row = current.row();
+    int column = current.column();
+    const int visual = header->visualIndex(column);
+    const int page = fullRows();
+    switch (cursorAction) {
+    case MoveUp:
+        --row;
+        break;
+    case MoveDown:
+        ++row;
+        break;
+    case MovePageUp:
+        row -= page;
+        break;
+    case MovePageDown:
+        row += page;
+        break;
+    // As in any table: Home and End go along the row, with Ctrl to the first or last row.
+    case MoveHome:
+        column = first;
+        if (modifiers & Qt::ControlModifier)
+            row = 0;
+        break;
+    case MoveEnd:
+        column = last;
+        if (modifiers & Qt::ControlModifier)
+            row = rows - 1;
+        break;
+    case MoveLeft:
+    case MovePrevious:
+        if (const int left = visibleColumn(visual - 1, -1); left >= 0)
+            column = left;
+        else if (cursorAction == MovePrevious && row > 0)
+            column = last, --row;
+        break;
+    case MoveRight:
+    case MoveNext:
+        if (const int right = visibleColumn(visual + 1, 1); right >= 0)
+            column = right;
+        else if (cursorAction == MoveNext && row < rows - 1)
+            column = first, ++row;
+        break;
+    }
+    return model()->index(std::clamp(row, 0, rows - 1), column, rootIndex());
+}
+
+int RecordTableView::horizontalOffset() const {
+    return horizontalScrollBar()->value();
+}
+
+int RecordTableView::verticalOffset() const {
+    return topRow() * m_rowHeight;
+}
+
+void RecordTableView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    if (!model() || !selectionModel())
+        return;
+    const QRect r = rect.normalized();
+    const int rows = rowCount(), columns = columnCount();
+    const qint64 from = rowAtY(r.top());
+    if (rows == 0 || columns == 0 || from >= rows || r.bottom() < 0) {
+        selectionModel()->select(QItemSelection(), command);
+        return;
+    }
+    const int to = int(std::min<qint64>(rowAtY(r.bottom()), rows - 1));
+    int left = 0, right = columns - 1;
+    if (selectionBehavior() != SelectRows) {
+        const QHeaderView* header = horizontalHeader();
+        const int l = header->logicalIndexAt(std::max(0, r.left()));
+        const int rr = header->logicalIndexAt(r.right());
+        left = l < 0 ? 0 : l;
+        right = rr < 0 ? columns - 1 : rr;
+        if (left > right)
+            std::swap(left, right);
+    }
+    const QModelIndex root = rootIndex();
+    selectionModel()->select(
+        QItemSelection(model()->index(int(from), left, root), model()->index(to, right, root)),
+        command);
+}
+
+QRegion RecordTableView::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    const QHeaderView* header = horizontalHeader();
+    const int top = topRow(), bottom = top + fullRows() + 1;
+    for (const QItemSelectionRange& range : selection) {
+        if (range.parent() != rootIndex() || range.model() != model())
+            continue;
+        const int from = std::max(range.top(), top), to = std::min(range.bottom(), bottom);
+        if (from > to)
+            continue;
+        const int left = header->sectionViewportPosition(range.left());
+        const int right =
+            header->sectionViewportPosition(range.right()) + header->sectionSize(range.right());
+        region += QRect(std::min(left, right), (from - top) * m_rowHeight, std::abs(right - left),
+                        (to - from + 1) * m_rowHeight);
+    }
+    return region;
+}
+
+void RecordTableView::scrollContentsBy(int, int) {
+    // Rows scroll a row at a time: painted afresh, not moved by pixels.
+    horizontalHeader()->setOffset(horizontalScrollBar()->value());
+    viewport()->update();
+}
+
+void RecordTableView::paintEvent(QPaintEvent* event) {
+    if (!model())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QHeaderView* header = horizontalHeader();
+    const int rows = rowCount(), top = topRow();
+    const QRect area = event->rect();
+    const int first = top + std::max(0, area.top()) / m_rowHeight;
+    const int last = int(std::min<qint64>(rows - 1, qint64(top) + area.bottom() / m_rowHeight));
+    int firstColumn = header->visualIndexAt(area.left());
+    int lastColumn = header->visualIndexAt(area.right());
+    if (firstColumn < 0)
+        firstColumn = 0;
+    if (lastColumn < 0)
+        lastColumn = header->count() - 1;
+    const QModelIndex current = currentIndex();
+    const bool focused = hasFocus() || viewport()->hasFocus();
+    const bool active = isActiveWindow();
+    const int grid = showGrid() ? 1 : 0;
+    const QItemSelectionModel* chosen = selectionModel();
+    for (int row = first; row <= last; ++row) {
+        const int y = (row - top) * m_rowHeight;
+        const bool alternate = alternatingRowColors() && (row & 1);
+        for (int visual = firstColumn; visual <= lastColumn; ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column))
+                continue;
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            QStyleOptionViewItem o = option;
+            o.rect = QRect(header->sectionViewportPosition(column), y,
+                           header->sectionSize(column) - grid, m_rowHeight - grid);
+            o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+            if (chosen && chosen->isSelected(index))
+                o.state |= QStyle::State_Selected;
+            if (focused && index == current)
+                o.state |= QStyle::State_HasFocus;
+            if (alternate)
+                o.features |= QStyleOptionViewItem::Alternate;
+            o.palette.setCurrentColorGroup(active ? QPalette::Active : QPalette::Inactive);
+            if (!isEnabled() || !(model()->flags(index) & Qt::ItemIsEnabled)) {
+                o.state &= ~QStyle::State_Enabled;
+                o.palette.setCurrentColorGroup(QPalette::Disabled);
+            }
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &o, &painter, this);
+            itemDelegateForIndex(index)->paint(&painter, o, index);
+        }
+    }
+    if (!grid || first > last)
+        return;
+    // The grid: under each row and right of each column, where there are rows.
+    const QColor gridColor = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    painter.setPen(QPen(gridColor, 0, gridStyle()));
+    const int bottom = (last - top + 1) * m_rowHeight - 1;
+    const int right = std::min(area.right(), header->length() - header->offset() - 1);
+    for (int row = first; row <= last; ++row) {
+        const int y = (row - top + 1) * m_rowHeight - 1;
+        painter.drawLine(area.left(), y, right, y);
+    }
+    const int from = std::max(0, (first - top) * m_rowHeight);
+    for (int visual = firstColumn; visual <= lastColumn; ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+        painter.drawLine(x, from, x, bottom);
+    }
+}
+
+} // namespace quarnel

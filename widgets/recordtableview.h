@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QTableView>
+
+namespace quarnel {
+
+// A table that costs the same at ten million rows as at ten. A QTableView keeps a section
+// for every row in its vertical header (8 bytes each, made again on every reset, and the
+// reset of ten million of them can fail when memory is short); here every row has one
+// height, a row's place follows from its number, and the vertical header is left without
+// rows. It stays a QTableView for everything else: the column header, its look, the
+// selection and what a screen reader is told. It scrolls a row at a time, so its scroll
+// bar stays usable whatever the length.
+class RecordTableView : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit RecordTableView(QWidget* parent = nullptr);
+
+    void setModel(QAbstractItemModel* model) override;
+    [[nodiscard]] QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    [[nodiscard]] QModelIndex indexAt(const QPoint& point) const override;
+    [[nodiscard]] int sizeHintForColumn(int column) const override;
+
+    // The height of every row, in pixels.
+    [[nodiscard]] int rowHeight() const { return m_rowHeight; }
+    // The first row shown at the top.
+    [[nodiscard]] int topRow() const;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    [[nodiscard]] int horizontalOffset() const override;
+    [[nodiscard]] int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    [[nodiscard]] QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    [[nodiscard]] int sizeHintForRow(int row) const override;
+    [[nodiscard]] QSize viewportSizeHint() const override;
+
+private:
+    [[nodiscard]] int rowCount() const;
+    [[nodiscard]] int columnCount() const;
+    // Rows that fit whole in the viewport (at least one).
+    [[nodiscard]] int fullRows() const;
+    // The row of a point of the viewport, unbounded: may be past the last row.
+    [[nodiscard]] qint64 rowAtY(int y) const;
+    // The next column not hidden, from a visual index on in a direction, or -1.
+    [[nodiscard]] int visibleColumn(int visual, int step) const;
+    void measureRows();
+    void rowsChanged();
+
+    int m_rowHeight = 16;
+    bool m_inGeometries = false;
+};
+
+} // namespace quarnel
