@@ -15,6 +15,7 @@
 #include "search/form2.h"
 #include "search/matchdelegate.h"
 #include "testsupport.h"
+#include "widgets/recordtableview.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -33,6 +34,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStringListModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +117,8 @@ private Q_SLOTS:
     void saveFound();
     void saveRefusedOrFailed();
     void remembersItsPlace();
+    void typeAheadLooksThroughSlices_data();
+    void typeAheadLooksThroughSlices();
 };
 
 void TestFind::matching_data() {
@@ -1085,6 +1089,45 @@ void TestFind::remembersItsPlace() {
     // Unlike the described windows it can be resized and minimised.
     QVERIFY(find->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(find->minimumSize() != find->maximumSize());
+}
+
+void TestFind::typeAheadLooksThroughSlices_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("found"); // -1: none, the current row stays
+    constexpr int slice = quarnel::RecordTableView::searchSlice;
+    // The rows: "Row 0" ... with "Zebra" three slices on and "Yak" just past the start.
+    QTest::newRow("three slices on") << "ze" << 3 * slice;
+    QTest::newRow("in the first slice") << "ya" << 5;
+    QTest::newRow("in no row") << "qq" << -1;
+}
+
+void TestFind::typeAheadLooksThroughSlices() {
+    QFETCH(QString, typed);
+    QFETCH(int, found);
+    constexpr int slice = quarnel::RecordTableView::searchSlice;
+    QStringList rows;
+    for (int i = 0; i < 4 * slice; ++i)
+        rows << QStringLiteral("Row %1").arg(i);
+    rows[3 * slice] = QStringLiteral("Zebra");
+    rows[5] = QStringLiteral("Yak");
+    QStringListModel model(rows);
+    quarnel::RecordTableView view;
+    view.setModel(&model);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers); // letters search, not edit
+    view.resize(300, 200);
+    QVERIFY(showActive(&view));
+    view.setCurrentIndex(model.index(2, 0));
+
+    QTest::keyClicks(&view, typed);
+    if (found > slice) {
+        // Not yet: the window went on while the rows were looked through.
+        QVERIFY(view.isSearching());
+        QCOMPARE(view.currentIndex().row(), 2);
+    }
+    QTRY_VERIFY(!view.isSearching());
+    QCOMPARE(view.currentIndex().row(), found < 0 ? 2 : found);
+    if (found >= 0)
+        QVERIFY(view.viewport()->rect().intersects(view.visualRect(view.currentIndex())));
 }
 
 QTEST_MAIN(TestFind)

@@ -2,11 +2,13 @@
 #include "recordtableview.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 
 namespace quarnel {
@@ -39,7 +41,8 @@ void RecordTableView::setModel(QAbstractItemModel* model) {
 
 void RecordTableView::rowsChanged() {
     if (sender() != model())
-        return; // a model this view had before
+        return;   // a model this view had before
+    stopSearch(); // its rows are not these
     updateGeometries();
     viewport()->update();
 }
@@ -257,6 +260,62 @@ QModelIndex RecordTableView::moveCursor(CursorAction cursorAction,
         break;
     }
     return model()->index(std::clamp(row, 0, rows - 1), column, rootIndex());
+}
+
+void RecordTableView::keyboardSearch(const QString& search) {
+    const int rows = rowCount();
+    if (!model() || rows == 0 || search.isEmpty())
+        return;
+    const QModelIndex current = currentIndex();
+    // Letters typed in quick succession make one prefix; a new one starts after the next row,
+    // and the same letter again goes on to the next row that starts with it.
+    bool next = true;
+    if (m_typedAt.isValid() && m_typedAt.elapsed() <= QApplication::keyboardInputInterval() &&
+        !m_typed.isEmpty()) {
+        m_typed += search;
+        next = false;
+        if (m_typed.count(m_typed.front()) == m_typed.size()) {
+            m_typed = m_typed.front(); // "aaa": every row starting with "a" in turn
+            next = true;
+        }
+    } else {
+        m_typed = search;
+    }
+    m_typedAt.start();
+    const int from = current.isValid() ? current.row() + (next ? 1 : 0) : 0;
+    m_searchRow = from % rows;
+    m_searchColumn = current.isValid() ? current.column() : std::max(0, visibleColumn(0, 1));
+    m_searchFrom = current;
+    m_searchLeft = rows;
+    ++m_searchSerial;
+    searchOn();
+}
+
+void RecordTableView::searchOn() {
+    if (m_searchLeft <= 0 || !model())
+        return;
+    if (currentIndex() != QModelIndex(m_searchFrom)) {
+        stopSearch(); // the user went elsewhere meanwhile
+        return;
+    }
+    const int rows = rowCount();
+    const QModelIndex root = rootIndex();
+    for (int n = 0; n < searchSlice && m_searchLeft > 0; ++n, --m_searchLeft) {
+        const QModelIndex index = model()->index(m_searchRow, m_searchColumn, root);
+        if (index.data(Qt::DisplayRole).toString().startsWith(m_typed, Qt::CaseInsensitive)) {
+            stopSearch();
+            setCurrentIndex(index);
+            scrollTo(index);
+            return;
+        }
+        m_searchRow = (m_searchRow + 1) % rows;
+    }
+    if (m_searchLeft > 0) {
+        QTimer::singleShot(0, this, [this, serial = m_searchSerial] {
+            if (serial == m_searchSerial)
+                searchOn();
+        });
+    }
 }
 
 int RecordTableView::horizontalOffset() const {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QTableView>
 
 namespace quarnel {
@@ -23,6 +25,14 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     [[nodiscard]] QModelIndex indexAt(const QPoint& point) const override;
     [[nodiscard]] int sizeHintForColumn(int column) const override;
+    // Type-ahead: the first row from the current one on whose cell in the current column
+    // starts with the letters typed. It looks through a slice of rows at a time between
+    // events, so that a long table that has no such row never holds the window up.
+    void keyboardSearch(const QString& search) override;
+    [[nodiscard]] bool isSearching() const { return m_searchLeft > 0; }
+
+    // Rows type-ahead looks through before it lets the window go on.
+    static constexpr int searchSlice = 4096;
 
     // The height of every row, in pixels.
     [[nodiscard]] int rowHeight() const { return m_rowHeight; }
@@ -53,9 +63,20 @@ private:
     [[nodiscard]] int visibleColumn(int visual, int step) const;
     void measureRows();
     void rowsChanged();
+    void searchOn();
+    void stopSearch() { m_searchLeft = 0; }
 
     int m_rowHeight = 16;
     bool m_inGeometries = false;
+
+    // Type-ahead: what was typed, when, and where the search stands.
+    QString m_typed;
+    QElapsedTimer m_typedAt;
+    QPersistentModelIndex m_searchFrom; // the current index it started from
+    int m_searchRow = 0;
+    int m_searchColumn = 0;
+    qint64 m_searchLeft = 0; // rows still to look at
+    quint64 m_searchSerial = 0;
 };
 
 } // namespace quarnel
