@@ -8,10 +8,16 @@
 //               characters a second (a 2 ms timer that records its own lateness)
 //   LAST_KEY    from the last of those keys to the table and count showing its result
 //   SORT        a click on the Game Name header, every record shown, to the sorted table
+//   SORTED_STALL, SORTED_LAST_KEY  as STALL and LAST_KEY, with the table sorted by name
+//   SORTED_CLEAR  the filter cleared under that sort, to every record shown sorted
+//   OPEN_STALL  the longest the GUI thread was late from Ctrl+F to the first table shown
+//   AHEAD_STALL the same while type-ahead in the table looks through every row for
+//               letters no name starts with
 // and PEAK, the process's peak resident memory in KiB, then quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
 #include "search/findwindow.h"
+#include "widgets/recordtableview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +30,7 @@
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <utility>
 
 namespace {
 
@@ -48,6 +55,61 @@ void type(QWidget* target, QChar c) {
     QCoreApplication::sendEvent(target, &release);
 }
 
+// Notes how late a 2 ms timer comes, from start() on: the GUI thread's longest stall.
+class Heartbeat {
+public:
+    Heartbeat() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_worst = std::max(m_worst, now - m_last - 2'000'000);
+            m_last = now;
+        });
+    }
+    void start() {
+        m_worst = m_last = 0;
+        m_clock.start();
+        m_timer.start();
+    }
+    // The longest stall so far, in ms; also counts one still going on.
+    double stop() {
+        m_worst = std::max(m_worst, m_clock.nsecsElapsed() - m_last - 2'000'000);
+        m_timer.stop();
+        return double(m_worst) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_worst = 0;
+};
+
+// Types at ten characters a second into the filter, then waits for the result: the
+// longest stall meanwhile and the time from the last key to the result, in ms.
+std::pair<double, double> typeInto(FindWindow& find, QLineEdit* text, const QString& typed) {
+    Heartbeat heart;
+    text->setFocus();
+    QElapsedTimer sinceKey;
+    heart.start();
+    for (const QChar c : typed) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        type(text, c);
+        sinceKey.start();
+    }
+    bool settled = false;
+    const QMetaObject::Connection c =
+        QObject::connect(&find, &FindWindow::resultShown, &find, [&] { settled = !find.isBusy(); });
+    while (!settled && find.isBusy())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double lastKey = double(sinceKey.nsecsElapsed()) / 1e6;
+    QObject::disconnect(c);
+    return {heart.stop(), lastKey};
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -60,6 +122,8 @@ int main(int argc, char* argv[]) {
     window.show();
     QTimer::singleShot(0, &window, [&] {
         // Ctrl+F's command, as a user opens it; the empty filter shows every record first.
+        Heartbeat heart;
+        heart.start();
         window.findChild<QAction*>(QStringLiteral("findAction"))->trigger();
         FindWindow* find = window.findWindow();
         if (!find) {
@@ -69,6 +133,7 @@ int main(int argc, char* argv[]) {
         }
         while (find->isBusy())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double openStall = heart.stop();
         auto* text = find->findChild<QLineEdit*>(QStringLiteral("findText"));
         const double firstOne = untilShown(*find, [&] { text->setText(QStringLiteral("star")); });
         const double two =
@@ -77,50 +142,36 @@ int main(int argc, char* argv[]) {
         const double oneAgain = untilShown(*find, [&] { text->setText(QStringLiteral("star")); });
         untilShown(*find, [&] { text->clear(); });
 
-        // Typing at ten characters a second, with a heartbeat that notes its lateness.
-        QElapsedTimer beat;
-        qint64 lastBeat = 0, worst = 0;
-        QTimer heart;
-        heart.setTimerType(Qt::PreciseTimer);
-        heart.setInterval(2);
-        QObject::connect(&heart, &QTimer::timeout, &heart, [&] {
-            const qint64 now = beat.nsecsElapsed();
-            worst = std::max(worst, now - lastBeat - 2'000'000);
-            lastBeat = now;
-        });
-        text->setFocus();
         const QString typed = QStringLiteral("odyssey ke");
-        QElapsedTimer sinceKey;
-        beat.start();
-        heart.start();
-        for (const QChar c : typed) {
-            QElapsedTimer wait;
-            wait.start();
-            while (wait.elapsed() < 100)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            type(text, c);
-            sinceKey.start();
-        }
-        bool settled = false;
-        const QMetaObject::Connection c = QObject::connect(find, &FindWindow::resultShown, find,
-                                                           [&] { settled = !find->isBusy(); });
-        while (!settled && find->isBusy())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const double lastKey = double(sinceKey.nsecsElapsed()) / 1e6;
-        QObject::disconnect(c);
-        heart.stop();
-        const double stall = double(worst) / 1e6;
+        const auto [stall, lastKey] = typeInto(*find, text, typed);
 
         untilShown(*find, [&] { text->clear(); });
-        QHeaderView* header =
-            find->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
+        auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+        QHeaderView* header = table->horizontalHeader();
         const double sort = untilShown(*find, [&] { emit header->sectionClicked(0); });
+        const auto [sortedStall, sortedLastKey] = typeInto(*find, text, typed);
+        const double sortedClear = untilShown(*find, [&] { text->clear(); });
+
+        // Type-ahead for letters no name starts with: every row is looked at.
+        table->setFocus();
+        table->setCurrentIndex(table->model()->index(0, 0));
+        heart.start();
+        type(table, QLatin1Char('~'));
+        type(table, QLatin1Char('q'));
+        QElapsedTimer ahead;
+        ahead.start();
+        while (ahead.elapsed() < 20'000 &&
+               static_cast<quarnel::RecordTableView*>(table)->isSearching())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double aheadStall = heart.stop();
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
-                    "%.3f\nPEAK %ld\n",
-                    firstOne, two, oneAgain, stall, lastKey, sort, usage.ru_maxrss);
+                    "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
+                    "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nPEAK %ld\n",
+                    firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey,
+                    sortedClear, openStall, aheadStall, usage.ru_maxrss);
         std::fflush(stdout);
         QCoreApplication::quit();
     });

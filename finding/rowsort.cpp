@@ -34,16 +34,20 @@ constexpr unsigned char keyEnd = 0;
 constexpr unsigned char keyUnknown = 0xFF;
 
 // The order of two keys: <0 or >0 where they decide it, 0 where the text must.
-int compareKeys(quint64 a, quint64 b) {
-    for (int shift = 56; shift >= 0; shift -= 8) {
-        const auto x = static_cast<unsigned char>(a >> shift);
-        const auto y = static_cast<unsigned char>(b >> shift);
-        if (x == keyUnknown || y == keyUnknown)
-            return 0;
-        if (x != y)
-            return x < y ? -1 : 1;
-        if (x == keyEnd)
-            return 0; // equal as far as ranks go: the text's accents and case decide
+int compareKeys(const SortKey& a, const SortKey& b) {
+    for (std::size_t word = 0; word < a.size(); ++word) {
+        if (a[word] == b[word] && (a[word] & 0xFF) != keyEnd && (a[word] & 0xFF) != keyUnknown)
+            continue; // eight equal ranks, and the text goes on past them
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            const auto x = static_cast<unsigned char>(a[word] >> shift);
+            const auto y = static_cast<unsigned char>(b[word] >> shift);
+            if (x == keyUnknown || y == keyUnknown)
+                return 0;
+            if (x != y)
+                return x < y ? -1 : 1;
+            if (x == keyEnd)
+                return 0; // equal as far as ranks go: the text's accents and case decide
+        }
     }
     return 0;
 }
@@ -137,7 +141,7 @@ std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
                                      unsigned workers) {
     const std::array<unsigned char, 128> rank = asciiRanks(collator);
     const qsizetype rows = catalogue.size();
-    SortKeys keys(std::size_t(rows), 0);
+    SortKeys keys(static_cast<std::size_t>(rows));
     const unsigned parts = partsFor(rows, workers, 100'000);
     runInParts(parts, [&](unsigned part) {
         const qsizetype to = rows * (part + 1) / parts;
@@ -146,21 +150,19 @@ std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
                 return;
             const QByteArrayView raw =
                 field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
-            quint64 key = 0;
-            int shift = 56;
-            for (qsizetype i = 0; shift >= 0; ++i, shift -= 8) {
-                unsigned char r = keyEnd;
-                if (i < raw.size()) {
-                    const auto byte = static_cast<unsigned char>(raw[i]);
-                    r = byte < 0x80 ? rank[byte] : keyUnknown;
+            SortKey key{};
+            bool told = true; // every rank so far known
+            for (std::size_t i = 0; i < 8 * key.size(); ++i) {
+                unsigned char r = keyUnknown; // what follows an end or an unknown cannot be told
+                if (told) {
+                    r = keyEnd;
+                    if (qsizetype(i) < raw.size()) {
+                        const auto byte = static_cast<unsigned char>(raw[qsizetype(i)]);
+                        r = byte < 0x80 ? rank[byte] : keyUnknown;
+                    }
+                    told = r != keyEnd && r != keyUnknown;
                 }
-                key |= quint64(r) << shift;
-                if (r == keyEnd || r == keyUnknown) {
-                    // What follows cannot be told: the text decides from here on.
-                    for (shift -= 8; shift >= 0; shift -= 8)
-                        key |= quint64(keyUnknown) << shift;
-                    break;
-                }
+                key[i / 8] |= quint64(r) << (56 - 8 * (i % 8));
             }
             keys[std::size_t(row)] = key;
         }

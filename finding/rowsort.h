@@ -5,6 +5,7 @@
 #include "fieldfilter.h"
 
 #include <QCollator>
+#include <array>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -15,12 +16,13 @@ namespace quarnel {
 // before "Doom 10"); rows of equal value keep the order they came in. Descending reverses
 // the order of values, not of equal rows. Runs in parts on several threads; nothing when
 // stop was set before the end. workers = 0: one part for each core the process may use.
-// Compact sort keys of one text column, 8 bytes a record: the collation rank of each of the
+// Compact sort keys of one text column, 16 bytes a record: the collation rank of each of the
 // first characters of plain ASCII text, so that most comparisons end on them without the
 // field being read. A key says where it cannot decide (a digit, which sorts by its number,
 // any other character, or the end of what it holds): there the text is compared. Made in
 // parts on several threads; nothing when stop was set before the end.
-using SortKeys = std::vector<quint64>;
+using SortKey = std::array<quint64, 2>;
+using SortKeys = std::vector<SortKey>;
 [[nodiscard]] std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
                                                    const QCollator& collator,
                                                    const std::atomic<bool>* stop = nullptr,

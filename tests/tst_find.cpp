@@ -348,7 +348,7 @@ void TestFind::sortKeysKeepTheOrder() {
     QStringList lines;
     for (int i = 0; i < 3000; ++i) {
         QString name;
-        const int length = 1 + int(rng.bounded(12u));
+        const int length = 1 + int(rng.bounded(20u)); // some past what a key holds
         for (int k = 0; k < length; ++k)
             name += alphabet[int(rng.bounded(quint32(alphabet.size())))];
         if (rng.bounded(4u) == 0)
