@@ -8,6 +8,9 @@
 //               characters a second (a 2 ms timer that records its own lateness)
 //   LAST_KEY    from the last of those keys to the table and count showing its result
 //   SORT        a click on the Game Name header, every record shown, to the sorted table
+//   FIRST_SCREEN  from that click to the table's first rows shown in order
+//   REVERSE     a second click (descending), to the table shown backwards
+//   QUERY       the filter creator:bluewick problem:"crashes on start", to the table shown
 //   SORTED_STALL, SORTED_LAST_KEY  as STALL and LAST_KEY, with the table sorted by name
 //   SORTED_CLEAR  the filter cleared under that sort, to every record shown sorted
 //   OPEN_STALL  the longest the GUI thread was late from Ctrl+F to the first table shown
@@ -16,6 +19,7 @@
 // and PEAK, the process's peak resident memory in KiB, then quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
+#include "finding/findtablemodel.h"
 #include "search/findwindow.h"
 #include "widgets/recordtableview.h"
 
@@ -35,16 +39,25 @@
 namespace {
 
 // Runs the event loop until the Find window shows the result of what was just asked.
-double untilShown(FindWindow& find, const std::function<void()>& ask) {
+// firstShown: when the table first showed anything new (a sort's first screen), in ms.
+double untilShown(FindWindow& find, const std::function<void()>& ask,
+                  double* firstShown = nullptr) {
     QElapsedTimer clock;
     bool shown = false;
     const QMetaObject::Connection c =
         QObject::connect(&find, &FindWindow::resultShown, &find, [&] { shown = !find.isBusy(); });
+    // A sort's first screen is a new set of rows in the table before the job is done.
+    const QMetaObject::Connection first =
+        QObject::connect(find.tableModel(), &QAbstractItemModel::modelReset, &find, [&] {
+            if (firstShown && *firstShown <= 0)
+                *firstShown = double(clock.nsecsElapsed()) / 1e6;
+        });
     clock.start();
     ask();
     while (!shown)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QObject::disconnect(c);
+    QObject::disconnect(first);
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
@@ -142,13 +155,21 @@ int main(int argc, char* argv[]) {
         const double oneAgain = untilShown(*find, [&] { text->setText(QStringLiteral("star")); });
         untilShown(*find, [&] { text->clear(); });
 
+        const double query = untilShown(*find, [&] {
+            text->setText(QStringLiteral("creator:bluewick problem:\"crashes on start\""));
+        });
+        untilShown(*find, [&] { text->clear(); });
+
         const QString typed = QStringLiteral("odyssey ke");
         const auto [stall, lastKey] = typeInto(*find, text, typed);
 
         untilShown(*find, [&] { text->clear(); });
         auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
         QHeaderView* header = table->horizontalHeader();
-        const double sort = untilShown(*find, [&] { emit header->sectionClicked(0); });
+        double firstScreen = 0;
+        const double sort = untilShown(
+            *find, [&] { emit header->sectionClicked(0); }, &firstScreen);
+        const double reverse = untilShown(*find, [&] { emit header->sectionClicked(0); });
         const auto [sortedStall, sortedLastKey] = typeInto(*find, text, typed);
         const double sortedClear = untilShown(*find, [&] { text->clear(); });
 
@@ -169,9 +190,11 @@ int main(int argc, char* argv[]) {
         getrusage(RUSAGE_SELF, &usage);
         std::printf("FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
                     "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
-                    "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nPEAK %ld\n",
+                    "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nFIRST_SCREEN %.3f\nREVERSE %.3f\n"
+                    "QUERY %.3f\nPEAK %ld\n",
                     firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey,
-                    sortedClear, openStall, aheadStall, usage.ru_maxrss);
+                    sortedClear, openStall, aheadStall, firstScreen, reverse, query,
+                    usage.ru_maxrss);
         std::fflush(stdout);
         QCoreApplication::quit();
     });

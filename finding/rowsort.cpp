@@ -230,12 +230,25 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     std::reverse(rows.begin(), rows.end());
     if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
         keys = nullptr;
-    RowLess less(catalogue, field, false, collator, keys);
+    // Where a new value starts, found in parts on every core: each comparison of equal
+    // starts reads both texts from random places of the store.
+    const std::size_t count = rows.size();
+    std::vector<unsigned char> starts(count, 1);
+    const unsigned parts = partsFor(qsizetype(count), 0, 50'000);
+    runInParts(parts, [&](unsigned part) {
+        RowLess less(catalogue, field, false, collator, keys);
+        const std::size_t to = count * (part + 1) / parts;
+        for (std::size_t i = std::max<std::size_t>(1, count * part / parts); i < to; ++i) {
+            if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
+                return;
+            starts[i] = less(rows[i], rows[i - 1]) ? 1 : 0;
+        }
+    });
+    if (stop && stop->load())
+        return std::nullopt;
     std::size_t runStart = 0;
-    for (std::size_t i = 1; i <= rows.size(); ++i) {
-        if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
-            return std::nullopt;
-        if (i == rows.size() || less(rows[i], rows[i - 1])) {
+    for (std::size_t i = 1; i <= count; ++i) {
+        if (i == count || starts[i]) {
             std::reverse(rows.begin() + std::ptrdiff_t(runStart), rows.begin() + std::ptrdiff_t(i));
             runStart = i;
         }
