@@ -219,9 +219,24 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     if (within.empty()) {
         rows = order;
     } else {
-        for (const quint32 row : order) {
-            if (within[row])
-                rows.push_back(row);
+        // Every record's order walked in parts on every core, each keeping its own.
+        const std::size_t count = order.size();
+        const unsigned parts = partsFor(qsizetype(count), 0, 1 << 20);
+        std::vector<RowList> pieces(parts);
+        runInParts(parts, [&](unsigned part) {
+            for (std::size_t i = count * part / parts, to = count * (part + 1) / parts; i < to;
+                 ++i) {
+                if (within[order[i]])
+                    pieces[part].push_back(order[i]);
+            }
+        });
+        std::size_t total = 0;
+        for (const RowList& piece : pieces)
+            total += piece.size();
+        rows.reserve(total);
+        for (RowList& piece : pieces) {
+            rows.insert(rows.end(), piece.begin(), piece.end());
+            RowList().swap(piece);
         }
     }
     if (!descending)

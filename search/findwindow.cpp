@@ -272,12 +272,38 @@ void FindWindow::refresh() {
     m_error->setVisible(!error.isEmpty());
     if (!error.isEmpty())
         return;
-    // The job before is abandoned: its result would be stale.
-    m_stop->store(true);
-    m_stop = std::make_shared<std::atomic<bool>>(false);
-    const quint64 serial = ++m_serial;
     const quarnel::FindQuery want = query();
     const std::shared_ptr<const quarnel::Catalogue> catalogue = m_catalogue;
+    // A job still looking whose filter this one narrows (the user typed on) goes on: this
+    // one waits for its records and looks among them only, sooner than a look through
+    // every record could end. Any other job before is abandoned: its result would be
+    // stale.
+    std::shared_ptr<FoundLater> after;
+    quarnel::FindQuery afterQuery;
+    bool filterAfter = true;
+    if (m_running && m_running->catalogue == catalogue &&
+        (want == m_running->query ||
+         quarnel::FieldMatcher(want, *catalogue)
+             .narrows(quarnel::FieldMatcher(m_running->query, *catalogue)))) {
+        int waiting = FoundLater::Waiting;
+        if (m_running->after &&
+            m_running->found->state.compare_exchange_strong(waiting, FoundLater::Skipped)) {
+            // The newest job still waits: this one waits in its place, for the same records
+            // (its filter narrows that one's, which narrows theirs).
+            after = m_running->after;
+            afterQuery = m_running->afterQuery;
+        } else {
+            after = m_running->found;
+            afterQuery = m_running->query;
+        }
+        filterAfter = !(want == afterQuery);
+        after->taken.store(true);
+    } else {
+        m_stop->store(true);
+        m_stop = std::make_shared<std::atomic<bool>>(false);
+        m_running.reset();
+    }
+    const quint64 serial = ++m_serial;
     // What the job starts from: the last result when the filter is the same (a new order
     // only) or narrower (the user typed on), else the whole catalogue.
     std::shared_ptr<const quarnel::RowList> base;
@@ -299,11 +325,17 @@ void FindWindow::refresh() {
     const std::shared_ptr<std::atomic<bool>> stop = m_stop;
     // Only a new order asked for: the user sees a sort fail, not a find.
     const QString what = filter ? tr("find these records") : tr("sort these records");
+    auto found = std::make_shared<FoundLater>();
+    if (!after)
+        found->state.store(FoundLater::Looking); // nothing to wait for
+    m_running = Running{want, catalogue, found, after, afterQuery};
     auto job = [this, serial, want, catalogue, base, filter, column, descending, collator, stop,
-                what] {
+                what, after, filterAfter, found] {
         try {
-            work(serial, want, catalogue, base, filter, column, descending, collator, stop);
+            work(serial, want, catalogue, base, filter, column, descending, collator, stop, after,
+                 filterAfter, found);
         } catch (const std::bad_alloc&) {
+            found->publish(nullptr);
             // Abandoned, the last result stays: the window says why.
             QMetaObject::invokeMethod(
                 this, [this, serial, what] { outOfMemory(serial, what); }, Qt::QueuedConnection);
@@ -316,17 +348,62 @@ void FindWindow::refresh() {
     }
 }
 
+void FindWindow::FoundLater::publish(std::shared_ptr<const quarnel::RowList> found) {
+    {
+        const std::lock_guard lock(mutex);
+        if (done)
+            return;
+        rows = std::move(found);
+        done = true;
+    }
+    ready.notify_all();
+}
+
 void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
                       const std::shared_ptr<const quarnel::Catalogue>& catalogue,
-                      const std::shared_ptr<const quarnel::RowList>& base, bool filter, int column,
+                      std::shared_ptr<const quarnel::RowList> base, bool filter, int column,
                       bool descending, const QCollator& collator,
-                      const std::shared_ptr<std::atomic<bool>>& stop) {
+                      const std::shared_ptr<std::atomic<bool>>& stop,
+                      const std::shared_ptr<FoundLater>& after, bool filterAfter,
+                      const std::shared_ptr<FoundLater>& found) {
+    if (after) {
+        std::unique_lock lock(after->mutex);
+        while (!after->ready.wait_for(lock, std::chrono::milliseconds(20),
+                                      [&] { return after->done; })) {
+            if (stop->load())
+                break;
+        }
+        lock.unlock();
+        int waiting = FoundLater::Waiting;
+        if (!found->state.compare_exchange_strong(waiting, FoundLater::Looking)) {
+            // A later job took this one's place: nothing to look for or show.
+            found->publish(nullptr);
+            QMetaObject::invokeMethod(
+                this, [this, serial] { finishJob(serial, {}, nullptr, nullptr); },
+                Qt::QueuedConnection);
+            return;
+        }
+        if (after->rows) {
+            base = after->rows;
+            filter = filterAfter;
+        }
+    }
     std::shared_ptr<const quarnel::RowList> matched = base;
     if (filter) {
-        std::optional<quarnel::RowList> found =
+        std::optional<quarnel::RowList> rows =
             quarnel::findRecords(*catalogue, want, stop.get(), 0, base.get());
-        if (found)
-            matched = std::make_shared<const quarnel::RowList>(std::move(*found));
+        if (rows)
+            matched = std::make_shared<const quarnel::RowList>(std::move(*rows));
+        else
+            matched = nullptr;
+    }
+    found->publish(stop->load() ? nullptr : matched);
+    if (found->taken.load()) {
+        // A later job narrows these: this result is never shown, its order not needed.
+        QMetaObject::invokeMethod(
+            this, [this, serial] { finishJob(serial, {}, nullptr, nullptr); },
+            Qt::QueuedConnection);
+        return;
     }
     // In the file's order the table shares the found positions.
     std::shared_ptr<const quarnel::RowList> shown = matched;
@@ -347,12 +424,13 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
     const auto column = std::size_t(field);
     const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
     std::shared_ptr<const quarnel::SortKeys> keys;
-    std::shared_ptr<const quarnel::RowList> order;
+    std::shared_ptr<const quarnel::RowList> order, backwards;
     {
         const std::lock_guard lock(cache->mutex);
         if (cache->catalogue.lock() == catalogue) {
             keys = cache->keys[column];
             order = cache->orders[column];
+            backwards = cache->descending[column];
         }
     }
     const auto keep = [&](auto what) {
@@ -361,23 +439,32 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
             cache->catalogue = catalogue;
             cache->keys = {};
             cache->orders = {};
+            cache->descending = {};
         }
         what(*cache);
     };
     const bool everyRecord = qsizetype(matched->size()) == catalogue->size();
     // The whole catalogue's order of this column, kept: a filter narrows it, and the other
-    // direction reads it backwards, without a sort. (Dates keep the unreadable last both
-    // ways, so they are sorted.)
-    if (order && field != quarnel::Field::Date) {
+    // direction reads it backwards, without a sort; that one is kept too. (Dates keep the
+    // unreadable last both ways, so they are sorted.) A few records are sorted sooner
+    // than every record's order is walked.
+    if (order && field != quarnel::Field::Date &&
+        (everyRecord || matched->size() * 1024 >= std::size_t(catalogue->size()))) {
         std::vector<bool> within;
         if (!everyRecord) {
             within.assign(std::size_t(catalogue->size()), false);
             for (const quint32 row : *matched)
                 within[row] = true;
         }
-        auto rows = quarnel::fromFullOrder(*catalogue, *order, within, field, descending, collator,
-                                           stop.get(), keys.get());
-        return rows ? std::make_shared<const quarnel::RowList>(std::move(*rows)) : nullptr;
+        const bool kept = descending && backwards;
+        auto rows = quarnel::fromFullOrder(*catalogue, kept ? *backwards : *order, within, field,
+                                           descending && !kept, collator, stop.get(), keys.get());
+        if (!rows)
+            return nullptr;
+        auto shown = std::make_shared<const quarnel::RowList>(std::move(*rows));
+        if (descending && !kept && everyRecord)
+            keep([&](SortKeyCache& c) { c.descending[column] = shown; });
+        return shown;
     }
     // Worth making for a column sorted at all: each key is looked at many times.
     if (!keys && field != quarnel::Field::Date && matched->size() > 1000) {

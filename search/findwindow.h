@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,11 +96,17 @@ private:
     void chooseSaveFile();
     void finishCopy(const std::shared_ptr<QString>& text, bool failed);
     // A filter and sort, on a thread of its own; its result is posted to finishJob.
+    struct FoundLater;
+    // after: the job before, whose records this one narrows (filterAfter: with another
+    // filter; else only a new order); base and filter are for when it has none to give.
+    // found: where this one's records go for the job after it.
     void work(quint64 serial, const quarnel::FindQuery& want,
               const std::shared_ptr<const quarnel::Catalogue>& catalogue,
-              const std::shared_ptr<const quarnel::RowList>& base, bool filter, int column,
+              std::shared_ptr<const quarnel::RowList> base, bool filter, int column,
               bool descending, const QCollator& collator,
-              const std::shared_ptr<std::atomic<bool>>& stop);
+              const std::shared_ptr<std::atomic<bool>>& stop,
+              const std::shared_ptr<FoundLater>& after, bool filterAfter,
+              const std::shared_ptr<FoundLater>& found);
     // What could not be done for want of memory: abandoned, said in one box at a time.
     void outOfMemory(quint64 serial, const QString& what);
     void sayOutOfMemory(const QString& what);
@@ -142,8 +149,35 @@ private:
         std::array<std::shared_ptr<const quarnel::SortKeys>, quarnel::FieldCount> keys;
         // Every record in each column's ascending order, once it has been sorted whole.
         std::array<std::shared_ptr<const quarnel::RowList>, quarnel::FieldCount> orders;
+        // And descending, once asked for over every record.
+        std::array<std::shared_ptr<const quarnel::RowList>, quarnel::FieldCount> descending;
     };
     std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
+
+    // A job's found records, for a job after it that narrows its filter: that one waits for
+    // them instead of looking through more records from scratch.
+    struct FoundLater {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        std::shared_ptr<const quarnel::RowList> rows; // none: stopped or failed
+        // Set when a later job takes these: the result is not shown, so not sorted.
+        std::atomic<bool> taken{false};
+        // Waiting for the job before, looking, or skipped: a later job that narrows it
+        // waits in its place while it has not begun to look.
+        enum State { Waiting, Looking, Skipped };
+        std::atomic<int> state{Waiting};
+        void publish(std::shared_ptr<const quarnel::RowList> found);
+    };
+    struct Running {
+        quarnel::FindQuery query;
+        std::shared_ptr<const quarnel::Catalogue> catalogue;
+        std::shared_ptr<FoundLater> found;
+        // The job it waits for, and that one's filter; none when it looks from the start.
+        std::shared_ptr<FoundLater> after;
+        quarnel::FindQuery afterQuery;
+    };
+    std::optional<Running> m_running; // the newest job that filters
 
     std::vector<std::pair<quint64, std::jthread>> m_jobs;
     // A copy being written, and how to stop it; none while no copy runs.

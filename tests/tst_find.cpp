@@ -118,6 +118,8 @@ private Q_SLOTS:
     void saveRefusedOrFailed();
     void remembersItsPlace();
     void typeAheadLooksThroughSlices_data();
+    void typingOnWhileLooking_data();
+    void typingOnWhileLooking();
     void typeAheadLooksThroughSlices();
 };
 
@@ -1128,6 +1130,64 @@ void TestFind::typeAheadLooksThroughSlices() {
     QCOMPARE(view.currentIndex().row(), found < 0 ? 2 : found);
     if (found >= 0)
         QVERIFY(view.viewport()->rect().intersects(view.visualRect(view.currentIndex())));
+}
+
+void TestFind::typingOnWhileLooking_data() {
+    QTest::addColumn<QStringList>("typed"); // keys typed at once; "\b" for Backspace
+    QTest::addColumn<bool>("sorted");
+    const QStringList narrowing{QStringLiteral("odyssey ke")};
+    const QStringList changed{QStringLiteral("odyssey kx"), QStringLiteral("\b"),
+                              QStringLiteral("e")};
+    QTest::newRow("narrowing") << narrowing << false;
+    QTest::newRow("narrowing, sorted") << narrowing << true;
+    QTest::newRow("a letter taken back") << changed << false;
+    QTest::newRow("a letter taken back, sorted") << changed << true;
+}
+
+// Keys typed faster than the records are looked through: each filter that narrows the one
+// still looking waits for its records; the table ends with the last filter's records.
+void TestFind::typingOnWhileLooking() {
+    QFETCH(QStringList, typed);
+    QFETCH(bool, sorted);
+    static const QByteArray bytes = quarnel::generateCatalogue(200'000, 9);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, bytes));
+    Form1 w(path);
+    QVERIFY(showActive(&w));
+    QTRY_VERIFY(!w.readingRest());
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QVERIFY(find);
+    QTRY_VERIFY(!find->isBusy());
+    if (sorted) {
+        QHeaderView* header =
+            find->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!find->isBusy(), 20'000);
+    }
+    auto* text = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    for (const QString& keys : typed) {
+        if (keys == QLatin1String("\b"))
+            QTest::keyClick(text, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(text, keys);
+    }
+    QCOMPARE(text->text(), QStringLiteral("odyssey ke"));
+    QTRY_VERIFY_WITH_TIMEOUT(!find->isBusy(), 20'000);
+
+    const FindQuery query{text->text(), -1, false, false};
+    quarnel::RowList expected = simplyFound(w.catalogue(), query);
+    QVERIFY(!expected.empty());
+    quarnel::RowList shown = find->tableModel()->records();
+    if (sorted) {
+        const auto order = quarnel::sortRows(w.catalogue(), expected, quarnel::Field::Name, false,
+                                             quarnel::findCollator());
+        QVERIFY(order);
+        expected = *order;
+    }
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestFind)
