@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace quarnel {
 
@@ -190,23 +191,37 @@ std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows
                                  const std::atomic<bool>* stop, const SortKeys* keys) {
     if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
         keys = nullptr;
-    RowLess less(catalogue, field, descending, collator, keys);
     // Equal rows in the order they came, as the stable sort keeps them: rows come in file
-    // order, so by their positions.
-    std::size_t compared = 0;
-    bool stopped = false;
-    const auto before = [&](quint32 a, quint32 b) {
-        if ((++compared & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
-            stopped = true;
-        if (stopped)
-            return false;
-        if (less(a, b))
-            return true;
-        return !less(b, a) && a < b;
+    // order, so by their positions. The first rows of each part on every core, then the
+    // first of those.
+    std::atomic<bool> stopped{false};
+    const auto firstOf = [&](const quint32* from, const quint32* to, RowList& out) {
+        RowLess less(catalogue, field, descending, collator, keys);
+        std::size_t compared = 0;
+        const auto before = [&](quint32 a, quint32 b) {
+            if ((++compared & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
+                stopped.store(true, std::memory_order_relaxed);
+            if (stopped.load(std::memory_order_relaxed))
+                return false;
+            if (less(a, b))
+                return true;
+            return !less(b, a) && a < b;
+        };
+        out.resize(std::min(count, std::size_t(to - from)));
+        std::partial_sort_copy(from, to, out.begin(), out.end(), before);
     };
-    RowList first(std::min(count, rows.size()));
-    std::partial_sort_copy(rows.begin(), rows.end(), first.begin(), first.end(), before);
-    if (stopped)
+    const unsigned parts = partsFor(qsizetype(rows.size()), 0, 100'000);
+    std::vector<RowList> tops(parts);
+    runInParts(parts, [&](unsigned part) {
+        const std::size_t n = rows.size();
+        firstOf(rows.data() + n * part / parts, rows.data() + n * (part + 1) / parts, tops[part]);
+    });
+    RowList candidates;
+    for (const RowList& top : tops)
+        candidates.insert(candidates.end(), top.begin(), top.end());
+    RowList first;
+    firstOf(candidates.data(), candidates.data() + candidates.size(), first);
+    if (stopped.load())
         return std::nullopt;
     return first;
 }
@@ -271,40 +286,26 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     return rows;
 }
 
-std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
-                                bool descending, const QCollator& collator,
-                                const std::atomic<bool>* stop, unsigned workers,
-                                const SortKeys* keys) {
-    if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
-        keys = nullptr; // dates sort as dates
+namespace {
 
-    const qsizetype count = qsizetype(rows.size());
-    const unsigned parts = partsFor(count, workers, 50'000);
-    const auto stopping = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+using Stopping = std::function<bool()>;
 
-    std::vector<qsizetype> bounds(parts + 1);
-    for (unsigned p = 0; p <= parts; ++p)
-        bounds[p] = count * p / parts;
-    runInParts(parts, [&](unsigned part) {
-        RowLess less(catalogue, field, descending, collator, keys);
-        std::stable_sort(rows.begin() + std::ptrdiff_t(bounds[part]),
-                         rows.begin() + std::ptrdiff_t(bounds[part + 1]),
-                         [&](qsizetype a, qsizetype b) {
-                             return !stopping() && less(a, b); // a stop ends it fast
-                         });
-    });
-    if (stopping())
-        return std::nullopt;
-
-    // Sorted parts are merged pairwise, round by round. Every merge of a round is cut into
-    // pieces of about the same size, so that all threads work until the last round: on
-    // equal keys the earlier part comes first, so equal rows keep their order.
-    RowList merged(rows.size(), 0);
-    const qsizetype piece = std::max<qsizetype>(count / qsizetype(parts), 1);
-    RowLess splitLess(catalogue, field, descending, collator, keys);
+// Merges the sorted runs [bounds[k], bounds[k + 1]) of items pairwise, round by round. Every
+// merge of a round is cut into pieces of about the same size, so that all threads work until
+// the last round: on equal items the earlier run comes first, so equal items keep their
+// order. makeLess() gives each thread its own comparison. False when stopped.
+template <class T, class MakeLess>
+bool mergeRuns(std::vector<T>& items, std::vector<qsizetype> bounds, unsigned parts,
+               const MakeLess& makeLess, const Stopping& stopping) {
+    const qsizetype count = qsizetype(items.size());
+    if (bounds.size() <= 2)
+        return !stopping();
+    std::vector<T> merged(items.size());
+    const qsizetype piece = std::max<qsizetype>(count / qsizetype(std::max(1u, parts)), 1);
+    auto splitLess = makeLess();
     while (bounds.size() > 2) {
         struct Task {
-            qsizetype a0, a1, b0, b1, out; // one piece: rows [a0, a1) and [b0, b1)
+            qsizetype a0, a1, b0, b1, out; // one piece: items [a0, a1) and [b0, b1)
         };
         std::vector<Task> tasks;
         for (std::size_t p = 0; p + 2 < bounds.size(); p += 2) {
@@ -313,15 +314,15 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
             const qsizetype cuts = std::max<qsizetype>(1, n / piece);
             qsizetype prevI = a0, prevJ = a1;
             for (qsizetype c = 1; c <= cuts; ++c) {
-                // The first k rows of the merge: i from the first run, k - i from the second,
-                // where no row left out sorts before one taken.
+                // The first k items of the merge: i from the first run, k - i from the
+                // second, where no item left out sorts before one taken.
                 const qsizetype k = c == cuts ? n : n * c / cuts;
                 qsizetype lo = std::max<qsizetype>(0, k - (b1 - a1)), hi = std::min(k, a1 - a0);
                 while (lo < hi) {
                     const qsizetype i = (lo + hi) / 2, j = k - i;
-                    // Too few from the first run while its next row does not sort after the
-                    // second run's last one taken.
-                    if (!splitLess(rows[std::size_t(a1 + j - 1)], rows[std::size_t(a0 + i)]))
+                    // Too few from the first run while its next item does not sort after
+                    // the second run's last one taken.
+                    if (!splitLess(items[std::size_t(a1 + j - 1)], items[std::size_t(a0 + i)]))
                         lo = i + 1;
                     else
                         hi = i;
@@ -336,13 +337,13 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
             if (stopping())
                 return;
             const Task& task = tasks[t];
-            RowLess less(catalogue, field, descending, collator, keys);
-            const auto at = [&](qsizetype i) { return rows.begin() + std::ptrdiff_t(i); };
+            auto less = makeLess();
+            const auto at = [&](qsizetype i) { return items.begin() + std::ptrdiff_t(i); };
             std::merge(at(task.a0), at(task.a1), at(task.b0), at(task.b1),
                        merged.begin() + std::ptrdiff_t(task.out), std::ref(less));
         });
-        if ((bounds.size() - 1) % 2) { // an odd part out is carried over as it is
-            std::copy(rows.begin() + std::ptrdiff_t(bounds[bounds.size() - 2]), rows.end(),
+        if ((bounds.size() - 1) % 2) { // an odd run out is carried over as it is
+            std::copy(items.begin() + std::ptrdiff_t(bounds[bounds.size() - 2]), items.end(),
                       merged.begin() + std::ptrdiff_t(bounds[bounds.size() - 2]));
         }
         std::vector<qsizetype> next;
@@ -351,11 +352,175 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
         if (next.back() != count)
             next.push_back(count);
         bounds = std::move(next);
-        rows.swap(merged);
+        items.swap(merged);
         if (stopping())
-            return std::nullopt;
+            return false;
     }
-    return rows;
+    return true;
+}
+
+// Sorts items stably: in parts on several threads, then the parts merged. False when
+// stopped.
+template <class T, class MakeLess>
+bool sortInParts(std::vector<T>& items, unsigned parts, const MakeLess& makeLess,
+                 const Stopping& stopping) {
+    const qsizetype count = qsizetype(items.size());
+    std::vector<qsizetype> bounds(parts + 1);
+    for (unsigned p = 0; p <= parts; ++p)
+        bounds[p] = count * p / parts;
+    runInParts(parts, [&](unsigned part) {
+        auto less = makeLess();
+        std::stable_sort(items.begin() + std::ptrdiff_t(bounds[part]),
+                         items.begin() + std::ptrdiff_t(bounds[part + 1]),
+                         [&](const T& a, const T& b) {
+                             return !stopping() && less(a, b); // a stop ends it fast
+                         });
+    });
+    if (stopping())
+        return false;
+    return mergeRuns(items, std::move(bounds), parts, makeLess, stopping);
+}
+
+// The text a row sorts by, as the comparison of rows reads it.
+QString sortText(const Catalogue& catalogue, Field field, qsizetype row) {
+    QByteArrayView raw =
+        field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
+    if (raw.size() > 4 * keyLimit)
+        raw = raw.first(4 * keyLimit);
+    QString text = catalogue.decode(raw);
+    if (text.size() > keyLimit)
+        text.truncate(keyLimit);
+    return text;
+}
+
+// A row with the first 12 bytes of its key, for a sort by keys alone that reads nothing
+// but these 16 bytes at a time.
+struct KeyedRow {
+    quint64 high;
+    quint64 lowAndRow; // the key's next 4 bytes above, the row below
+    [[nodiscard]] quint64 low() const { return lowAndRow >> 32; }
+    [[nodiscard]] quint32 row() const { return quint32(lowAndRow); }
+};
+
+// Whether a key's first 12 bytes say where they cannot decide (a digit, another
+// character): such a key is undecided against every key that shares what comes before.
+bool undecidedWithin12(const SortKey& key) {
+    for (int i = 0; i < 12; ++i) {
+        const auto byte = static_cast<unsigned char>(key[std::size_t(i / 8)] >> (56 - 8 * (i % 8)));
+        if (byte == keyUnknown)
+            return true;
+        if (byte == keyEnd)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
+                                bool descending, const QCollator& collator,
+                                const std::atomic<bool>* stop, unsigned workers,
+                                const SortKeys* keys) {
+    if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
+        keys = nullptr; // dates sort as dates
+
+    const qsizetype count = qsizetype(rows.size());
+    const unsigned parts = partsFor(count, workers, 50'000);
+    const Stopping stopping = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    const auto rowLess = [&] { return RowLess(catalogue, field, descending, collator, keys); };
+    const auto byRow = [&] {
+        return [less = rowLess()](quint32 a, quint32 b) mutable { return less(a, b); };
+    };
+    if (!keys || count < 1000) {
+        if (!sortInParts(rows, parts, byRow, stopping))
+            return std::nullopt;
+        return rows;
+    }
+
+    // With keys, the rows whose keys order them among themselves (those of plain ASCII
+    // text, without digits, in their first 12 characters) are sorted on the keys alone,
+    // 16 bytes side by side, and only runs of equal keys by their text: each run's lines
+    // are read while they are in the cache, not from random places of the store all
+    // through the sort. The others are sorted on their text, and both merged.
+    RowList undecided;
+    std::vector<KeyedRow> decided;
+    decided.reserve(rows.size());
+    for (const quint32 row : rows) {
+        const SortKey& key = (*keys)[row];
+        if (undecidedWithin12(key))
+            undecided.push_back(row);
+        else
+            decided.push_back(KeyedRow{key[0], (key[1] & 0xFFFFFFFF00000000ULL) | row});
+    }
+    RowList().swap(rows);
+    const auto keyLess = [descending] {
+        return [descending](const KeyedRow& a, const KeyedRow& b) {
+            const auto x = std::pair(a.high, a.low()), y = std::pair(b.high, b.low());
+            return descending ? y < x : x < y;
+        };
+    };
+    if (!sortInParts(decided, partsFor(qsizetype(decided.size()), workers, 50'000), keyLess,
+                     stopping))
+        return std::nullopt;
+    RowList sorted(decided.size());
+    std::vector<std::pair<qsizetype, qsizetype>> runs; // of equal keys, two rows or more
+    for (qsizetype i = 0, n = qsizetype(decided.size()); i < n;) {
+        qsizetype j = i + 1;
+        while (j < n && decided[std::size_t(j)].high == decided[std::size_t(i)].high &&
+               decided[std::size_t(j)].low() == decided[std::size_t(i)].low())
+            ++j;
+        if (j - i > 1)
+            runs.emplace_back(i, j);
+        i = j;
+    }
+    for (std::size_t i = 0; i < decided.size(); ++i)
+        sorted[i] = decided[i].row();
+    std::vector<KeyedRow>().swap(decided);
+    // The runs of equal keys in parts of about the same number of rows. Each run's texts are
+    // read once, into the collator's own sort keys, which are then compared as bytes.
+    const unsigned runParts = partsFor(qsizetype(sorted.size()), workers, 50'000);
+    runInParts(runParts, [&](unsigned part) {
+        const QCollator own = sameCollator(collator);
+        const qsizetype from = qsizetype(sorted.size()) * part / runParts;
+        const qsizetype to = qsizetype(sorted.size()) * (part + 1) / runParts;
+        std::vector<QCollatorSortKey> texts;
+        std::vector<quint32> order;
+        for (const auto& [a, b] : runs) {
+            if (a < from || a >= to)
+                continue; // a run belongs to the part it starts in
+            if (stopping())
+                return;
+            texts.clear();
+            order.clear();
+            for (qsizetype i = a; i < b; ++i) {
+                texts.push_back(own.sortKey(sortText(catalogue, field, sorted[std::size_t(i)])));
+                order.push_back(quint32(i - a));
+            }
+            std::stable_sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
+                const int c = texts[x].compare(texts[y]);
+                return descending ? c > 0 : c < 0;
+            });
+            for (quint32& o : order)
+                o = sorted[std::size_t(a + o)];
+            std::copy(order.begin(), order.end(), sorted.begin() + std::ptrdiff_t(a));
+        }
+    });
+    if (stopping())
+        return std::nullopt;
+    if (!undecided.empty()) {
+        if (!sortInParts(undecided, partsFor(qsizetype(undecided.size()), workers, 5'000), byRow,
+                         stopping))
+            return std::nullopt;
+        // Both in one list, merged: the undecided first, so that of equal rows those come
+        // first as in one sort of all (equal rows are of one kind: the same text).
+        const qsizetype split = qsizetype(undecided.size());
+        undecided.insert(undecided.end(), sorted.begin(), sorted.end());
+        RowList().swap(sorted);
+        if (!mergeRuns(undecided, {0, split, qsizetype(undecided.size())}, parts, byRow, stopping))
+            return std::nullopt;
+        return undecided;
+    }
+    return sorted;
 }
 
 } // namespace quarnel
