@@ -442,6 +442,9 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     // 16 bytes side by side, and only runs of equal keys by their text: each run's lines
     // are read while they are in the cache, not from random places of the store all
     // through the sort. The others are sorted on their text, and both merged.
+    // Rows in file order (as found) keep it among equal keys by their numbers, which lets
+    // the keys be sorted without the stable sort's second copy of them.
+    const bool fileOrder = std::is_sorted(rows.begin(), rows.end());
     RowList undecided;
     std::vector<KeyedRow> decided;
     decided.reserve(rows.size());
@@ -453,29 +456,66 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
             decided.push_back(KeyedRow{key[0], (key[1] & 0xFFFFFFFF00000000ULL) | row});
     }
     RowList().swap(rows);
-    const auto keyLess = [descending] {
-        return [descending](const KeyedRow& a, const KeyedRow& b) {
+    // Each part sorted on its keys side by side; the parts then merged as rows, looking the
+    // keys up, which needs a quarter of the memory of merging the keys with them.
+    const unsigned keyParts = partsFor(qsizetype(decided.size()), workers, 50'000);
+    std::vector<qsizetype> bounds(keyParts + 1);
+    for (unsigned p = 0; p <= keyParts; ++p)
+        bounds[p] = qsizetype(decided.size()) * p / keyParts;
+    runInParts(keyParts, [&](unsigned part) {
+        const auto from = decided.begin() + std::ptrdiff_t(bounds[part]);
+        const auto to = decided.begin() + std::ptrdiff_t(bounds[part + 1]);
+        const auto before = [&](const KeyedRow& a, const KeyedRow& b) {
+            if (stopping())
+                return false;
             const auto x = std::pair(a.high, a.low()), y = std::pair(b.high, b.low());
             return descending ? y < x : x < y;
         };
-    };
-    if (!sortInParts(decided, partsFor(qsizetype(decided.size()), workers, 50'000), keyLess,
-                     stopping))
+        if (!fileOrder) {
+            std::stable_sort(from, to, before);
+            return;
+        }
+        std::sort(from, to, [&](const KeyedRow& a, const KeyedRow& b) {
+            if (before(a, b))
+                return true;
+            return !before(b, a) && a.row() < b.row();
+        });
+    });
+    if (stopping())
         return std::nullopt;
     RowList sorted(decided.size());
+    for (std::size_t i = 0; i < decided.size(); ++i)
+        sorted[i] = decided[i].row();
+    std::vector<KeyedRow>().swap(decided);
+    const auto prefix = [k = keys->data()](quint32 row) {
+        return std::pair(k[row][0], k[row][1] >> 32);
+    };
+    const auto keyLess = [&] {
+        return [&](quint32 a, quint32 b) {
+            return descending ? prefix(b) < prefix(a) : prefix(a) < prefix(b);
+        };
+    };
+    if (!mergeRuns(sorted, std::move(bounds), keyParts, keyLess, stopping))
+        return std::nullopt;
+    // Where one key starts a run of equal ones, found on every core.
+    const qsizetype decidedCount = qsizetype(sorted.size());
+    std::vector<unsigned char> same(sorted.size(), 0); // same[i]: row i's key is row i - 1's
+    runInParts(keyParts, [&](unsigned part) {
+        const qsizetype to = decidedCount * (part + 1) / keyParts;
+        for (qsizetype i = std::max<qsizetype>(1, decidedCount * part / keyParts); i < to; ++i)
+            same[std::size_t(i)] =
+                prefix(sorted[std::size_t(i)]) == prefix(sorted[std::size_t(i - 1)]);
+    });
     std::vector<std::pair<qsizetype, qsizetype>> runs; // of equal keys, two rows or more
-    for (qsizetype i = 0, n = qsizetype(decided.size()); i < n;) {
+    for (qsizetype i = 0; i < decidedCount;) {
         qsizetype j = i + 1;
-        while (j < n && decided[std::size_t(j)].high == decided[std::size_t(i)].high &&
-               decided[std::size_t(j)].low() == decided[std::size_t(i)].low())
+        while (j < decidedCount && same[std::size_t(j)])
             ++j;
         if (j - i > 1)
             runs.emplace_back(i, j);
         i = j;
     }
-    for (std::size_t i = 0; i < decided.size(); ++i)
-        sorted[i] = decided[i].row();
-    std::vector<KeyedRow>().swap(decided);
+    std::vector<unsigned char>().swap(same);
     // The runs of equal keys in parts of about the same number of rows. Each run's texts are
     // read once, into the collator's own sort keys, which are then compared as bytes.
     const unsigned runParts = partsFor(qsizetype(sorted.size()), workers, 50'000);

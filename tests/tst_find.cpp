@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <random>
 
 using quarnel::Catalogue;
 using quarnel::FindQuery;
@@ -368,12 +370,22 @@ void TestFind::sortKeysKeepTheOrder() {
         quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 1);
     const auto keyed =
         quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 4, &*keys);
+    // Rows not in file order keep the order they came in among equal names, keys or not.
+    quarnel::RowList shuffled = all;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+    const auto plainShuffled =
+        quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending, collator, nullptr, 1);
+    const auto keyedShuffled = quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending,
+                                                 collator, nullptr, 4, &*keys);
     // The first screen alone, found before the whole order: the same rows.
     const auto first = quarnel::firstRows(c, all, quarnel::Field::Name, descending, collator, 100,
                                           nullptr, &*keys);
     QLocale::setDefault(before);
     QVERIFY(plain && keyed && first);
     QVERIFY2(*plain == *keyed, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    QVERIFY(plainShuffled && keyedShuffled);
+    QVERIFY2(*plainShuffled == *keyedShuffled, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    QVERIFY(*plainShuffled != *plain); // equal names came in another order
     QVERIFY2(*first == quarnel::RowList(plain->begin(), plain->begin() + 100),
              qPrintable(QStringLiteral("seed %1").arg(seed)));
     // From the kept ascending order of every record: every other record, either direction.
