@@ -135,6 +135,36 @@ std::array<unsigned char, 128> asciiRanks(const QCollator& model) {
     return rank;
 }
 
+// What two texts' bytes tell of their values: they differ (in a character of plain ASCII
+// whose rank differs, all before it of equal rank), they are the same bytes, or the
+// collator has to say.
+enum class FirstLevel { Differ, SameBytes, Unknown };
+
+FirstLevel firstLevel(QByteArrayView x, QByteArrayView y,
+                      const std::array<unsigned char, 128>& rank) {
+    if (x == y)
+        return FirstLevel::SameBytes;
+    const auto rankOf = [&](QByteArrayView t, qsizetype i) {
+        const auto byte = static_cast<unsigned char>(t[i]);
+        return byte < 0x80 ? rank[byte] : keyUnknown;
+    };
+    for (qsizetype i = 0;; ++i) {
+        const bool xEnded = i >= x.size(), yEnded = i >= y.size();
+        if (xEnded && yEnded)
+            return FirstLevel::Unknown; // equal ranks: case or the like may still differ
+        if (xEnded || yEnded) {
+            // One goes on: a character of its own rank makes it another value.
+            return rankOf(xEnded ? y : x, i) == keyUnknown ? FirstLevel::Unknown
+                                                           : FirstLevel::Differ;
+        }
+        const unsigned char rx = rankOf(x, i), ry = rankOf(y, i);
+        if (rx == keyUnknown || ry == keyUnknown)
+            return FirstLevel::Unknown;
+        if (rx != ry)
+            return FirstLevel::Differ;
+    }
+}
+
 } // namespace
 
 std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
@@ -260,18 +290,37 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     std::reverse(rows.begin(), rows.end());
     if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
         keys = nullptr;
-    // Where a new value starts, found in parts on every core: each comparison of equal
-    // starts reads both texts from random places of the store.
+    // Where a new value starts, found in parts on every core. Neighbours in order mostly
+    // differ in a plain ASCII character of the same rank table the keys come from: told
+    // from the bytes, without the collator; the rest are compared as in the sort.
     const std::size_t count = rows.size();
     std::vector<unsigned char> starts(count, 1);
     const unsigned parts = partsFor(qsizetype(count), 0, 50'000);
+    const bool text = field != Field::Date;
+    const std::array<unsigned char, 128> rank =
+        text ? asciiRanks(collator) : std::array<unsigned char, 128>{};
     runInParts(parts, [&](unsigned part) {
         RowLess less(catalogue, field, false, collator, keys);
+        const auto raw = [&](quint32 row) {
+            return field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
+        };
         const std::size_t to = count * (part + 1) / parts;
         for (std::size_t i = std::max<std::size_t>(1, count * part / parts); i < to; ++i) {
             if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
                 return;
-            starts[i] = less(rows[i], rows[i - 1]) ? 1 : 0;
+            const quint32 a = rows[i], b = rows[i - 1];
+            if (keys && compareKeys((*keys)[a], (*keys)[b]) != 0)
+                continue; // the keys tell them apart
+            if (text) {
+                const FirstLevel said = firstLevel(raw(a), raw(b), rank);
+                if (said == FirstLevel::Differ)
+                    continue;
+                if (said == FirstLevel::SameBytes) {
+                    starts[i] = 0;
+                    continue;
+                }
+            }
+            starts[i] = less(a, b) ? 1 : 0;
         }
     });
     if (stop && stop->load())
