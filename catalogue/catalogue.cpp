@@ -361,8 +361,10 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
     }
     if (counts.validUtf8) {
         c.m_encoding = Encoding::Utf8;
-        if (bomAllowed && whole.startsWith("\xEF\xBB\xBF"))
+        if (bomAllowed && whole.startsWith("\xEF\xBB\xBF")) {
             bodyStart = 3;
+            c.m_utf8Bom = true;
+        }
     } else {
         c.m_encoding = Encoding::Windows1252;
     }

@@ -124,6 +124,11 @@ public:
     [[nodiscard]] std::array<QByteArrayView, FieldCount> rawFields(qsizetype row) const;
     // Whether the store holds UTF-8 (else Windows-1252); ASCII bytes read the same in both.
     [[nodiscard]] bool storesUtf8() const noexcept { return m_encoding != Encoding::Windows1252; }
+    // Whether the file began with a byte-order mark (UTF-16 always does), written again
+    // when records are saved in its format.
+    [[nodiscard]] bool hadByteOrderMark() const noexcept {
+        return m_utf8Bom || m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE;
+    }
     [[nodiscard]] QString decode(QByteArrayView bytes) const;
     // The bytes that text has in this catalogue's encoding, or nothing when the encoding
     // cannot write it (then no name of this catalogue can contain it).
@@ -197,6 +202,7 @@ private:
     std::vector<LongLine> m_long;     // sorted by row
     std::size_t m_headerStart = 0, m_headerEnd = 0;
     Encoding m_encoding = Encoding::Utf8;
+    bool m_utf8Bom = false;
     LineEnds m_lineEnds = LineEnds::CR;
 };
 

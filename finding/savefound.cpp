@@ -42,6 +42,8 @@ QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat 
         }
     };
     if (format == SaveFormat::Catalogue) {
+        if (!encoder && catalogue.hadByteOrderMark())
+            buffer += "\xEF\xBB\xBF"; // as the file had it
         const QByteArrayView end =
             catalogue.lineEnds() == LineEnds::LF ? QByteArrayView("\n") : QByteArrayView("\r\n");
         add(catalogue.rawHeader());

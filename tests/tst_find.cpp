@@ -115,6 +115,8 @@ private Q_SLOTS:
     void matchesShown();
     void nameTakesTheRoom();
     void escStopsACopy();
+    void saveKeepsTheFormat_data();
+    void saveKeepsTheFormat();
     void saveFound_data();
     void saveFound();
     void saveRefusedOrFailed();
@@ -988,6 +990,41 @@ void TestFind::escStopsACopy() {
     QTRY_VERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Alpha\t")));
     QTest::keyClick(table, Qt::Key_Escape);
     QTRY_VERIFY(!find->isVisible());
+}
+
+void TestFind::saveKeepsTheFormat_data() {
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray header = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate";
+    // With the other line end inside a field, which is the field's own.
+    const auto lines = [&](const char* end, const char* inside) {
+        return header + end + "Caf\xc3\xa9\tO" + inside + "ne" + end + "Two\tB\tp\tf\ts\t1999" +
+               end;
+    };
+    QTest::newRow("UTF-8, LF, a CR inside a field") << lines("\n", "\r");
+    QTest::newRow("UTF-8 with a byte-order mark, CR LF, an LF inside a field")
+        << QByteArray("\xEF\xBB\xBF" + lines("\r\n", "\n"));
+    QTest::newRow("Windows-1252, CR LF") << QByteArray(header + "\r\nCaf\xe9\tOne\r\nTwo\tB\r\n");
+    QString text = QString::fromUtf8(lines("\r\n", "\n"));
+    QByteArray utf16 = "\xFF\xFE";
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QTest::newRow("UTF-16 LE with its mark") << utf16;
+}
+
+// Every record saved in the catalogue's format, in file order, gives back the file itself:
+// its header, encoding, byte-order mark and line ends, each line's bytes as stored.
+void TestFind::saveKeepsTheFormat() {
+    QFETCH(QByteArray, file);
+    const Catalogue c = Catalogue::fromBytes(QByteArrayView(file));
+    QVERIFY(c.size() >= 2);
+    quarnel::RowList all;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        all.push_back(quint32(r));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("found.txt"));
+    QCOMPARE(quarnel::saveRecords(c, all, quarnel::SaveFormat::Catalogue, path), QString());
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), file);
 }
 
 void TestFind::saveFound_data() {
