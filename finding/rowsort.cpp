@@ -165,6 +165,46 @@ FirstLevel firstLevel(QByteArrayView x, QByteArrayView y,
     }
 }
 
+// Where a new value starts in rows sorted one way or the other, found in parts on every
+// core. Neighbours in order mostly differ in a plain ASCII character of the same rank table
+// the keys come from: told from the bytes, without the collator; the rest are compared as
+// in the sort.
+std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowList& rows,
+                                         Field field, bool descending, const QCollator& collator,
+                                         const std::atomic<bool>* stop, const SortKeys* keys) {
+    const std::size_t count = rows.size();
+    std::vector<unsigned char> starts(count, 1);
+    const unsigned parts = partsFor(qsizetype(count), 0, 50'000);
+    const bool text = field != Field::Date;
+    const std::array<unsigned char, 128> rank =
+        text ? asciiRanks(collator) : std::array<unsigned char, 128>{};
+    runInParts(parts, [&](unsigned part) {
+        RowLess less(catalogue, field, false, collator, keys);
+        const auto raw = [&](quint32 row) {
+            return field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
+        };
+        const std::size_t to = count * (part + 1) / parts;
+        for (std::size_t i = std::max<std::size_t>(1, count * part / parts); i < to; ++i) {
+            if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
+                return;
+            const quint32 a = rows[i], b = rows[i - 1];
+            if (keys && compareKeys((*keys)[a], (*keys)[b]) != 0)
+                continue; // the keys tell them apart
+            if (text) {
+                const FirstLevel said = firstLevel(raw(a), raw(b), rank);
+                if (said == FirstLevel::Differ)
+                    continue;
+                if (said == FirstLevel::SameBytes) {
+                    starts[i] = 0;
+                    continue;
+                }
+            }
+            starts[i] = (descending ? less(a, b) : less(b, a)) ? 1 : 0;
+        }
+    });
+    return starts;
+}
+
 } // namespace
 
 std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
@@ -259,7 +299,7 @@ std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows
 std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
                                      const std::vector<bool>& within, Field field, bool descending,
                                      const QCollator& collator, const std::atomic<bool>* stop,
-                                     const SortKeys* keys) {
+                                     const SortKeys* keys, const ValueStarts* starts) {
     RowList rows;
     if (within.empty()) {
         rows = order;
@@ -286,48 +326,32 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     }
     if (!descending)
         return rows;
+    const std::size_t count = rows.size();
+    if (within.empty() && starts && starts->size() == count && count > 0 && (*starts)[0]) {
+        // Every record backwards: its runs of equal values, last first, each in file order.
+        RowList backwards;
+        backwards.reserve(count);
+        std::size_t end = count;
+        for (std::size_t i = count; i-- > 0;) {
+            if ((*starts)[i]) {
+                backwards.insert(backwards.end(), rows.begin() + std::ptrdiff_t(i),
+                                 rows.begin() + std::ptrdiff_t(end));
+                end = i;
+            }
+        }
+        return backwards;
+    }
     // Backwards, then each run of equal values forwards again: equal rows keep file order.
     std::reverse(rows.begin(), rows.end());
     if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
         keys = nullptr;
-    // Where a new value starts, found in parts on every core. Neighbours in order mostly
-    // differ in a plain ASCII character of the same rank table the keys come from: told
-    // from the bytes, without the collator; the rest are compared as in the sort.
-    const std::size_t count = rows.size();
-    std::vector<unsigned char> starts(count, 1);
-    const unsigned parts = partsFor(qsizetype(count), 0, 50'000);
-    const bool text = field != Field::Date;
-    const std::array<unsigned char, 128> rank =
-        text ? asciiRanks(collator) : std::array<unsigned char, 128>{};
-    runInParts(parts, [&](unsigned part) {
-        RowLess less(catalogue, field, false, collator, keys);
-        const auto raw = [&](quint32 row) {
-            return field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
-        };
-        const std::size_t to = count * (part + 1) / parts;
-        for (std::size_t i = std::max<std::size_t>(1, count * part / parts); i < to; ++i) {
-            if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
-                return;
-            const quint32 a = rows[i], b = rows[i - 1];
-            if (keys && compareKeys((*keys)[a], (*keys)[b]) != 0)
-                continue; // the keys tell them apart
-            if (text) {
-                const FirstLevel said = firstLevel(raw(a), raw(b), rank);
-                if (said == FirstLevel::Differ)
-                    continue;
-                if (said == FirstLevel::SameBytes) {
-                    starts[i] = 0;
-                    continue;
-                }
-            }
-            starts[i] = less(a, b) ? 1 : 0;
-        }
-    });
+    const std::vector<unsigned char> runs =
+        valueStartsOf(catalogue, rows, field, true, collator, stop, keys);
     if (stop && stop->load())
         return std::nullopt;
     std::size_t runStart = 0;
     for (std::size_t i = 1; i <= count; ++i) {
-        if (i == count || starts[i]) {
+        if (i == count || runs[i]) {
             std::reverse(rows.begin() + std::ptrdiff_t(runStart), rows.begin() + std::ptrdiff_t(i));
             runStart = i;
         }
@@ -469,9 +493,14 @@ bool undecidedWithin12(const SortKey& key) {
 std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
                                 bool descending, const QCollator& collator,
                                 const std::atomic<bool>* stop, unsigned workers,
-                                const SortKeys* keys) {
+                                const SortKeys* keys, ValueStarts* starts) {
     if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
         keys = nullptr; // dates sort as dates
+    const auto startsFrom = [&](const std::vector<unsigned char>& flags) {
+        starts->assign(flags.size(), false);
+        for (std::size_t i = 0; i < flags.size(); ++i)
+            (*starts)[i] = flags[i] != 0;
+    };
 
     const qsizetype count = qsizetype(rows.size());
     const unsigned parts = partsFor(count, workers, 50'000);
@@ -483,6 +512,8 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     if (!keys || count < 1000) {
         if (!sortInParts(rows, parts, byRow, stopping))
             return std::nullopt;
+        if (starts)
+            startsFrom(valueStartsOf(catalogue, rows, field, descending, collator, stop, keys));
         return rows;
     }
 
@@ -565,11 +596,19 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
         i = j;
     }
     std::vector<unsigned char>().swap(same);
+    // For the value starts: each row's own in its kind's order (bit 0), and its kind (bit 1:
+    // ordered by keys). Rows of the two kinds never have one value.
+    std::vector<unsigned char> own;
+    if (starts) {
+        own.assign(std::size_t(catalogue.size()), 0);
+        for (const quint32 row : sorted)
+            own[row] = 3; // alone with its key: a value of its own
+    }
     // The runs of equal keys in parts of about the same number of rows. Each run's texts are
     // read once, into the collator's own sort keys, which are then compared as bytes.
     const unsigned runParts = partsFor(qsizetype(sorted.size()), workers, 50'000);
     runInParts(runParts, [&](unsigned part) {
-        const QCollator own = sameCollator(collator);
+        const QCollator local = sameCollator(collator);
         const qsizetype from = qsizetype(sorted.size()) * part / runParts;
         const qsizetype to = qsizetype(sorted.size()) * (part + 1) / runParts;
         std::vector<QCollatorSortKey> texts;
@@ -582,13 +621,19 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
             texts.clear();
             order.clear();
             for (qsizetype i = a; i < b; ++i) {
-                texts.push_back(own.sortKey(sortText(catalogue, field, sorted[std::size_t(i)])));
+                texts.push_back(local.sortKey(sortText(catalogue, field, sorted[std::size_t(i)])));
                 order.push_back(quint32(i - a));
             }
             std::stable_sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
                 const int c = texts[x].compare(texts[y]);
                 return descending ? c > 0 : c < 0;
             });
+            if (starts) {
+                for (std::size_t k = 0; k < order.size(); ++k) {
+                    const bool first = k == 0 || texts[order[k]].compare(texts[order[k - 1]]) != 0;
+                    own[sorted[std::size_t(a + order[k])]] = first ? 3 : 2;
+                }
+            }
             for (quint32& o : order)
                 o = sorted[std::size_t(a + o)];
             std::copy(order.begin(), order.end(), sorted.begin() + std::ptrdiff_t(a));
@@ -600,6 +645,12 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
         if (!sortInParts(undecided, partsFor(qsizetype(undecided.size()), workers, 5'000), byRow,
                          stopping))
             return std::nullopt;
+        if (starts) {
+            const std::vector<unsigned char> mine =
+                valueStartsOf(catalogue, undecided, field, descending, collator, stop, keys);
+            for (std::size_t i = 0; i < undecided.size(); ++i)
+                own[undecided[i]] = mine[i];
+        }
         // Both in one list, merged: the undecided first, so that of equal rows those come
         // first as in one sort of all (equal rows are of one kind: the same text).
         const qsizetype split = qsizetype(undecided.size());
@@ -607,7 +658,15 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
         RowList().swap(sorted);
         if (!mergeRuns(undecided, {0, split, qsizetype(undecided.size())}, parts, byRow, stopping))
             return std::nullopt;
-        return undecided;
+        sorted.swap(undecided);
+    }
+    if (starts) {
+        // Rows of one kind next to each other were next to each other in that kind's order.
+        starts->assign(sorted.size(), false);
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            const unsigned char now = own[sorted[i]];
+            (*starts)[i] = i == 0 || ((now ^ own[sorted[i - 1]]) & 2) || (now & 1);
+        }
     }
     return sorted;
 }

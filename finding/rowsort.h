@@ -28,12 +28,17 @@ using SortKeys = std::vector<SortKey>;
                                                    const std::atomic<bool>* stop = nullptr,
                                                    unsigned workers = 0);
 
+// Where each value begins in a sorted list: true for its first row and for every row whose
+// value differs from the one before.
+using ValueStarts = std::vector<bool>;
+
 // keys (of the same catalogue, field and collator, made by makeSortKeys) speed the sort up;
-// the order is the same without them.
+// the order is the same without them. starts, when given, is filled for the rows returned.
 [[nodiscard]] std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
                                               bool descending, const QCollator& collator,
                                               const std::atomic<bool>* stop = nullptr,
-                                              unsigned workers = 0, const SortKeys* keys = nullptr);
+                                              unsigned workers = 0, const SortKeys* keys = nullptr,
+                                              ValueStarts* starts = nullptr);
 
 // The first count rows of what sortRows would give, in that order, found without sorting
 // the rest: a sorted table's first screen before the whole order is done.
@@ -45,12 +50,14 @@ using SortKeys = std::vector<SortKey>;
 
 // What sortRows would give for the rows marked in `within` (a flag a record, or every
 // record when empty), descending or not, read from order, the ascending sortRows of every
-// record: no comparison but where equal values meet, to keep their file order.
+// record: no comparison but where equal values meet, to keep their file order, and none at
+// all for every record backwards when the order's value starts are given.
 [[nodiscard]] std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
                                                    const std::vector<bool>& within, Field field,
                                                    bool descending, const QCollator& collator,
                                                    const std::atomic<bool>* stop = nullptr,
-                                                   const SortKeys* keys = nullptr);
+                                                   const SortKeys* keys = nullptr,
+                                                   const ValueStarts* starts = nullptr);
 
 // The collator the Find window sorts with: the user's locale, numbers by value, case
 // ignored as far as the locale allows.

@@ -425,12 +425,14 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
     const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
     std::shared_ptr<const quarnel::SortKeys> keys;
     std::shared_ptr<const quarnel::RowList> order, backwards;
+    std::shared_ptr<const quarnel::ValueStarts> starts;
     {
         const std::lock_guard lock(cache->mutex);
         if (cache->catalogue.lock() == catalogue) {
             keys = cache->keys[column];
             order = cache->orders[column];
             backwards = cache->descending[column];
+            starts = cache->starts[column];
         }
     }
     const auto keep = [&](auto what) {
@@ -440,6 +442,7 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
             cache->keys = {};
             cache->orders = {};
             cache->descending = {};
+            cache->starts = {};
         }
         what(*cache);
     };
@@ -458,7 +461,8 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
         }
         const bool kept = descending && backwards;
         auto rows = quarnel::fromFullOrder(*catalogue, kept ? *backwards : *order, within, field,
-                                           descending && !kept, collator, stop.get(), keys.get());
+                                           descending && !kept, collator, stop.get(), keys.get(),
+                                           kept ? nullptr : starts.get());
         if (!rows)
             return nullptr;
         auto shown = std::make_shared<const quarnel::RowList>(std::move(*rows));
@@ -495,15 +499,22 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
                 Qt::QueuedConnection);
         }
     }
+    // Kept when ascending over every record: the order every later filter and the other
+    // direction read from, with where its values start, so that backwards needs no
+    // comparison.
+    const bool keeping = everyRecord && !descending && field != quarnel::Field::Date;
+    auto madeStarts = keeping ? std::make_shared<quarnel::ValueStarts>() : nullptr;
     auto sorted = quarnel::sortRows(*catalogue, *matched, field, descending, collator, stop.get(),
-                                    0, keys.get());
+                                    0, keys.get(), madeStarts.get());
     if (!sorted)
         return nullptr;
     auto shown = std::make_shared<const quarnel::RowList>(std::move(*sorted));
-    // Kept when ascending over every record: the order every later filter and the other
-    // direction read from.
-    if (everyRecord && !descending && field != quarnel::Field::Date)
-        keep([&](SortKeyCache& c) { c.orders[column] = shown; });
+    if (keeping) {
+        keep([&](SortKeyCache& c) {
+            c.orders[column] = shown;
+            c.starts[column] = std::move(madeStarts);
+        });
+    }
     return shown;
 }
 

@@ -151,6 +151,8 @@ private:
         std::array<std::shared_ptr<const quarnel::RowList>, quarnel::FieldCount> orders;
         // And descending, once asked for over every record.
         std::array<std::shared_ptr<const quarnel::RowList>, quarnel::FieldCount> descending;
+        // Where each value starts in the ascending order.
+        std::array<std::shared_ptr<const quarnel::ValueStarts>, quarnel::FieldCount> starts;
     };
     std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
 

@@ -403,9 +403,28 @@ void TestFind::sortKeysKeepTheOrder() {
                                                   collator, nullptr, &*keys);
     const auto direct =
         quarnel::sortRows(c, half, quarnel::Field::Name, descending, collator, nullptr, 1);
+    // Where the values start, from the sort on keys and from the one on the text alike, and
+    // every record backwards from them without a comparison.
+    quarnel::ValueStarts keyedStarts, plainStarts;
+    const auto upKeyed = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr,
+                                           4, &*keys, &keyedStarts);
+    const auto upPlain = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr,
+                                           3, nullptr, &plainStarts);
+    const auto down = quarnel::sortRows(c, all, quarnel::Field::Name, true, collator, nullptr, 1);
     QLocale::setDefault(before);
-    QVERIFY(fromOrder && direct);
+    QVERIFY(fromOrder && direct && upKeyed && upPlain && down);
     QVERIFY2(*fromOrder == *direct, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    quarnel::ValueStarts expectedStarts(upKeyed->size(), true);
+    for (std::size_t i = 1; i < upKeyed->size(); ++i) {
+        expectedStarts[i] = collator.compare(c.field((*upKeyed)[i - 1], quarnel::Field::Name),
+                                             c.field((*upKeyed)[i], quarnel::Field::Name)) != 0;
+    }
+    QCOMPARE(keyedStarts, expectedStarts);
+    QCOMPARE(plainStarts, expectedStarts);
+    const auto backwards = quarnel::fromFullOrder(c, *upKeyed, {}, quarnel::Field::Name, true,
+                                                  collator, nullptr, &*keys, &keyedStarts);
+    QVERIFY(backwards);
+    QCOMPARE(*backwards, *down);
 }
 
 void TestFind::sortingInEveryLocale_data() {
