@@ -16,6 +16,7 @@
 //   OPEN_STALL  the longest the GUI thread was late from Ctrl+F to the first table shown
 //   AHEAD_STALL the same while type-ahead in the table looks through every row for
 //               letters no name starts with
+//   LIST_AHEAD_STALL  the same in the main window's list of names
 // and PEAK, the process's peak resident memory in KiB, then quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
@@ -23,6 +24,7 @@
 #include "search/findwindow.h"
 #include "widgets/recordtableview.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -186,14 +188,31 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double aheadStall = heart.stop();
 
+        // The same in the main window's list of names.
+        auto* names = window.findChild<QAbstractItemView*>(QStringLiteral("List1"));
+        double listStall = -1;
+        if (names && names->model() && names->model()->rowCount() > 0) {
+            window.activateWindow();
+            names->setFocus();
+            names->setCurrentIndex(names->model()->index(0, 0));
+            heart.start();
+            type(names, QLatin1Char('~'));
+            type(names, QLatin1Char('q'));
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            listStall = heart.stop();
+        }
+
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         std::printf("FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
                     "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
                     "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nFIRST_SCREEN %.3f\nREVERSE %.3f\n"
-                    "QUERY %.3f\nPEAK %ld\n",
+                    "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\n",
                     firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey,
-                    sortedClear, openStall, aheadStall, firstScreen, reverse, query,
+                    sortedClear, openStall, aheadStall, firstScreen, reverse, query, listStall,
                     usage.ru_maxrss);
         std::fflush(stdout);
         QCoreApplication::quit();

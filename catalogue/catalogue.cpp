@@ -398,6 +398,7 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
     if (offset[workers] > maxRecords)
         throw std::bad_alloc();
     c.m_starts.resize(offset[workers]);
+    c.m_nameStarts.resize(offset[workers]);
 
     std::vector<PartExtras> extras(workers);
     runInParts(workers, [&](unsigned i) {
@@ -420,6 +421,10 @@ Catalogue::PartExtras Catalogue::fillPart(const Lines& lines, std::size_t from, 
             return;
         }
         m_starts[row] = quint32(quint64(begin) & lowMask);
+        char first = begin < end ? lines.base[begin] : '\t';
+        if (first >= 'A' && first <= 'Z')
+            first = char(first - 'A' + 'a');
+        m_nameStarts[row] = first;
         if (quint64(begin) >> m_lowBits > high) [[unlikely]] {
             high = quint64(begin) >> m_lowBits;
             extras.highStarts.push_back({high, row});

@@ -119,6 +119,11 @@ public:
     // The undecoded bytes of a record's field, in the store's encoding.
     [[nodiscard]] QByteArrayView rawField(qsizetype row, Field f) const;
     [[nodiscard]] QByteArrayView rawName(qsizetype row) const;
+    // The first byte of a record's name, an ASCII letter in lower case (a TAB for an empty
+    // name): type-ahead looks here before it reads the line.
+    [[nodiscard]] char nameStart(qsizetype row) const noexcept {
+        return m_nameStarts[std::size_t(row)];
+    }
 
     // All six fields' undecoded bytes, found in one walk over the line.
     [[nodiscard]] std::array<QByteArrayView, FieldCount> rawFields(qsizetype row) const;
@@ -196,6 +201,7 @@ private:
 
     Bytes m_bytes;
     std::vector<quint32, LargeAllocator<quint32>> m_starts; // low bits of each line's start
+    std::vector<char, LargeAllocator<char>> m_nameStarts;   // see nameStart()
     std::vector<qsizetype> m_highStarts; // [k]: the first row starting at (k + 1) << m_lowBits
     unsigned m_lowBits = 32;
     std::vector<quint64> m_longMarks; // a bit a row: in m_long; empty when no line is long

@@ -28,7 +28,10 @@ qsizetype findNameStartingWith(const Catalogue& catalogue, QStringView prefix, q
         const qsizetype record = records.empty() ? row : qsizetype(records[std::size_t(row)]);
         if (ascii) {
             // ASCII letters fold among themselves; no other byte of either encoding
-            // equals one, so the raw bytes answer without decoding.
+            // equals one, so the raw bytes answer without decoding. The first byte is kept
+            // apart: most names are told from it, without their line being read.
+            if (catalogue.nameStart(record) != lowered[0])
+                return false;
             const QByteArrayView name = catalogue.rawName(record);
             if (name.size() < lowered.size())
                 return false;
