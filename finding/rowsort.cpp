@@ -300,6 +300,22 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
                                      const std::vector<bool>& within, Field field, bool descending,
                                      const QCollator& collator, const std::atomic<bool>* stop,
                                      const SortKeys* keys, const ValueStarts* starts) {
+    if (descending && within.empty() && starts && starts->size() == order.size() &&
+        !order.empty() && (*starts)[0]) {
+        // Every record backwards: its runs of equal values, last first, each in file order.
+        const std::size_t count = order.size();
+        RowList backwards;
+        backwards.reserve(count);
+        std::size_t end = count;
+        for (std::size_t i = count; i-- > 0;) {
+            if ((*starts)[i]) {
+                backwards.insert(backwards.end(), order.begin() + std::ptrdiff_t(i),
+                                 order.begin() + std::ptrdiff_t(end));
+                end = i;
+            }
+        }
+        return backwards;
+    }
     RowList rows;
     if (within.empty()) {
         rows = order;
@@ -327,20 +343,6 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     if (!descending)
         return rows;
     const std::size_t count = rows.size();
-    if (within.empty() && starts && starts->size() == count && count > 0 && (*starts)[0]) {
-        // Every record backwards: its runs of equal values, last first, each in file order.
-        RowList backwards;
-        backwards.reserve(count);
-        std::size_t end = count;
-        for (std::size_t i = count; i-- > 0;) {
-            if ((*starts)[i]) {
-                backwards.insert(backwards.end(), rows.begin() + std::ptrdiff_t(i),
-                                 rows.begin() + std::ptrdiff_t(end));
-                end = i;
-            }
-        }
-        return backwards;
-    }
     // Backwards, then each run of equal values forwards again: equal rows keep file order.
     std::reverse(rows.begin(), rows.end());
     if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
