@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// load-probe FILE: loads a catalogue and prints its record count and the process's peak
-// resident memory in KiB, for the memory figure of tools/bench.
+// load-probe FILE: loads a catalogue and prints its record count, the process's peak
+// resident memory in KiB and the milliseconds the load took, for tools/bench.
 #include "catalogue/catalogue.h"
 #include "catalogue/reader.h"
 
+#include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -12,13 +13,18 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: load-probe FILE\n");
         return 2;
     }
-    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QString::fromLocal8Bit(argv[1]));
+    const auto started = std::chrono::steady_clock::now();
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QByteArray(argv[1]));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     if (!!loaded.failed()) {
         std::fprintf(stderr, "load-probe: %s\n", qPrintable(loaded.error()));
         return 1;
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("%lld %ld\n", static_cast<long long>(loaded.catalogue.size()), usage.ru_maxrss);
+    std::printf("%lld %ld %.3f\n", static_cast<long long>(loaded.catalogue.size()), usage.ru_maxrss,
+                ms);
     return 0;
 }
