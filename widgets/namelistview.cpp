@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "namelistview.h"
 
+#include "fixedrows.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
@@ -116,26 +118,7 @@ QRect NameListView::visualRect(const QModelIndex& index) const {
 void NameListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (!index.isValid())
         return;
-    const int row = index.row(), top = topRow(), visible = fullRows();
-    int value = top;
-    switch (hint) {
-    case PositionAtTop:
-        value = row;
-        break;
-    case PositionAtBottom:
-        value = row - visible + 1;
-        break;
-    case PositionAtCenter:
-        value = row - visible / 2;
-        break;
-    case EnsureVisible:
-        if (row < top)
-            value = row;
-        else if (row >= top + visible)
-            value = row - visible + 1;
-        break;
-    }
-    verticalScrollBar()->setValue(value);
+    verticalScrollBar()->setValue(topRowFor(hint, index.row(), topRow(), fullRows()));
 }
 
 QModelIndex NameListView::indexAt(const QPoint& point) const {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "recordtableview.h"
 
+#include "fixedrows.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -151,26 +153,7 @@ QRect RecordTableView::visualRect(const QModelIndex& index) const {
 void RecordTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (!index.isValid() || index.model() != model())
         return;
-    const int row = index.row(), top = topRow(), visible = fullRows();
-    int value = top;
-    switch (hint) {
-    case PositionAtTop:
-        value = row;
-        break;
-    case PositionAtBottom:
-        value = row - visible + 1;
-        break;
-    case PositionAtCenter:
-        value = row - visible / 2;
-        break;
-    case EnsureVisible:
-        if (row < top)
-            value = row;
-        else if (row >= top + visible)
-            value = row - visible + 1;
-        break;
-    }
-    verticalScrollBar()->setValue(value);
+    verticalScrollBar()->setValue(topRowFor(hint, index.row(), topRow(), fullRows()));
     // The cell's column into view, its left edge first when it is wider than the view.
     const QHeaderView* header = horizontalHeader();
     if (isColumnHidden(index.column()))
