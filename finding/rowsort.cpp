@@ -365,17 +365,17 @@ namespace {
 
 using Stopping = std::function<bool()>;
 
-// Merges the sorted runs [bounds[k], bounds[k + 1]) of items pairwise, round by round. Every
+// Merges the sorted runs [bounds[k], bounds[k + 1]) of rows pairwise, round by round. Every
 // merge of a round is cut into pieces of about the same size, so that all threads work until
 // the last round: on equal items the earlier run comes first, so equal items keep their
 // order. makeLess() gives each thread its own comparison. False when stopped.
-template <class T, class MakeLess>
-bool mergeRuns(std::vector<T>& items, std::vector<qsizetype> bounds, unsigned parts,
+template <class MakeLess>
+bool mergeRuns(RowList& items, std::vector<qsizetype> bounds, unsigned parts,
                const MakeLess& makeLess, const Stopping& stopping) {
     const qsizetype count = qsizetype(items.size());
     if (bounds.size() <= 2)
         return !stopping();
-    std::vector<T> merged(items.size());
+    RowList merged(items.size());
     const qsizetype piece = std::max<qsizetype>(count / qsizetype(std::max(1u, parts)), 1);
     auto splitLess = makeLess();
     while (bounds.size() > 2) {
@@ -434,10 +434,10 @@ bool mergeRuns(std::vector<T>& items, std::vector<qsizetype> bounds, unsigned pa
     return true;
 }
 
-// Sorts items stably: in parts on several threads, then the parts merged. False when
+// Sorts rows stably: in parts on several threads, then the parts merged. False when
 // stopped.
-template <class T, class MakeLess>
-bool sortInParts(std::vector<T>& items, unsigned parts, const MakeLess& makeLess,
+template <class MakeLess>
+bool sortInParts(RowList& items, unsigned parts, const MakeLess& makeLess,
                  const Stopping& stopping) {
     const qsizetype count = qsizetype(items.size());
     std::vector<qsizetype> bounds(parts + 1);
@@ -447,7 +447,7 @@ bool sortInParts(std::vector<T>& items, unsigned parts, const MakeLess& makeLess
         auto less = makeLess();
         std::stable_sort(items.begin() + std::ptrdiff_t(bounds[part]),
                          items.begin() + std::ptrdiff_t(bounds[part + 1]),
-                         [&](const T& a, const T& b) {
+                         [&](quint32 a, quint32 b) {
                              return !stopping() && less(a, b); // a stop ends it fast
                          });
     });

@@ -378,9 +378,7 @@ void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
         if (!found->state.compare_exchange_strong(waiting, FoundLater::Looking)) {
             // A later job took this one's place: nothing to look for or show.
             found->publish(nullptr);
-            QMetaObject::invokeMethod(
-                this, [this, serial] { finishJob(serial, {}, nullptr, nullptr); },
-                Qt::QueuedConnection);
+            forgetJobLater(serial);
             return;
         }
         if (after->rows) {
@@ -400,9 +398,7 @@ void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
     found->publish(stop->load() ? nullptr : matched);
     if (found->taken.load()) {
         // A later job narrows these: this result is never shown, its order not needed.
-        QMetaObject::invokeMethod(
-            this, [this, serial] { finishJob(serial, {}, nullptr, nullptr); },
-            Qt::QueuedConnection);
+        forgetJobLater(serial);
         return;
     }
     // In the file's order the table shares the found positions.
@@ -516,6 +512,12 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
         });
     }
     return shown;
+}
+
+void FindWindow::forgetJobLater(quint64 serial) {
+    // From the job's own thread: its thread is joined on the GUI thread, once it has ended.
+    QMetaObject::invokeMethod(
+        this, [this, serial] { forgetJob(serial); }, Qt::QueuedConnection);
 }
 
 void FindWindow::forgetJob(quint64 serial) {

@@ -81,6 +81,7 @@ private:
                    std::shared_ptr<const quarnel::RowList> matched,
                    std::shared_ptr<const quarnel::RowList> shown, bool firstScreen = false);
     void forgetJob(quint64 serial);
+    void forgetJobLater(quint64 serial);
     // The found records in the order of field, from the column's kept order where there is
     // one; on a job's thread.
     std::shared_ptr<const quarnel::RowList>

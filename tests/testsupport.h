@@ -9,7 +9,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
+
+// The Find window remembers its place in the user's settings: a test keeps them in a folder
+// of its own, made once for the process (call from initMain, before Qt starts).
+inline void keepSettingsApart() {
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+}
 
 // A fixture file of tests/data/.
 inline QString fixture(const char* name) {

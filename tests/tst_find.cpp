@@ -75,11 +75,7 @@ class TestFind : public QObject {
     Q_OBJECT
 
 public:
-    // The window remembers its place in the user's settings: here, in a folder of the test's.
-    static void initMain() {
-        static QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    }
+    static void initMain() { keepSettingsApart(); }
 
 private Q_SLOTS:
     void matching_data();

@@ -52,10 +52,7 @@ class TestOutOfMemory : public QObject {
     Q_OBJECT
 
 public:
-    static void initMain() {
-        static QTemporaryDir config;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    }
+    static void initMain() { keepSettingsApart(); }
 
 private Q_SLOTS:
     void initTestCase();
