@@ -205,11 +205,25 @@ struct BlockRead {
     ByteCounts counts;
 };
 
+// A cached block is read and counted in slices of this many bytes, each counted while it
+// is still in the core's cache rather than in one more pass over the whole file.
+constexpr std::size_t sliceBytes = std::size_t(256) << 10;
+
 // A file in the page cache: a read is a copy, and copies on every core at once are many
-// times faster than one stream. The blocks are counted afterwards, when they are indexed.
+// times faster than one stream. Each block's inside is counted as it arrives; the few
+// bytes around each block's end, which look into its neighbours, once all are in.
 BlockRead readCachedInParallel(int fd, char* data, std::size_t size, std::size_t block,
                                unsigned threads, const ReadOptions& options, int attempt) {
     const std::size_t blocks = (size + block - 1) / block;
+    // A character or a CR LF reaches at most three bytes over a block's end.
+    constexpr std::size_t reach = 3;
+    const bool counting = block > 2 * reach;
+    const auto inside = [&](std::size_t k) {
+        const std::size_t from = k * block, to = std::min(size, from + block);
+        const std::size_t end = k + 1 == blocks ? size : to - reach;
+        return std::pair{k == 0 ? 0 : std::min(from + reach, end), end};
+    };
+    std::vector<ByteCounts> blockCounts(counting ? blocks : 0);
     std::atomic<std::size_t> nextBlock{0};
     std::atomic<std::size_t> shortAt{size};
     std::atomic<int> error{0};
@@ -223,9 +237,10 @@ BlockRead readCachedInParallel(int fd, char* data, std::size_t size, std::size_t
             if (k >= blocks)
                 return;
             const std::size_t from = k * block, to = std::min(size, from + block);
-            std::size_t at = from;
+            const auto [countFrom, countTo] = counting ? inside(k) : std::pair{from, from};
+            std::size_t at = from, counted = countFrom;
             while (at < to) {
-                const ssize_t n = ::pread(fd, data + at, to - at, off_t(at));
+                const ssize_t n = ::pread(fd, data + at, std::min(to - at, sliceBytes), off_t(at));
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0) {
@@ -236,6 +251,13 @@ BlockRead readCachedInParallel(int fd, char* data, std::size_t size, std::size_t
                 if (n == 0)
                     break; // the file shrank
                 at += std::size_t(n);
+                // What is counted may look three bytes past its end: those are in too.
+                const std::size_t upTo =
+                    std::min(countTo, at == size ? at : at - std::min(at, reach));
+                if (upTo > counted) {
+                    blockCounts[k] += countBytes(data, counted, upTo, size);
+                    counted = upTo;
+                }
             }
             if (at < to) {
                 std::size_t seen = shortAt.load();
@@ -258,7 +280,16 @@ BlockRead readCachedInParallel(int fd, char* data, std::size_t size, std::size_t
         }
         readBlocks();
     }
-    return BlockRead{shortAt.load(), error.load(), false, {}};
+    BlockRead read{shortAt.load(), error.load(), false, {}};
+    if (counting && read.got == size) {
+        read.counted = true;
+        for (std::size_t k = 0; k < blocks; ++k) {
+            read.counts += blockCounts[k];
+            if (k + 1 < blocks) // between this block's inside and the next one's
+                read.counts += countBytes(data, inside(k).second, inside(k + 1).first, size);
+        }
+    }
+    return read;
 }
 
 // A file read from the disk, in order, one block at a time, while the other threads count

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void previewOfLargeFiles();
     void readInSmallBlocks_data();
     void readInSmallBlocks();
+    void countedAcrossSlices();
     void changingFile_data();
     void changingFile();
     void hugeFieldKeepsLaterFields_data();
@@ -488,6 +489,38 @@ void TestCatalogue::readInSmallBlocks() {
     QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
     QVERIFY(loaded.warning.isEmpty());
     QCOMPARE(loaded.catalogue.encoding(), one.encoding());
+    QCOMPARE(loaded.catalogue.lineEnds(), one.lineEnds());
+    QCOMPARE(allRecords(loaded.catalogue), allRecords(one));
+}
+
+void TestCatalogue::countedAcrossSlices() {
+    // A file in the page cache is counted a slice of 256 KiB at a time as it is read: a
+    // character and a CR LF across the slices' ends count as they do in one pass. Blocks of
+    // 320 KiB: the second and the fourth are the ones read only then (the first, the
+    // middle and the last are read once before, to see whether the file is cached).
+    const QByteArray line = "Name\tc\tp\tf\ts\td\r\n";
+    QByteArray bytes = "h\r\n";
+    const auto fillTo = [&](qsizetype end) {
+        while (bytes.size() + line.size() < end)
+            bytes += line;
+        bytes += QByteArray(end - bytes.size(), 'x');
+    };
+    fillTo((320 + 256 << 10) - 1);
+    bytes += "\xe2\x82\xac\tc\tp\tf\ts\td\r\n"; // the euro sign's first byte ends a slice
+    fillTo((3 * 320 + 256 << 10) - 1);
+    bytes += "\r\n"; // the CR ends a slice
+    fillTo(1450 << 10);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, bytes));
+    quarnel::ReadOptions options;
+    options.blockSize = std::size_t(320) << 10;
+    options.workers = 2;
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path), options);
+    QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
+    const Catalogue one = Catalogue::fromBytes(Catalogue::Bytes(bytes.begin(), bytes.end()), 1);
+    QCOMPARE(one.encoding(), Encoding::Utf8);
+    QCOMPARE(loaded.catalogue.encoding(), Encoding::Utf8);
     QCOMPARE(loaded.catalogue.lineEnds(), one.lineEnds());
     QCOMPARE(allRecords(loaded.catalogue), allRecords(one));
 }
