@@ -468,6 +468,49 @@ QString sortText(const Catalogue& catalogue, Field field, qsizetype row) {
     return text;
 }
 
+// Sorts rows stably in chunks of a few thousand, each chunk's texts read once into the
+// collator's sort keys and ordered by those, then merges the chunks: a comparison of two
+// texts costs far more than a comparison of two sort keys, and only the merges need them.
+// The chunks keep the sort keys' memory small. False when stopped.
+template <class MakeLess>
+bool sortByCollation(RowList& items, const Catalogue& catalogue, Field field, bool descending,
+                     const QCollator& collator, unsigned workers, const MakeLess& makeLess,
+                     const Stopping& stopping) {
+    constexpr qsizetype chunk = 20'000;
+    const qsizetype count = qsizetype(items.size());
+    const qsizetype chunks = std::max<qsizetype>(1, (count + chunk - 1) / chunk);
+    const unsigned jobs = unsigned(std::min<qsizetype>(partsFor(count, workers, 5'000), chunks));
+    std::vector<qsizetype> bounds(std::size_t(chunks) + 1);
+    for (qsizetype c = 0; c <= chunks; ++c)
+        bounds[std::size_t(c)] = count * c / chunks;
+    runInParts(jobs, [&](unsigned job) {
+        const QCollator local = sameCollator(collator);
+        std::vector<QCollatorSortKey> texts;
+        std::vector<quint32> order;
+        for (qsizetype c = chunks * job / jobs; c < chunks * (job + 1) / jobs; ++c) {
+            if (stopping())
+                return;
+            const qsizetype from = bounds[std::size_t(c)], to = bounds[std::size_t(c) + 1];
+            texts.clear();
+            order.clear();
+            for (qsizetype i = from; i < to; ++i) {
+                texts.push_back(local.sortKey(sortText(catalogue, field, items[std::size_t(i)])));
+                order.push_back(quint32(i - from));
+            }
+            std::stable_sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
+                const int r = texts[x].compare(texts[y]);
+                return descending ? r > 0 : r < 0;
+            });
+            for (quint32& o : order)
+                o = items[std::size_t(from + o)];
+            std::copy(order.begin(), order.end(), items.begin() + std::ptrdiff_t(from));
+        }
+    });
+    if (stopping())
+        return false;
+    return mergeRuns(items, std::move(bounds), jobs, makeLess, stopping);
+}
+
 // A row with the first 12 bytes of its key, for a sort by keys alone that reads nothing
 // but these 16 bytes at a time.
 struct KeyedRow {
@@ -644,8 +687,8 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     if (stopping())
         return std::nullopt;
     if (!undecided.empty()) {
-        if (!sortInParts(undecided, partsFor(qsizetype(undecided.size()), workers, 5'000), byRow,
-                         stopping))
+        if (!sortByCollation(undecided, catalogue, field, descending, collator, workers, byRow,
+                             stopping))
             return std::nullopt;
         if (starts) {
             const std::vector<unsigned char> mine =
