@@ -468,7 +468,7 @@ QString sortText(const Catalogue& catalogue, Field field, qsizetype row) {
     return text;
 }
 
-// Sorts rows stably in chunks of a few thousand, each chunk's texts read once into the
+// Sorts rows stably in chunks of about two thousand, each chunk's texts read once into the
 // collator's sort keys and ordered by those, then merges the chunks: a comparison of two
 // texts costs far more than a comparison of two sort keys, and only the merges need them.
 // The chunks keep the sort keys' memory small. False when stopped.
@@ -476,7 +476,7 @@ template <class MakeLess>
 bool sortByCollation(RowList& items, const Catalogue& catalogue, Field field, bool descending,
                      const QCollator& collator, unsigned workers, const MakeLess& makeLess,
                      const Stopping& stopping) {
-    constexpr qsizetype chunk = 20'000;
+    constexpr qsizetype chunk = 2'048;
     const qsizetype count = qsizetype(items.size());
     const qsizetype chunks = std::max<qsizetype>(1, (count + chunk - 1) / chunk);
     const unsigned jobs = unsigned(std::min<qsizetype>(partsFor(count, workers, 5'000), chunks));
