@@ -7,7 +7,9 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <numeric>
 
 namespace quarnel {
 
@@ -649,39 +651,79 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
         for (const quint32 row : sorted)
             own[row] = 3; // alone with its key: a value of its own
     }
-    // The runs of equal keys in parts of about the same number of rows. Each run's texts are
-    // read once, into the collator's own sort keys, which are then compared as bytes.
+    // The runs of equal keys in parts of about the same number of rows. Within a run the
+    // rows of the very same bytes are found first (a catalogue repeats many names): each
+    // text is then read once into the collator's own sort key, and those are compared as
+    // bytes. Rows whose texts the collator holds equal keep the order they came in.
     const unsigned runParts = partsFor(qsizetype(sorted.size()), workers, 50'000);
     runInParts(runParts, [&](unsigned part) {
         const QCollator local = sameCollator(collator);
         const qsizetype from = qsizetype(sorted.size()) * part / runParts;
         const qsizetype to = qsizetype(sorted.size()) * (part + 1) / runParts;
+        std::vector<QByteArrayView> raw;
+        std::vector<quint32> order, groupStart, groups, merged;
         std::vector<QCollatorSortKey> texts;
-        std::vector<quint32> order;
+        const auto byteLess = [&](quint32 x, quint32 y) {
+            const QByteArrayView p = raw[x], q = raw[y];
+            const int c =
+                std::memcmp(p.data(), q.data(), std::size_t(std::min(p.size(), q.size())));
+            return c ? c < 0 : p.size() < q.size();
+        };
         for (const auto& [a, b] : runs) {
             if (a < from || a >= to)
                 continue; // a run belongs to the part it starts in
             if (stopping())
                 return;
-            texts.clear();
-            order.clear();
-            for (qsizetype i = a; i < b; ++i) {
-                texts.push_back(local.sortKey(sortText(catalogue, field, sorted[std::size_t(i)])));
-                order.push_back(quint32(i - a));
+            const auto n = quint32(b - a);
+            raw.resize(n);
+            order.resize(n);
+            for (quint32 i = 0; i < n; ++i) {
+                const quint32 row = sorted[std::size_t(a + i)];
+                QByteArrayView bytes =
+                    field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
+                raw[i] = bytes.size() > 4 * keyLimit ? bytes.first(4 * keyLimit) : bytes;
+                order[i] = i;
             }
-            std::stable_sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
+            // Rows of the same bytes side by side, each group in the order it came in.
+            std::stable_sort(order.begin(), order.end(), byteLess);
+            groupStart.clear();
+            texts.clear();
+            for (quint32 k = 0; k < n; ++k) {
+                if (k == 0 || raw[order[k]] != raw[order[k - 1]]) {
+                    groupStart.push_back(k);
+                    texts.push_back(local.sortKey(
+                        sortText(catalogue, field, sorted[std::size_t(a + order[k])])));
+                }
+            }
+            groupStart.push_back(n);
+            groups.resize(texts.size());
+            std::iota(groups.begin(), groups.end(), 0u);
+            std::stable_sort(groups.begin(), groups.end(), [&](quint32 x, quint32 y) {
                 const int c = texts[x].compare(texts[y]);
                 return descending ? c > 0 : c < 0;
             });
-            if (starts) {
-                for (std::size_t k = 0; k < order.size(); ++k) {
-                    const bool first = k == 0 || texts[order[k]].compare(texts[order[k - 1]]) != 0;
-                    own[sorted[std::size_t(a + order[k])]] = first ? 3 : 2;
+            merged.clear();
+            for (std::size_t g = 0; g < groups.size();) {
+                // Groups the collator holds equal make one value, its rows in their order.
+                std::size_t h = g + 1;
+                while (h < groups.size() && texts[groups[h]].compare(texts[groups[g]]) == 0)
+                    ++h;
+                const std::size_t value = merged.size();
+                for (std::size_t e = g; e < h; ++e) {
+                    for (quint32 k = groupStart[groups[e]]; k < groupStart[groups[e] + 1]; ++k)
+                        merged.push_back(order[k]);
                 }
+                if (h - g > 1)
+                    std::sort(merged.begin() + std::ptrdiff_t(value), merged.end());
+                if (starts) {
+                    for (std::size_t k = value; k < merged.size(); ++k)
+                        own[sorted[std::size_t(a + merged[k])]] = k == value ? 3 : 2;
+                }
+                g = h;
             }
-            for (quint32& o : order)
-                o = sorted[std::size_t(a + o)];
-            std::copy(order.begin(), order.end(), sorted.begin() + std::ptrdiff_t(a));
+            for (quint32& m : merged)
+                m = sorted[std::size_t(a + m)];
+            std::copy(merged.begin(), merged.end(), sorted.begin() + std::ptrdiff_t(a));
         }
     });
     if (stopping())
