@@ -572,16 +572,32 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     // Rows in file order (as found) keep it among equal keys by their numbers, which lets
     // the keys be sorted without the stable sort's second copy of them.
     const bool fileOrder = std::is_sorted(rows.begin(), rows.end());
-    RowList undecided;
-    std::vector<KeyedRow> decided;
-    decided.reserve(rows.size());
-    for (const quint32 row : rows) {
-        const SortKey& key = (*keys)[row];
-        if (undecidedWithin12(key))
-            undecided.push_back(row);
-        else
-            decided.push_back(KeyedRow{key[0], (key[1] & 0xFFFFFFFF00000000ULL) | row});
-    }
+    // The two kinds told apart on every core, each part's rows kept in their order: counted
+    // first, then placed.
+    const unsigned splitParts = partsFor(count, workers, 100'000);
+    std::vector<std::size_t> undecidedIn(splitParts + 1, 0);
+    runInParts(splitParts, [&](unsigned part) {
+        std::size_t n = 0;
+        for (qsizetype i = count * part / splitParts; i < count * (part + 1) / splitParts; ++i)
+            n += undecidedWithin12((*keys)[rows[std::size_t(i)]]);
+        undecidedIn[part + 1] = n;
+    });
+    for (unsigned part = 0; part < splitParts; ++part)
+        undecidedIn[part + 1] += undecidedIn[part];
+    RowList undecided(undecidedIn[splitParts]);
+    std::vector<KeyedRow> decided(rows.size() - undecided.size());
+    runInParts(splitParts, [&](unsigned part) {
+        const qsizetype from = count * part / splitParts;
+        std::size_t u = undecidedIn[part], d = std::size_t(from) - undecidedIn[part];
+        for (qsizetype i = from; i < count * (part + 1) / splitParts; ++i) {
+            const quint32 row = rows[std::size_t(i)];
+            const SortKey& key = (*keys)[row];
+            if (undecidedWithin12(key))
+                undecided[u++] = row;
+            else
+                decided[d++] = KeyedRow{key[0], (key[1] & 0xFFFFFFFF00000000ULL) | row};
+        }
+    });
     RowList().swap(rows);
     // Each part sorted on its keys side by side; the parts then merged as rows, looking the
     // keys up, which needs a quarter of the memory of merging the keys with them.
@@ -611,8 +627,10 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     if (stopping())
         return std::nullopt;
     RowList sorted(decided.size());
-    for (std::size_t i = 0; i < decided.size(); ++i)
-        sorted[i] = decided[i].row();
+    runInParts(keyParts, [&](unsigned part) {
+        for (qsizetype i = bounds[part]; i < bounds[part + 1]; ++i)
+            sorted[std::size_t(i)] = decided[std::size_t(i)].row();
+    });
     std::vector<KeyedRow>().swap(decided);
     const auto prefix = [k = keys->data()](quint32 row) {
         return std::pair(k[row][0], k[row][1] >> 32);
@@ -648,8 +666,11 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     std::vector<unsigned char> own;
     if (starts) {
         own.assign(std::size_t(catalogue.size()), 0);
-        for (const quint32 row : sorted)
-            own[row] = 3; // alone with its key: a value of its own
+        runInParts(keyParts, [&](unsigned part) {
+            for (qsizetype i = decidedCount * part / keyParts;
+                 i < decidedCount * (part + 1) / keyParts; ++i)
+                own[sorted[std::size_t(i)]] = 3; // alone with its key: a value of its own
+        });
     }
     // The runs of equal keys in parts of about the same number of rows. Within a run the
     // rows of the very same bytes are found first (a catalogue repeats many names): each
@@ -749,11 +770,17 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     }
     if (starts) {
         // Rows of one kind next to each other were next to each other in that kind's order.
-        starts->assign(sorted.size(), false);
-        for (std::size_t i = 0; i < sorted.size(); ++i) {
-            const unsigned char now = own[sorted[i]];
-            (*starts)[i] = i == 0 || ((now ^ own[sorted[i - 1]]) & 2) || (now & 1);
-        }
+        // Looked up on every core (each row's flag is in a random place), then packed.
+        const qsizetype total = qsizetype(sorted.size());
+        std::vector<unsigned char> flags(sorted.size());
+        runInParts(parts, [&](unsigned part) {
+            for (qsizetype i = total * part / parts; i < total * (part + 1) / parts; ++i) {
+                const unsigned char now = own[sorted[std::size_t(i)]];
+                flags[std::size_t(i)] =
+                    i == 0 || ((now ^ own[sorted[std::size_t(i - 1)]]) & 2) || (now & 1);
+            }
+        });
+        startsFrom(flags);
     }
     return sorted;
 }

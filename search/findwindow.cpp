@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -482,9 +483,15 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
             std::vector<quint32> taken(interim->begin(), interim->end());
             std::sort(taken.begin(), taken.end());
             interim->reserve(matched->size());
-            for (const quint32 row : *matched) {
-                if (!std::binary_search(taken.begin(), taken.end(), row))
-                    interim->push_back(row);
+            if (std::is_sorted(matched->begin(), matched->end())) {
+                // The rest in file order: one walk beside the few taken, not a search a row.
+                std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
+                                    std::back_inserter(*interim));
+            } else {
+                for (const quint32 row : *matched) {
+                    if (!std::binary_search(taken.begin(), taken.end(), row))
+                        interim->push_back(row);
+                }
             }
             std::shared_ptr<const quarnel::RowList> partial = std::move(interim);
             QMetaObject::invokeMethod(
