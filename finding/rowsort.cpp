@@ -137,6 +137,49 @@ std::array<unsigned char, 128> asciiRanks(const QCollator& model) {
     return rank;
 }
 
+// The ranks of asciiRanks for the first 256 code points: a character of Latin-1 that the
+// collation's first level holds equal to one of plain ASCII (an accented letter, as the
+// locale has it) takes that one's rank, the rest none. Equal at the first level is asked of
+// the collator by what follows: "yp" sorts before "xq" and "yq" after "xp" only when y
+// and x weigh the same and p and q decide, with p and q of one side of x, in two pairs
+// (so that a character the collator ignores or expands to two does not pass).
+std::array<unsigned char, 256> latinRanks(const QCollator& model) {
+    const std::array<unsigned char, 128> ascii = asciiRanks(model);
+    std::array<unsigned char, 256> rank{};
+    rank.fill(keyUnknown);
+    std::copy(ascii.begin(), ascii.end(), rank.begin());
+    QCollator collator = sameCollator(model);
+    const auto cmp = [&](char16_t y, char16_t p, char16_t x, char16_t q) {
+        const char16_t a[2] = {y, p}, b[2] = {x, q};
+        return collator.compare(QStringView(a, 2), QStringView(b, 2));
+    };
+    const auto weighsAs = [&](char16_t y, char16_t x) {
+        int pairs = 0;
+        for (const auto& [p, q] :
+             {std::pair{u'a', u'b'}, std::pair{u'm', u'n'}, std::pair{u'y', u'z'}}) {
+            const int side = collator.compare(QStringView(&p, 1), QStringView(&x, 1));
+            const int other = collator.compare(QStringView(&q, 1), QStringView(&x, 1));
+            if (side == 0 || other == 0 || (side < 0) != (other < 0))
+                continue; // p or q weighs as x, or they lie on its two sides
+            if (cmp(y, p, x, q) >= 0 || cmp(y, q, x, p) <= 0)
+                return false;
+            ++pairs;
+        }
+        return pairs >= 2;
+    };
+    for (char16_t y = 0xC0; y <= 0xFF; ++y) {
+        if (y == 0xD7 || y == 0xF7)
+            continue; // the multiplication and division signs
+        for (char16_t x = u'a'; x <= u'z'; ++x) {
+            if (weighsAs(y, x)) {
+                rank[y] = ascii[x];
+                break;
+            }
+        }
+    }
+    return rank;
+}
+
 // What two texts' bytes tell of their values: they differ (in a character of plain ASCII
 // whose rank differs, all before it of equal rank), they are the same bytes, or the
 // collator has to say.
@@ -212,7 +255,8 @@ std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowLi
 std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
                                      const QCollator& collator, const std::atomic<bool>* stop,
                                      unsigned workers) {
-    const std::array<unsigned char, 128> rank = asciiRanks(collator);
+    const std::array<unsigned char, 256> rank = latinRanks(collator);
+    const bool utf8 = catalogue.storesUtf8();
     const qsizetype rows = catalogue.size();
     SortKeys keys(static_cast<std::size_t>(rows));
     const unsigned parts = partsFor(rows, workers, 100'000);
@@ -225,13 +269,27 @@ std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
                 field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
             SortKey key{};
             bool told = true; // every rank so far known
+            qsizetype at = 0; // the next character's first byte
             for (std::size_t i = 0; i < 8 * key.size(); ++i) {
                 unsigned char r = keyUnknown; // what follows an end or an unknown cannot be told
                 if (told) {
                     r = keyEnd;
-                    if (qsizetype(i) < raw.size()) {
-                        const auto byte = static_cast<unsigned char>(raw[qsizetype(i)]);
-                        r = byte < 0x80 ? rank[byte] : keyUnknown;
+                    if (at < raw.size()) {
+                        // A key holds a rank a character: one byte of Windows-1252 or two of
+                        // UTF-8 for a character of Latin-1.
+                        const auto byte = static_cast<unsigned char>(raw[at]);
+                        const auto next =
+                            at + 1 < raw.size() ? static_cast<unsigned char>(raw[at + 1]) : 0;
+                        if (byte < 0x80 || (!utf8 && byte >= 0xA0)) {
+                            r = rank[byte];
+                            ++at;
+                        } else if (utf8 && (byte == 0xC2 || byte == 0xC3) &&
+                                   (next & 0xC0) == 0x80) {
+                            r = rank[std::size_t((byte & 0x1F) << 6 | (next & 0x3F))];
+                            at += 2;
+                        } else {
+                            r = keyUnknown;
+                        }
                     }
                     told = r != keyEnd && r != keyUnknown;
                 }

@@ -327,12 +327,21 @@ void TestFind::sortingDates() {
 void TestFind::sortKeysKeepTheOrder_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<bool>("descending");
-    for (const bool descending : {false, true}) {
-        QTest::addRow("C%s", descending ? ", descending" : "") << QLocale::c() << descending;
-        QTest::addRow("en_US%s", descending ? ", descending" : "")
-            << QLocale(QLocale::English, QLocale::UnitedStates) << descending;
-        QTest::addRow("de_DE%s", descending ? ", descending" : "")
-            << QLocale(QLocale::German, QLocale::Germany) << descending;
+    QTest::addColumn<bool>("windows1252");
+    for (const bool windows1252 : {false, true}) {
+        for (const bool descending : {false, true}) {
+            const char* how = descending ? ", descending" : "";
+            const char* bytes = windows1252 ? ", Windows-1252" : "";
+            QTest::addRow("C%s%s", how, bytes) << QLocale::c() << descending << windows1252;
+            QTest::addRow("en_US%s%s", how, bytes)
+                << QLocale(QLocale::English, QLocale::UnitedStates) << descending << windows1252;
+            QTest::addRow("de_DE%s%s", how, bytes)
+                << QLocale(QLocale::German, QLocale::Germany) << descending << windows1252;
+            // Swedish has letters of its own after z (\u00e5, \u00e4, \u00f6) and holds
+            // \u00fc as y: accented letters do not always weigh as their base letter.
+            QTest::addRow("sv_SE%s%s", how, bytes)
+                << QLocale(QLocale::Swedish, QLocale::Sweden) << descending << windows1252;
+        }
     }
 }
 
@@ -341,12 +350,14 @@ void TestFind::sortKeysKeepTheOrder_data() {
 void TestFind::sortKeysKeepTheOrder() {
     QFETCH(QLocale, locale);
     QFETCH(bool, descending);
+    QFETCH(bool, windows1252);
     const QLocale before;
     QLocale::setDefault(locale);
     const quint32 seed = 20261224;
     QRandomGenerator rng(seed);
-    const QString alphabet =
-        QStringLiteral("aAbBcCzZ  09-_.,'!&()[]:/\u00e9\u00c9\u00fc\u00df\u00f8");
+    const QString alphabet = QStringLiteral(
+        "aAbBcCzZoOuUyYe  09-_.,'!&()[]:/\u00e9\u00c9\u00fc\u00df\u00f8\u00f6\u00d6\u00e5"
+        "\u00e4\u00e6\u00f0\u00fe\u00f1\u00e7\u00fd\u00ff\u00e0");
     QStringList lines;
     for (int i = 0; i < 3000; ++i) {
         QString name;
@@ -357,7 +368,12 @@ void TestFind::sortKeysKeepTheOrder() {
             name = QStringLiteral("Doom") + name; // many sharing a start
         lines << name + QStringLiteral("\tc");
     }
-    const Catalogue c = catalogueFrom(lines);
+    // Every character here is one of Latin-1, which Windows-1252 holds as one byte.
+    const Catalogue c = windows1252
+                            ? Catalogue::fromBytes(QByteArrayView(
+                                  QStringLiteral("h\r\n").append(lines.join(u"\r\n")).toLatin1()))
+                            : catalogueFrom(lines);
+    QCOMPARE(c.storesUtf8(), !windows1252);
     const QCollator collator = quarnel::findCollator();
     const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator, nullptr, 3);
     QVERIFY(keys);
