@@ -17,7 +17,12 @@
 //   AHEAD_STALL the same while type-ahead in the table looks through every row for
 //               letters no name starts with
 //   LIST_AHEAD_STALL  the same in the main window's list of names
-// and PEAK, the process's peak resident memory in KiB, then quits.
+// and PEAK, the process's peak resident memory in KiB; then, with at most 2,000,000
+// records, Ctrl+A in the table of every record and, once that is painted, Ctrl+C:
+//   COPY_STALL  the longest the GUI thread was late from Ctrl+C to the text on the clipboard
+//   COPY_EXTRA  the peak resident memory meanwhile above what was resident before, in KiB
+//   COPY_TEXT   the copied text's size as the clipboard holds it (UTF-16), in KiB
+// (-1 each with more records), and quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
 #include "finding/findtablemodel.h"
@@ -27,6 +32,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -34,7 +40,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <utility>
 
@@ -68,6 +76,18 @@ void type(QWidget* target, QChar c) {
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
     QCoreApplication::sendEvent(target, &press);
     QCoreApplication::sendEvent(target, &release);
+}
+
+// A line of /proc/self/status ("VmRSS", "VmHWM") in KiB, or -1.
+long statusKib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    }
+    return -1;
 }
 
 // Notes how late a 2 ms timer comes, from start() on: the GUI thread's longest stall.
@@ -207,13 +227,44 @@ int main(int argc, char* argv[]) {
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
+
+        // Ctrl+A, Ctrl+C over every record. The peak is measured from here on: writing 5
+        // to clear_refs sets it back to what is resident now.
+        long copyStall = -1, copyExtra = -1, copyText = -1;
+        if (table->model()->rowCount() <= 2'000'000) {
+            find->activateWindow();
+            table->setFocus();
+            table->selectAll(); // Ctrl+A, then a moment for its paint before the copy is timed
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const long before = statusKib("VmRSS");
+            std::ofstream("/proc/self/clear_refs") << "5";
+            bool copied = false;
+            QClipboard* clipboard = QGuiApplication::clipboard();
+            const QMetaObject::Connection c =
+                QObject::connect(clipboard, &QClipboard::dataChanged, find, [&] { copied = true; });
+            heart.start();
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
+            QCoreApplication::sendEvent(table, &press);
+            QElapsedTimer copying;
+            copying.start();
+            while (!copied && copying.elapsed() < 60'000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            copyStall = long(heart.stop() * 1000);
+            QObject::disconnect(c);
+            copyExtra = statusKib("VmHWM") - before;
+            copyText = long(clipboard->text().size()) * 2 / 1024;
+        }
         std::printf("FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
                     "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
                     "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nFIRST_SCREEN %.3f\nREVERSE %.3f\n"
-                    "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\n",
+                    "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\nCOPY_STALL %.3f\n"
+                    "COPY_EXTRA %ld\nCOPY_TEXT %ld\n",
                     firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey,
                     sortedClear, openStall, aheadStall, firstScreen, reverse, query, listStall,
-                    usage.ru_maxrss);
+                    usage.ru_maxrss, double(copyStall) / 1000, copyExtra, copyText);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
