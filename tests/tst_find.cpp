@@ -18,6 +18,7 @@
 #include "widgets/recordtableview.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void typingOnWhileLooking_data();
     void typingOnWhileLooking();
     void typeAheadLooksThroughSlices();
+    void choosingEveryRowAsksNoRow();
 };
 
 void TestFind::matching_data() {
@@ -1210,6 +1212,49 @@ void TestFind::typeAheadLooksThroughSlices() {
     QCOMPARE(view.currentIndex().row(), found < 0 ? 2 : found);
     if (found >= 0)
         QVERIFY(view.viewport()->rect().intersects(view.visualRect(view.currentIndex())));
+}
+
+namespace {
+
+// Rows that count how often the view asks about them.
+class CountingModel : public QAbstractTableModel {
+public:
+    explicit CountingModel(int rows) : m_rows(rows) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_rows;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 6;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(index.row()) : QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        ++asked;
+        return QAbstractTableModel::flags(index);
+    }
+    mutable qint64 asked = 0;
+
+private:
+    int m_rows;
+};
+
+} // namespace
+
+void TestFind::choosingEveryRowAsksNoRow() {
+    // Ctrl+A over a long table, then its paint: what is asked of the rows is about those
+    // on screen, not every row (the column header asked each whether it was chosen).
+    CountingModel model(200'000);
+    quarnel::RecordTableView view;
+    view.setModel(&model);
+    view.resize(400, 300);
+    QVERIFY(showActive(&view));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(view.selectionModel()->selection().size(), 1);
+    model.asked = 0;
+    view.horizontalHeader()->repaint();
+    view.viewport()->repaint();
+    QVERIFY2(model.asked < 10'000, qPrintable(QString::number(model.asked)));
 }
 
 void TestFind::typingOnWhileLooking_data() {

@@ -28,6 +28,20 @@ RecordTableView::RecordTableView(QWidget* parent) : QTableView(parent) {
     measureRows();
 }
 
+void RecordTableView::setSelectionModel(QItemSelectionModel* selectionModel) {
+    QTableView::setSelectionModel(selectionModel);
+    // The column header shares the table's choice of rows by default, and its first paint
+    // after the choice changes asks of every row of each column whether it is chosen (to
+    // draw a wholly chosen column's section): after Ctrl+A, a look at every record. Its
+    // own, empty choice spares that (a sorting table chooses no column by its header).
+    if (!model())
+        return;
+    QItemSelectionModel* const old = m_headerChoice;
+    m_headerChoice = new QItemSelectionModel(model(), this);
+    horizontalHeader()->setSelectionModel(m_headerChoice);
+    delete old;
+}
+
 void RecordTableView::setModel(QAbstractItemModel* model) {
     QTableView::setModel(model);
     // The rows' header has nothing to keep: every row's place is computed here.

@@ -21,6 +21,7 @@ public:
     explicit RecordTableView(QWidget* parent = nullptr);
 
     void setModel(QAbstractItemModel* model) override;
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
     [[nodiscard]] QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     [[nodiscard]] QModelIndex indexAt(const QPoint& point) const override;
@@ -53,6 +54,8 @@ protected:
     [[nodiscard]] QSize viewportSizeHint() const override;
 
 private:
+    // The column header's own choice of cells, always empty: see setSelectionModel.
+    QItemSelectionModel* m_headerChoice = nullptr;
     [[nodiscard]] int rowCount() const;
     [[nodiscard]] int columnCount() const;
     // Rows that fit whole in the viewport (at least one).
