@@ -71,6 +71,15 @@ double untilShown(FindWindow& find, const std::function<void()>& ask,
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Runs the event loop for ms milliseconds at most, or until done() says so.
+void runEvents(
+    qint64 ms, const std::function<bool()>& done = [] { return false; }) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms && !done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
 void type(QWidget* target, QChar c) {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
     QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
@@ -128,10 +137,7 @@ std::pair<double, double> typeInto(FindWindow& find, QLineEdit* text, const QStr
     QElapsedTimer sinceKey;
     heart.start();
     for (const QChar c : typed) {
-        QElapsedTimer wait;
-        wait.start();
-        while (wait.elapsed() < 100)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEvents(100);
         type(text, c);
         sinceKey.start();
     }
@@ -201,11 +207,8 @@ int main(int argc, char* argv[]) {
         heart.start();
         type(table, QLatin1Char('~'));
         type(table, QLatin1Char('q'));
-        QElapsedTimer ahead;
-        ahead.start();
-        while (ahead.elapsed() < 20'000 &&
-               static_cast<quarnel::RecordTableView*>(table)->isSearching())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEvents(20'000,
+                  [&] { return !static_cast<quarnel::RecordTableView*>(table)->isSearching(); });
         const double aheadStall = heart.stop();
 
         // The same in the main window's list of names.
@@ -218,10 +221,7 @@ int main(int argc, char* argv[]) {
             heart.start();
             type(names, QLatin1Char('~'));
             type(names, QLatin1Char('q'));
-            QElapsedTimer settle;
-            settle.start();
-            while (settle.elapsed() < 200)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            runEvents(200);
             listStall = heart.stop();
         }
 
@@ -235,10 +235,7 @@ int main(int argc, char* argv[]) {
             find->activateWindow();
             table->setFocus();
             table->selectAll(); // Ctrl+A, then a moment for its paint before the copy is timed
-            QElapsedTimer settle;
-            settle.start();
-            while (settle.elapsed() < 200)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            runEvents(200);
             const long before = statusKib("VmRSS");
             std::ofstream("/proc/self/clear_refs") << "5";
             bool copied = false;
@@ -248,10 +245,7 @@ int main(int argc, char* argv[]) {
             heart.start();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
             QCoreApplication::sendEvent(table, &press);
-            QElapsedTimer copying;
-            copying.start();
-            while (!copied && copying.elapsed() < 60'000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            runEvents(60'000, [&] { return copied; });
             copyStall = long(heart.stop() * 1000);
             QObject::disconnect(c);
             copyExtra = statusKib("VmHWM") - before;
