@@ -19,6 +19,7 @@
 //   LIST_AHEAD_STALL  the same in the main window's list of names
 // and PEAK, the process's peak resident memory in KiB; then, with at most 2,000,000
 // records, Ctrl+A in the table of every record and, once that is painted, Ctrl+C:
+//   SELECT_STALL  the longest the GUI thread was late in the 200 ms from Ctrl+A on
 //   COPY_STALL  the longest the GUI thread was late from Ctrl+C to the text on the clipboard
 //   COPY_EXTRA  the peak resident memory meanwhile above what was resident before, in KiB
 //   COPY_TEXT   the copied text's size as the clipboard holds it (UTF-16), in KiB
@@ -230,12 +231,14 @@ int main(int argc, char* argv[]) {
 
         // Ctrl+A, Ctrl+C over every record. The peak is measured from here on: writing 5
         // to clear_refs sets it back to what is resident now.
-        long copyStall = -1, copyExtra = -1, copyText = -1;
+        long selectStall = -1, copyStall = -1, copyExtra = -1, copyText = -1;
         if (table->model()->rowCount() <= 2'000'000) {
             find->activateWindow();
             table->setFocus();
-            table->selectAll(); // Ctrl+A, then a moment for its paint before the copy is timed
+            heart.start();
+            table->selectAll(); // Ctrl+A, and a moment for its paint, before the copy
             runEvents(200);
+            selectStall = long(heart.stop() * 1000);
             const long before = statusKib("VmRSS");
             std::ofstream("/proc/self/clear_refs") << "5";
             bool copied = false;
@@ -251,14 +254,15 @@ int main(int argc, char* argv[]) {
             copyExtra = statusKib("VmHWM") - before;
             copyText = long(clipboard->text().size()) * 2 / 1024;
         }
-        std::printf("FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
-                    "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
-                    "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nFIRST_SCREEN %.3f\nREVERSE %.3f\n"
-                    "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\nCOPY_STALL %.3f\n"
-                    "COPY_EXTRA %ld\nCOPY_TEXT %ld\n",
-                    firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey,
-                    sortedClear, openStall, aheadStall, firstScreen, reverse, query, listStall,
-                    usage.ru_maxrss, double(copyStall) / 1000, copyExtra, copyText);
+        std::printf(
+            "FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
+            "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
+            "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nFIRST_SCREEN %.3f\nREVERSE %.3f\n"
+            "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\nSELECT_STALL %.3f\nCOPY_STALL %.3f\n"
+            "COPY_EXTRA %ld\nCOPY_TEXT %ld\n",
+            firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey, sortedClear,
+            openStall, aheadStall, firstScreen, reverse, query, listStall, usage.ru_maxrss,
+            double(selectStall) / 1000, double(copyStall) / 1000, copyExtra, copyText);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
