@@ -28,6 +28,14 @@ QCollator sameCollator(const QCollator& model) {
     return c;
 }
 
+// The bytes a row sorts by: its field's, no more than the most characters compared can
+// take (four bytes each).
+QByteArrayView sortBytes(const Catalogue& catalogue, Field field, qsizetype row) {
+    const QByteArrayView raw =
+        field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
+    return raw.size() > 4 * keyLimit ? raw.first(4 * keyLimit) : raw;
+}
+
 // Compares two rows by a field, decoding each key as it is compared: holding every key
 // decoded would cost more memory than the rows of the whole file. Plain ASCII, by far the
 // most common, is widened in place; other text goes through the store's decoder. One for
@@ -84,10 +92,7 @@ public:
 
 private:
     QStringView key(qsizetype row, QVarLengthArray<char16_t, 256>& wide, QString& text) {
-        QByteArrayView raw =
-            m_field == Field::Name ? m_catalogue.rawName(row) : m_catalogue.rawField(row, m_field);
-        if (raw.size() > 4 * keyLimit)
-            raw = raw.first(4 * keyLimit);
+        const QByteArrayView raw = sortBytes(m_catalogue, m_field, row);
         wide.resize(raw.size());
         for (qsizetype i = 0; i < raw.size(); ++i) {
             const auto byte = static_cast<unsigned char>(raw[i]);
@@ -518,11 +523,7 @@ bool sortInParts(RowList& items, unsigned parts, const MakeLess& makeLess,
 
 // The text a row sorts by, as the comparison of rows reads it.
 QString sortText(const Catalogue& catalogue, Field field, qsizetype row) {
-    QByteArrayView raw =
-        field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
-    if (raw.size() > 4 * keyLimit)
-        raw = raw.first(4 * keyLimit);
-    QString text = catalogue.decode(raw);
+    QString text = catalogue.decode(sortBytes(catalogue, field, row));
     if (text.size() > keyLimit)
         text.truncate(keyLimit);
     return text;
@@ -757,10 +758,7 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
             raw.resize(n);
             order.resize(n);
             for (quint32 i = 0; i < n; ++i) {
-                const quint32 row = sorted[std::size_t(a + i)];
-                QByteArrayView bytes =
-                    field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
-                raw[i] = bytes.size() > 4 * keyLimit ? bytes.first(4 * keyLimit) : bytes;
+                raw[i] = sortBytes(catalogue, field, sorted[std::size_t(a + i)]);
                 order[i] = i;
             }
             // Rows of the same bytes side by side, each group in the order it came in.

@@ -483,16 +483,9 @@ FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
             std::vector<quint32> taken(interim->begin(), interim->end());
             std::sort(taken.begin(), taken.end());
             interim->reserve(matched->size());
-            if (std::is_sorted(matched->begin(), matched->end())) {
-                // The rest in file order: one walk beside the few taken, not a search a row.
-                std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
-                                    std::back_inserter(*interim));
-            } else {
-                for (const quint32 row : *matched) {
-                    if (!std::binary_search(taken.begin(), taken.end(), row))
-                        interim->push_back(row);
-                }
-            }
+            // The rest in file order, as found: one walk beside the few taken.
+            std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
+                                std::back_inserter(*interim));
             std::shared_ptr<const quarnel::RowList> partial = std::move(interim);
             QMetaObject::invokeMethod(
                 this,

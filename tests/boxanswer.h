@@ -6,6 +6,7 @@
 // threads first), so this looks for it every few milliseconds, for a bounded time, instead
 // of exactly once.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -25,4 +26,12 @@ void whenModalOpens(std::function<void(Modal*)> answer, int triesLeft = 2000) {
 
 inline void whenBoxOpens(std::function<void(QMessageBox*)> answer) {
     whenModalOpens<QMessageBox>(std::move(answer));
+}
+
+// Notes the next message box's text in said and presses its OK.
+inline void noteBoxAndPressOk(QString& said) {
+    whenBoxOpens([&said](QMessageBox* box) {
+        said = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
 }

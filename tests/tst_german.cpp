@@ -67,10 +67,7 @@ void TestGerman::searchMessage() {
     Form1 w(fixture("three_records.txt"));
     w.show();
     QString said;
-    whenBoxOpens([&said](QMessageBox* box) {
-        said = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    noteBoxAndPressOk(said);
     w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("a"));
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
     QTRY_VERIFY(w.resultsWindow()->isVisible());

@@ -144,10 +144,7 @@ void TestOutOfMemory::searchSaysItAndGoesOn() {
     QString said;
     {
         const allocationlimit::Scope outOfMemory(limit);
-        whenBoxOpens([&said](QMessageBox* box) {
-            said = box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
+        noteBoxAndPressOk(said);
         QTest::mouseClick(search, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 20'000);
     }
@@ -155,10 +152,7 @@ void TestOutOfMemory::searchSaysItAndGoesOn() {
 
     // And the same search once there is memory again.
     said.clear();
-    whenBoxOpens([&said](QMessageBox* box) {
-        said = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    noteBoxAndPressOk(said);
     QTest::mouseClick(search, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!said.isEmpty(), 20'000);
     QCOMPARE(said, QStringLiteral("Search Complete! 400000 matches found!"));

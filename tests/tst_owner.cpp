@@ -349,10 +349,7 @@ void TestOwner::searchDuringAReloadIsOfTheNewCatalogue() {
     waitForReadToPost(*owner); // posted, handled only once the search waits for its names
 
     QString said;
-    whenBoxOpens([&said](QMessageBox* box) {
-        said = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    noteBoxAndPressOk(said);
     w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("Game"));
     QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
     QTRY_VERIFY(w.resultsWindow()->isVisible());
