@@ -82,9 +82,8 @@ int runFind(const FindCommand& command) {
     try {
         found = quarnel::findRecords(catalogue, query);
         if (found && command.sortColumn >= 0)
-            found =
-                quarnel::sortRows(catalogue, std::move(*found), quarnel::Field(command.sortColumn),
-                                  command.reverse, quarnel::findCollator());
+            found = quarnel::sortRows(catalogue, *found, quarnel::Field(command.sortColumn),
+                                      command.reverse, quarnel::findCollator());
         else if (found && command.reverse)
             std::reverse(found->begin(), found->end());
     } catch (const std::bad_alloc&) {

@@ -48,8 +48,8 @@ constexpr unsigned char keyUnknown = 0xFF;
 int compareKeys(const SortKey& a, const SortKey& b) {
     for (std::size_t word = 0; word < a.size(); ++word) {
         if (a[word] == b[word] && (a[word] & 0xFF) != keyEnd && (a[word] & 0xFF) != keyUnknown)
-            continue; // eight equal ranks, and the text goes on past them
-        for (int shift = 56; shift >= 0; shift -= 8) {
+            continue; // four equal ranks, and the text goes on past them
+        for (int shift = 24; shift >= 0; shift -= 8) {
             const auto x = static_cast<unsigned char>(a[word] >> shift);
             const auto y = static_cast<unsigned char>(b[word] >> shift);
             if (x == keyUnknown || y == keyUnknown)
@@ -275,7 +275,7 @@ std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
             SortKey key{};
             bool told = true; // every rank so far known
             qsizetype at = 0; // the next character's first byte
-            for (std::size_t i = 0; i < 8 * key.size(); ++i) {
+            for (std::size_t i = 0; i < 4 * key.size(); ++i) {
                 unsigned char r = keyUnknown; // what follows an end or an unknown cannot be told
                 if (told) {
                     r = keyEnd;
@@ -298,7 +298,7 @@ std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
                     }
                     told = r != keyEnd && r != keyUnknown;
                 }
-                key[i / 8] |= quint64(r) << (56 - 8 * (i % 8));
+                key[i / 4] |= quint32(r) << (24 - 8 * (i % 4));
             }
             keys[std::size_t(row)] = key;
         }
@@ -385,25 +385,28 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     if (within.empty()) {
         rows = order;
     } else {
-        // Every record's order walked in parts on every core, each keeping its own.
+        // Every record's order walked in parts on every core: each part's rows counted,
+        // then placed, so that no part needs a list of its own beside the whole.
         const std::size_t count = order.size();
         const unsigned parts = partsFor(qsizetype(count), 0, 1 << 20);
-        std::vector<RowList> pieces(parts);
+        std::vector<std::size_t> placeAt(parts + 1, 0);
         runInParts(parts, [&](unsigned part) {
+            std::size_t n = 0;
+            for (std::size_t i = count * part / parts, to = count * (part + 1) / parts; i < to; ++i)
+                n += within[order[i]];
+            placeAt[part + 1] = n;
+        });
+        for (unsigned part = 0; part < parts; ++part)
+            placeAt[part + 1] += placeAt[part];
+        rows.resize(placeAt[parts]);
+        runInParts(parts, [&](unsigned part) {
+            std::size_t at = placeAt[part];
             for (std::size_t i = count * part / parts, to = count * (part + 1) / parts; i < to;
                  ++i) {
                 if (within[order[i]])
-                    pieces[part].push_back(order[i]);
+                    rows[at++] = order[i];
             }
         });
-        std::size_t total = 0;
-        for (const RowList& piece : pieces)
-            total += piece.size();
-        rows.reserve(total);
-        for (RowList& piece : pieces) {
-            rows.insert(rows.end(), piece.begin(), piece.end());
-            RowList().swap(piece);
-        }
     }
     if (!descending)
         return rows;
@@ -572,20 +575,11 @@ bool sortByCollation(RowList& items, const Catalogue& catalogue, Field field, bo
     return mergeRuns(items, std::move(bounds), jobs, makeLess, stopping);
 }
 
-// A row with the first 12 bytes of its key, for a sort by keys alone that reads nothing
-// but these 16 bytes at a time.
-struct KeyedRow {
-    quint64 high;
-    quint64 lowAndRow; // the key's next 4 bytes above, the row below
-    [[nodiscard]] quint64 low() const { return lowAndRow >> 32; }
-    [[nodiscard]] quint32 row() const { return quint32(lowAndRow); }
-};
-
-// Whether a key's first 12 bytes say where they cannot decide (a digit, another
-// character): such a key is undecided against every key that shares what comes before.
-bool undecidedWithin12(const SortKey& key) {
-    for (int i = 0; i < 12; ++i) {
-        const auto byte = static_cast<unsigned char>(key[std::size_t(i / 8)] >> (56 - 8 * (i % 8)));
+// Whether a key says where it cannot decide (a digit, another character): such a key is
+// undecided against every key that shares what comes before.
+bool undecidedKey(const SortKey& key) {
+    for (std::size_t i = 0; i < 4 * key.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(key[i / 4] >> (24 - 8 * (i % 4)));
         if (byte == keyUnknown)
             return true;
         if (byte == keyEnd)
@@ -596,7 +590,7 @@ bool undecidedWithin12(const SortKey& key) {
 
 } // namespace
 
-std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
+std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows, Field field,
                                 bool descending, const QCollator& collator,
                                 const std::atomic<bool>* stop, unsigned workers,
                                 const SortKeys* keys, ValueStarts* starts) {
@@ -616,18 +610,19 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
         return [less = rowLess()](quint32 a, quint32 b) mutable { return less(a, b); };
     };
     if (!keys || count < 1000) {
-        if (!sortInParts(rows, parts, byRow, stopping))
+        RowList sorted = rows;
+        if (!sortInParts(sorted, parts, byRow, stopping))
             return std::nullopt;
         if (starts)
-            startsFrom(valueStartsOf(catalogue, rows, field, descending, collator, stop, keys));
-        return rows;
+            startsFrom(valueStartsOf(catalogue, sorted, field, descending, collator, stop, keys));
+        return sorted;
     }
 
-    // With keys, the rows whose keys order them among themselves (those of plain ASCII
-    // text, without digits, in their first 12 characters) are sorted on the keys alone,
-    // 16 bytes side by side, and only runs of equal keys by their text: each run's lines
-    // are read while they are in the cache, not from random places of the store all
-    // through the sort. The others are sorted on their text, and both merged.
+    // With keys, the rows whose keys order them among themselves (those of plain text,
+    // without digits, in their first 12 characters) are sorted on the keys alone, and only
+    // runs of equal keys by their text: each run's lines are read while they are in the
+    // cache, not from random places of the store all through the sort. The others are
+    // sorted on their text, and both merged.
     // Rows in file order (as found) keep it among equal keys by their numbers, which lets
     // the keys be sorted without the stable sort's second copy of them.
     const bool fileOrder = std::is_sorted(rows.begin(), rows.end());
@@ -638,61 +633,88 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field 
     runInParts(splitParts, [&](unsigned part) {
         std::size_t n = 0;
         for (qsizetype i = count * part / splitParts; i < count * (part + 1) / splitParts; ++i)
-            n += undecidedWithin12((*keys)[rows[std::size_t(i)]]);
+            n += undecidedKey((*keys)[rows[std::size_t(i)]]);
         undecidedIn[part + 1] = n;
     });
     for (unsigned part = 0; part < splitParts; ++part)
         undecidedIn[part + 1] += undecidedIn[part];
+    // The others as their key's first four ranks above the row, 8 bytes each: sorted as
+    // numbers, side by side. The rest of the key is looked at only where those are equal.
     RowList undecided(undecidedIn[splitParts]);
-    std::vector<KeyedRow> decided(rows.size() - undecided.size());
+    std::vector<quint64> decided(rows.size() - undecided.size());
     runInParts(splitParts, [&](unsigned part) {
         const qsizetype from = count * part / splitParts;
         std::size_t u = undecidedIn[part], d = std::size_t(from) - undecidedIn[part];
         for (qsizetype i = from; i < count * (part + 1) / splitParts; ++i) {
             const quint32 row = rows[std::size_t(i)];
             const SortKey& key = (*keys)[row];
-            if (undecidedWithin12(key))
+            if (undecidedKey(key))
                 undecided[u++] = row;
             else
-                decided[d++] = KeyedRow{key[0], (key[1] & 0xFFFFFFFF00000000ULL) | row};
+                decided[d++] = quint64(key[0]) << 32 | row;
         }
     });
-    RowList().swap(rows);
-    // Each part sorted on its keys side by side; the parts then merged as rows, looking the
-    // keys up, which needs a quarter of the memory of merging the keys with them.
+    const auto high = [](quint64 item) { return quint32(item >> 32); };
     const unsigned keyParts = partsFor(qsizetype(decided.size()), workers, 50'000);
     std::vector<qsizetype> bounds(keyParts + 1);
     for (unsigned p = 0; p <= keyParts; ++p)
         bounds[p] = qsizetype(decided.size()) * p / keyParts;
     runInParts(keyParts, [&](unsigned part) {
+        if (stopping())
+            return;
         const auto from = decided.begin() + std::ptrdiff_t(bounds[part]);
         const auto to = decided.begin() + std::ptrdiff_t(bounds[part + 1]);
-        const auto before = [&](const KeyedRow& a, const KeyedRow& b) {
-            if (stopping())
-                return false;
-            const auto x = std::pair(a.high, a.low()), y = std::pair(b.high, b.low());
-            return descending ? y < x : x < y;
-        };
         if (!fileOrder) {
-            std::stable_sort(from, to, before);
-            return;
+            std::stable_sort(from, to, [&](quint64 a, quint64 b) {
+                return descending ? high(b) < high(a) : high(a) < high(b);
+            });
+        } else if (!descending) {
+            std::sort(from, to); // by the ranks, then by the row
+        } else {
+            std::sort(from, to, [&](quint64 a, quint64 b) {
+                return high(a) != high(b) ? high(b) < high(a) : a < b;
+            });
         }
-        std::sort(from, to, [&](const KeyedRow& a, const KeyedRow& b) {
-            if (before(a, b))
-                return true;
-            return !before(b, a) && a.row() < b.row();
-        });
     });
     if (stopping())
         return std::nullopt;
+    // Each part's runs of equal first ranks ordered by the key's next eight, gathered beside
+    // their rows so that each key is read once.
     RowList sorted(decided.size());
     runInParts(keyParts, [&](unsigned part) {
-        for (qsizetype i = bounds[part]; i < bounds[part + 1]; ++i)
-            sorted[std::size_t(i)] = decided[std::size_t(i)].row();
+        std::vector<std::pair<quint64, quint32>> run;
+        const auto before = [&](const auto& x, const auto& y) {
+            if (x.first != y.first)
+                return descending ? y.first < x.first : x.first < y.first;
+            return fileOrder && x.second < y.second;
+        };
+        for (qsizetype i = bounds[part]; i < bounds[part + 1];) {
+            if (stopping())
+                return;
+            qsizetype j = i + 1;
+            while (j < bounds[part + 1] &&
+                   high(decided[std::size_t(j)]) == high(decided[std::size_t(i)]))
+                ++j;
+            run.clear();
+            for (qsizetype k = i; k < j; ++k) {
+                const auto row = quint32(decided[std::size_t(k)]);
+                const SortKey& key = (*keys)[row];
+                run.emplace_back(quint64(key[1]) << 32 | key[2], row);
+            }
+            if (run.size() > 1 && fileOrder)
+                std::sort(run.begin(), run.end(), before); // rows tell equal keys apart
+            else if (run.size() > 1)
+                std::stable_sort(run.begin(), run.end(), before);
+            for (qsizetype k = i; k < j; ++k)
+                sorted[std::size_t(k)] = run[std::size_t(k - i)].second;
+            i = j;
+        }
     });
-    std::vector<KeyedRow>().swap(decided);
+    std::vector<quint64>().swap(decided);
+    if (stopping())
+        return std::nullopt;
     const auto prefix = [k = keys->data()](quint32 row) {
-        return std::pair(k[row][0], k[row][1] >> 32);
+        return std::pair(quint64(k[row][0]) << 32 | k[row][1], k[row][2]);
     };
     const auto keyLess = [&] {
         return [&](quint32 a, quint32 b) {

@@ -12,16 +12,13 @@
 
 namespace quarnel {
 
-// Orders rows by one field as the user's locale sorts text, numbers by their value ("Doom 2"
-// before "Doom 10"); rows of equal value keep the order they came in. Descending reverses
-// the order of values, not of equal rows. Runs in parts on several threads; nothing when
-// stop was set before the end. workers = 0: one part for each core the process may use.
-// Compact sort keys of one text column, 16 bytes a record: the collation rank of each of the
-// first characters of plain ASCII text, so that most comparisons end on them without the
+// Compact sort keys of one text column, 12 bytes a record: the collation rank of each of a
+// field's first twelve characters (plain ASCII, and Latin-1 letters the collation weighs as
+// an ASCII letter at its first level), so that most comparisons end on them without the
 // field being read. A key says where it cannot decide (a digit, which sorts by its number,
 // any other character, or the end of what it holds): there the text is compared. Made in
 // parts on several threads; nothing when stop was set before the end.
-using SortKey = std::array<quint64, 2>;
+using SortKey = std::array<quint32, 3>;
 using SortKeys = std::vector<SortKey>;
 [[nodiscard]] std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
                                                    const QCollator& collator,
@@ -32,13 +29,16 @@ using SortKeys = std::vector<SortKey>;
 // value differs from the one before.
 using ValueStarts = std::vector<bool>;
 
+// Orders rows by one field as the user's locale sorts text, numbers by their value ("Doom 2"
+// before "Doom 10"); rows of equal value keep the order they came in. Descending reverses
+// the order of values, not of equal rows. Runs in parts on several threads; nothing when
+// stop was set before the end. workers = 0: one part for each core the process may use.
 // keys (of the same catalogue, field and collator, made by makeSortKeys) speed the sort up;
 // the order is the same without them. starts, when given, is filled for the rows returned.
-[[nodiscard]] std::optional<RowList> sortRows(const Catalogue& catalogue, RowList rows, Field field,
-                                              bool descending, const QCollator& collator,
-                                              const std::atomic<bool>* stop = nullptr,
-                                              unsigned workers = 0, const SortKeys* keys = nullptr,
-                                              ValueStarts* starts = nullptr);
+[[nodiscard]] std::optional<RowList>
+sortRows(const Catalogue& catalogue, const RowList& rows, Field field, bool descending,
+         const QCollator& collator, const std::atomic<bool>* stop = nullptr, unsigned workers = 0,
+         const SortKeys* keys = nullptr, ValueStarts* starts = nullptr);
 
 // The first count rows of what sortRows would give, in that order, found without sorting
 // the rest: a sorted table's first screen before the whole order is done.
