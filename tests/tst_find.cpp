@@ -88,6 +88,7 @@ private Q_SLOTS:
     void sortingDates();
     void sortKeysKeepTheOrder_data();
     void sortKeysKeepTheOrder();
+    void narrowingALongOrderInParts();
     void sortingInEveryLocale_data();
     void sortingInEveryLocale();
     void partsGiveTheSimpleResult_data();
@@ -439,6 +440,35 @@ void TestFind::sortKeysKeepTheOrder() {
                                                   collator, nullptr, &*keys, &keyedStarts);
     QVERIFY(backwards);
     QCOMPARE(*backwards, *down);
+}
+
+// A kept order of more records than one part walks, narrowed by a filter: each part's
+// records land where the parts before them end.
+void TestFind::narrowingALongOrderInParts() {
+    const std::size_t count = 2'300'000; // over two parts' worth
+    QByteArray bytes("h\n");
+    bytes.reserve(qsizetype(4 * count + 2));
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += "a\tb\n";
+    const Catalogue c = Catalogue::fromBytes(QByteArrayView(bytes));
+    QCOMPARE(std::size_t(c.size()), count);
+    // Every name is the same: any order of the rows is an ascending order.
+    quarnel::RowList order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = quint32((i * 7919) % count); // 7919 is prime and does not divide count
+    std::vector<bool> within(count, false);
+    quarnel::RowList expected;
+    for (const quint32 row : order) {
+        if (row % 3 == 0 || row > count - 5) {
+            within[row] = true;
+            expected.push_back(row);
+        }
+    }
+    const auto narrowed = quarnel::fromFullOrder(c, order, within, quarnel::Field::Name, false,
+                                                 quarnel::findCollator());
+    QVERIFY(narrowed);
+    QCOMPARE(narrowed->size(), expected.size());
+    QVERIFY(*narrowed == expected);
 }
 
 void TestFind::sortingInEveryLocale_data() {
