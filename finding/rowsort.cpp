@@ -185,6 +185,23 @@ std::array<unsigned char, 256> latinRanks(const QCollator& model) {
     return rank;
 }
 
+// Items [0, count) in parts [count * p / parts, count * (p + 1) / parts): where each
+// part's kept items start in one list of every part's kept items, in order, and last how
+// many that list holds. Each part is counted on a core of its own.
+template <class Keep>
+std::vector<std::size_t> keptBefore(std::size_t count, unsigned parts, const Keep& keep) {
+    std::vector<std::size_t> at(parts + 1, 0);
+    runInParts(parts, [&](unsigned part) {
+        std::size_t n = 0;
+        for (std::size_t i = count * part / parts, to = count * (part + 1) / parts; i < to; ++i)
+            n += keep(i) ? 1 : 0;
+        at[part + 1] = n;
+    });
+    for (unsigned part = 0; part < parts; ++part)
+        at[part + 1] += at[part];
+    return at;
+}
+
 // What two texts' bytes tell of their values: they differ (in a character of plain ASCII
 // whose rank differs, all before it of equal rank), they are the same bytes, or the
 // collator has to say.
@@ -389,15 +406,8 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
         // then placed, so that no part needs a list of its own beside the whole.
         const std::size_t count = order.size();
         const unsigned parts = partsFor(qsizetype(count), 0, 1 << 20);
-        std::vector<std::size_t> placeAt(parts + 1, 0);
-        runInParts(parts, [&](unsigned part) {
-            std::size_t n = 0;
-            for (std::size_t i = count * part / parts, to = count * (part + 1) / parts; i < to; ++i)
-                n += within[order[i]];
-            placeAt[part + 1] = n;
-        });
-        for (unsigned part = 0; part < parts; ++part)
-            placeAt[part + 1] += placeAt[part];
+        const std::vector<std::size_t> placeAt =
+            keptBefore(count, parts, [&](std::size_t i) { return within[order[i]]; });
         rows.resize(placeAt[parts]);
         runInParts(parts, [&](unsigned part) {
             std::size_t at = placeAt[part];
@@ -629,15 +639,9 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows,
     // The two kinds told apart on every core, each part's rows kept in their order: counted
     // first, then placed.
     const unsigned splitParts = partsFor(count, workers, 100'000);
-    std::vector<std::size_t> undecidedIn(splitParts + 1, 0);
-    runInParts(splitParts, [&](unsigned part) {
-        std::size_t n = 0;
-        for (qsizetype i = count * part / splitParts; i < count * (part + 1) / splitParts; ++i)
-            n += undecidedKey((*keys)[rows[std::size_t(i)]]);
-        undecidedIn[part + 1] = n;
-    });
-    for (unsigned part = 0; part < splitParts; ++part)
-        undecidedIn[part + 1] += undecidedIn[part];
+    const std::vector<std::size_t> undecidedIn =
+        keptBefore(std::size_t(count), splitParts,
+                   [&](std::size_t i) { return undecidedKey((*keys)[rows[i]]); });
     // The others as their key's first four ranks above the row, 8 bytes each: sorted as
     // numbers, side by side. The rest of the key is looked at only where those are equal.
     RowList undecided(undecidedIn[splitParts]);
