@@ -51,14 +51,16 @@ Options:
 
 Find from a shell, with no display:
   --find QUERY     print the records that match QUERY as catalogue lines
-  --count          print only how many records match
+  --count          print only how many records match (the header line, with
+                   --header, is not counted)
   --header         print the catalogue's header line first
   --field F        plain words in field F only: name, creator, problem, fix,
                    sound or date
   --match-case     match the case of letters
   --match-accents  match accents
   --sort COLUMN    in the order of a field (as the Find window sorts it)
-  --reverse        the other way round
+  --reverse        the other way round (without --sort: the file's order
+                   reversed)
   Exit status: 0 records found, 1 none, 2 an error.
   QUERY: words; "a phrase"; -word and -"a phrase" (without); field:word and
   field:"a phrase"; field:= (empty) and -field:= (not empty); date:1990..1995,

@@ -188,14 +188,13 @@ FieldMatcher::Word FieldMatcher::word(const QString& text) const {
     return w;
 }
 
-quint64 FieldMatcher::wordsIn(const std::vector<Word>& words, QByteArrayView field,
+quint64 FieldMatcher::wordsIn(std::span<const Word> words, QByteArrayView field,
                               quint64 wanted) const {
     quint64 found = 0;
     if (isAscii(field)) {
         // Plain ASCII: folding changes nothing but the case of letters.
-        for (int i = 0; wanted >> i; ++i) {
-            if (!((wanted >> i) & 1u))
-                continue;
+        for (quint64 left = wanted; left; left &= left - 1) {
+            const int i = std::countr_zero(left);
             const QByteArray& ascii = words[std::size_t(i)].ascii;
             if (ascii.isEmpty())
                 continue; // a word with other characters cannot be in ASCII text
@@ -217,8 +216,9 @@ quint64 FieldMatcher::wordsIn(const std::vector<Word>& words, QByteArrayView fie
         }
         const QString text = foldForFind(m_catalogue->decode(field.sliced(from, to - from)),
                                          m_matchCase, m_matchAccents);
-        for (int i = 0; wanted >> i; ++i) {
-            if (((wanted >> i) & 1u) && text.contains(words[std::size_t(i)].folded))
+        for (quint64 left = wanted; left; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            if (text.contains(words[std::size_t(i)].folded))
                 found |= quint64(1) << i;
         }
         wanted &= ~found;
@@ -240,11 +240,7 @@ bool FieldMatcher::allFound(const Terms& terms, qsizetype row) const {
         const std::size_t n = std::min<std::size_t>(wordsPerPass, count - first);
         quint64 wanted = n == 64 ? ~quint64(0) : (quint64(1) << n) - 1;
         // Words beyond this pass are matched in the next one.
-        std::vector<Word> later;
-        if (first > 0)
-            later.assign(terms.words.begin() + std::ptrdiff_t(first),
-                         terms.words.begin() + std::ptrdiff_t(first + n));
-        const std::vector<Word>& words = first == 0 ? terms.words : later;
+        const std::span<const Word> words(terms.words.data() + first, n);
         const auto pass = [&](QByteArrayView field) { return wordsIn(words, field, wanted); };
         if (terms.field >= 0) {
             if (pass(m_catalogue->rawField(row, Field(terms.field))) != wanted)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <atomic>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quarnel {
@@ -62,7 +63,7 @@ private:
     };
     [[nodiscard]] Word word(const QString& text) const;
     // The words found in the field: bit i for word i.
-    [[nodiscard]] quint64 wordsIn(const std::vector<Word>& words, QByteArrayView field,
+    [[nodiscard]] quint64 wordsIn(std::span<const Word> words, QByteArrayView field,
                                   quint64 wanted) const;
     [[nodiscard]] bool allFound(const Terms& terms, qsizetype row) const;
     [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;

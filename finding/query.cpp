@@ -14,7 +14,7 @@ struct FieldName {
     const char* name;
     Field field;
 };
-constexpr std::array<FieldName, 12> fieldNames{{
+constexpr std::array<FieldName, 11> fieldNames{{
     {"name", Field::Name},
     {"creator", Field::Creator},
     {"problem", Field::KnownProblem},
@@ -25,8 +25,7 @@ constexpr std::array<FieldName, 12> fieldNames{{
     {"hersteller", Field::Creator},
     {"abhilfe", Field::HowToFix},
     {"ton", Field::Sound},
-    {"datum", Field::Date},
-    {"problem", Field::KnownProblem},
+    {"datum", Field::Date}, // the German "problem" is the English one
 }};
 
 QString said(const char* text) {

@@ -30,7 +30,9 @@ int ResultListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultListModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    // Views ask about indexes that are not, or no longer, rows of this model: no data, and
+    // nothing to warn of.
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::AccessibleTextRole)
         return m_catalogue->listName(m_records[index.row()]);

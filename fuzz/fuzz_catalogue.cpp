@@ -13,7 +13,7 @@
 #include "catalogue/reader.h"
 #include "finding/fieldfilter.h"
 #include "finding/namesearch.h"
-#include "tests/findreference.h"
+#include "slowfilter.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -221,6 +221,8 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
         m_sortKeys->catalogue.reset();
         m_sortKeys->keys = {};
         m_sortKeys->orders = {};
+        m_sortKeys->descending = {};
+        m_sortKeys->starts = {};
     }
     // Never a row of the old catalogue, not even until the new one is filtered.
     m_model->setRows(m_catalogue, nullptr);

@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 
 #include <QFile>
+#include <QMessageLogContext>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,23 @@
 inline void keepSettingsApart() {
     static QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+}
+
+// The offscreen platform says of every window raised, given a fixed size or grabbing the
+// keyboard (a menu) that it cannot do that: true, of no use to a test, and in thousands of
+// lines it buried those that matter. Call from initTestCase, once QTest logs the messages; every
+// other message still reaches QTest's log.
+inline void quietOffscreenPlatform() {
+    static QtMessageHandler testLog = nullptr;
+    testLog = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg &&
+                (message == QLatin1String("This plugin does not support raise()") ||
+                 message == QLatin1String("This plugin does not support propagateSizeHints()") ||
+                 message == QLatin1String("This plugin does not support grabbing the keyboard")))
+                return;
+            testLog(type, context, message);
+        });
 }
 
 // A fixture file of tests/data/.

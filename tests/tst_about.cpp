@@ -15,6 +15,7 @@ class TestAbout : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quietOffscreenPlatform(); }
     void creditsText();
     void window();
     void scrollStep_data();

@@ -75,6 +75,12 @@ private Q_SLOTS:
     void readInSmallBlocks_data();
     void readInSmallBlocks();
     void countedAcrossSlices();
+    void sameRecordByItsFields_data();
+    void sameRecordByItsFields();
+    void continuesWhatWasShown_data();
+    void continuesWhatWasShown();
+    void charactersAcrossBlockEnds_data();
+    void charactersAcrossBlockEnds();
     void changingFile_data();
     void changingFile();
     void hugeFieldKeepsLaterFields_data();
@@ -505,9 +511,9 @@ void TestCatalogue::countedAcrossSlices() {
             bytes += line;
         bytes += QByteArray(end - bytes.size(), 'x');
     };
-    fillTo((320 + 256 << 10) - 1);
+    fillTo(((320 + 256) << 10) - 1);
     bytes += "\xe2\x82\xac\tc\tp\tf\ts\td\r\n"; // the euro sign's first byte ends a slice
-    fillTo((3 * 320 + 256 << 10) - 1);
+    fillTo(((3 * 320 + 256) << 10) - 1);
     bytes += "\r\n"; // the CR ends a slice
     fillTo(1450 << 10);
     QTemporaryDir dir;
@@ -522,6 +528,47 @@ void TestCatalogue::countedAcrossSlices() {
     QCOMPARE(one.encoding(), Encoding::Utf8);
     QCOMPARE(loaded.catalogue.encoding(), Encoding::Utf8);
     QCOMPARE(loaded.catalogue.lineEnds(), one.lineEnds());
+    QCOMPARE(allRecords(loaded.catalogue), allRecords(one));
+}
+
+void TestCatalogue::charactersAcrossBlockEnds_data() {
+    QTest::addColumn<QByteArray>("character");
+    QTest::addColumn<int>("before"); // how many bytes before a block's end it starts
+    QTest::newRow("two bytes, one before") << QByteArray("\xc3\xa9") << 1;
+    QTest::newRow("three bytes, two before") << QByteArray("\xe2\x82\xac") << 2;
+    QTest::newRow("three bytes, one before") << QByteArray("\xe2\x82\xac") << 1;
+    QTest::newRow("four bytes, three before") << QByteArray("\xf0\x9f\x98\x80") << 3;
+    QTest::newRow("four bytes, two before") << QByteArray("\xf0\x9f\x98\x80") << 2;
+}
+
+// A file in the page cache is read in blocks on several threads, each block counted as it
+// arrives: a character whose bytes straddle two blocks is still one valid character.
+void TestCatalogue::charactersAcrossBlockEnds() {
+    QFETCH(QByteArray, character);
+    QFETCH(int, before);
+    const qsizetype block = qsizetype(320) << 10;
+    const QByteArray line = "Name\tc\tp\tf\ts\td\r\n";
+    QByteArray bytes = "h\r\n";
+    // At the ends of the second and the fourth block: those are read only in parallel.
+    for (const qsizetype end : {2 * block, 4 * block}) {
+        while (bytes.size() + line.size() < end - before - 1)
+            bytes += line;
+        bytes += QByteArray(end - before - bytes.size(), 'x');
+        bytes += character + "\tc\tp\tf\ts\td\r\n";
+    }
+    while (bytes.size() < 5 * block)
+        bytes += line;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, bytes));
+    quarnel::ReadOptions options;
+    options.blockSize = std::size_t(block);
+    options.workers = 2;
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path), options);
+    QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
+    QCOMPARE(loaded.catalogue.encoding(), Encoding::Utf8);
+    const Catalogue one = Catalogue::fromBytes(Catalogue::Bytes(bytes.begin(), bytes.end()), 1);
+    QCOMPARE(one.encoding(), Encoding::Utf8);
     QCOMPARE(allRecords(loaded.catalogue), allRecords(one));
 }
 
@@ -769,6 +816,75 @@ void TestCatalogue::utf16KeepsWhatItCannotDecodeVisible() {
     for (qsizetype r = 0; r < c.size(); ++r)
         got << c.name(r);
     QCOMPARE(got, names);
+}
+
+void TestCatalogue::sameRecordByItsFields_data() {
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("expected");
+    const QString spectrum = QStringLiteral("Tetris\tSpectrum Holobyte\tp\tf\ts\t1988");
+    const QString tandy = QStringLiteral("Tetris\tTandy\tp\tf\ts\t1987");
+    const QString other = QStringLiteral("Alpha\tA\tp\tf\ts\t1990");
+    QTest::newRow("a line inserted above twins")
+        << QStringList{spectrum, tandy} << 1 << QStringList{other, spectrum, tandy} << 2;
+    QTest::newRow("twins swapped")
+        << QStringList{spectrum, tandy} << 0 << QStringList{tandy, spectrum} << 1;
+    QTest::newRow("the same line twice, nearest")
+        << QStringList{tandy, other, other, other, tandy} << 4
+        << QStringList{tandy, other, other, tandy} << 3;
+    QTest::newRow("fields changed: the same name nearest")
+        << QStringList{other, tandy} << 1
+        << QStringList{QStringLiteral("Tetris\tTandy\tnew problem\tf\ts\t1987"), other} << 0;
+    QTest::newRow("fields changed, two of that name: the nearer")
+        << QStringList{other, other, tandy, other, other} << 2
+        << QStringList{QStringLiteral("Tetris\tTandy\tfirst\tf\ts\t1987"),
+                       other,
+                       other,
+                       QStringLiteral("Tetris\tTandy\tsecond\tf\ts\t1987"),
+                       other,
+                       other,
+                       other,
+                       QStringLiteral("Tetris\tTandy\tthird\tf\ts\t1987")}
+        << 3;
+    QTest::newRow("gone") << QStringList{other, tandy} << 1 << QStringList{other} << -1;
+}
+
+void TestCatalogue::sameRecordByItsFields() {
+    QFETCH(QStringList, before);
+    QFETCH(int, row);
+    QFETCH(QStringList, after);
+    QFETCH(int, expected);
+    const auto from = quarnel::Catalogue::fromBytes(catalogueBytes(before));
+    const auto to = quarnel::Catalogue::fromBytes(catalogueBytes(after));
+    QCOMPARE(quarnel::sameRecord(from, row, to), qsizetype(expected));
+}
+
+void TestCatalogue::continuesWhatWasShown_data() {
+    QTest::addColumn<QStringList>("head");
+    QTest::addColumn<QStringList>("whole");
+    QTest::addColumn<bool>("continues");
+    const QString a = QStringLiteral("Alpha\tA Co\tp\tf\ts\t1990");
+    const QString b = QStringLiteral("Beta\tB Co\tp\tf\ts\t1991");
+    const QString c = QStringLiteral("Gamma\tC Co\tp\tf\ts\t1992");
+    QTest::newRow("the same records and more") << QStringList{a, b} << QStringList{a, b, c} << true;
+    QTest::newRow("the same records") << QStringList{a, b} << QStringList{a, b} << true;
+    QTest::newRow("fewer records") << QStringList{a, b} << QStringList{a} << false;
+    QTest::newRow("one record's creator changed")
+        << QStringList{a, b} << QStringList{a, QStringLiteral("Beta\tOther Co\tp\tf\ts\t1991"), c}
+        << false;
+    QTest::newRow("one record's date changed")
+        << QStringList{a, b} << QStringList{QStringLiteral("Alpha\tA Co\tp\tf\ts\t1999"), b, c}
+        << false;
+    QTest::newRow("a record inserted") << QStringList{a, b} << QStringList{a, c, b} << false;
+}
+
+// Whether the rest of a large file read at start-up only adds to the records shown first.
+void TestCatalogue::continuesWhatWasShown() {
+    QFETCH(QStringList, head);
+    QFETCH(QStringList, whole);
+    QFETCH(bool, continues);
+    QCOMPARE(quarnel::continues(catalogueFrom(head), catalogueFrom(whole)), continues);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

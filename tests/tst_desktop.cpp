@@ -31,6 +31,7 @@ class TestDesktop : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quietOffscreenPlatform(); }
     void accessibleNames_data();
     void accessibleNames();
     void boxesSayTheirText();

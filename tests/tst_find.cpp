@@ -9,7 +9,6 @@
 #include "finding/query.h"
 #include "finding/rowsort.h"
 #include "finding/savefound.h"
-#include "findreference.h"
 #include "generator.h"
 #include "search/findwindow.h"
 #include "search/form2.h"
@@ -31,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -47,8 +47,6 @@ using quarnel::Catalogue;
 using quarnel::FindQuery;
 
 namespace {
-
-using quarnel::simplyFound;
 
 [[nodiscard]] bool showActive(QWidget* window) {
     window->show();
@@ -79,25 +77,7 @@ public:
     static void initMain() { keepSettingsApart(); }
 
 private Q_SLOTS:
-    void matching_data();
-    void matching();
-    void malformedQueries_data();
-    void malformedQueries();
-    void readingDates_data();
-    void readingDates();
-    void sortingDates();
-    void sortKeysKeepTheOrder_data();
-    void sortKeysKeepTheOrder();
-    void narrowingALongOrderInParts();
-    void sortingInEveryLocale_data();
-    void sortingInEveryLocale();
-    void partsGiveTheSimpleResult_data();
-    void partsGiveTheSimpleResult();
-    void hugeFieldIsMatchedInPieces();
-    void sorting_data();
-    void sorting();
-    void sortInPartsGivesTheOnePartOrder();
-    void modelIsSound();
+    void initTestCase() { quietOffscreenPlatform(); }
     void filterAndChoose();
     void sortedFilteredRowShowsThatRecord();
     void staleResultNeverShown();
@@ -108,8 +88,6 @@ private Q_SLOTS:
     void opensBesideTheMainWindow();
     void malformedQueryKeepsTheTable();
     void cellMenuWritesACondition();
-    void csvFields_data();
-    void csvFields();
     void matchesShown();
     void nameTakesTheRoom();
     void escStopsACopy();
@@ -125,519 +103,6 @@ private Q_SLOTS:
     void typeAheadLooksThroughSlices();
     void choosingEveryRowAsksNoRow();
 };
-
-void TestFind::matching_data() {
-    QTest::addColumn<QString>("record"); // fields, TAB-separated
-    QTest::addColumn<QString>("filter");
-    QTest::addColumn<int>("field");
-    QTest::addColumn<bool>("matchCase");
-    QTest::addColumn<bool>("matchAccents");
-    QTest::addColumn<bool>("matches");
-    const QString kart = QStringLiteral("Super Mario Kart\tNintendo\tSlow\tFaster PC\tOK\t1992");
-    const auto row = [](const char* name, const QString& record, const QString& filter, int field,
-                        bool matchCase, bool matchAccents, bool matches) {
-        QTest::newRow(name) << record << filter << field << matchCase << matchAccents << matches;
-    };
-    row("every word, in any order", kart, QStringLiteral("kart mario"), -1, false, false, true);
-    row("one word missing", kart, QStringLiteral("mario luigi"), -1, false, false, false);
-    row("words in different fields", kart, QStringLiteral("nintendo kart 1992"), -1, false, false,
-        true);
-    row("extra white space", kart, QStringLiteral("  mario \t kart  "), -1, false, false, true);
-    row("a word across two fields", QStringLiteral("Star\tCraft Co"), QStringLiteral("starcraft"),
-        -1, false, false, false);
-    row("case ignored", kart, QStringLiteral("MARIO"), -1, false, false, true);
-    row("case matched", kart, QStringLiteral("MARIO"), -1, true, false, false);
-    row("case matched, same case", kart, QStringLiteral("Mario"), -1, true, false, true);
-    row("case ignored beyond ASCII", QStringLiteral("ÉCOLE DES JEUX"), QStringLiteral("école"), -1,
-        false, true, true);
-    // Case folding, not lowering: a final sigma is folded like any other sigma.
-    row("Greek final sigma", QStringLiteral("ΟΔΥΣΣΕΥΣ"), QStringLiteral("οδυσσευς"), -1, false,
-        false, true);
-    row("accents ignored", QStringLiteral("Pokémon Red"), QStringLiteral("pokemon"), -1, false,
-        false, true);
-    row("accents ignored in the filter too", QStringLiteral("Pokemon Red"),
-        QStringLiteral("pokémon"), -1, false, false, true);
-    row("accents and case ignored", QStringLiteral("École"), QStringLiteral("ecole"), -1, false,
-        false, true);
-    row("accents matched", QStringLiteral("Pokémon Red"), QStringLiteral("pokemon"), -1, false,
-        true, false);
-    row("accents matched, two spellings of é", QStringLiteral("Poke\u0301mon"),
-        QStringLiteral("pokémon"), -1, false, true, true);
-    row("compatibility form", QStringLiteral("Final Fantasy"), QStringLiteral("\uFB01nal"), -1,
-        false, false, true);
-    row("compatibility form, accents matched", QStringLiteral("Final Fantasy"),
-        QStringLiteral("\uFB01nal"), -1, false, true, false);
-    row("full-width letters", QStringLiteral("Doom"), QStringLiteral("\uFF24\uFF4F\uFF4F\uFF4D"),
-        -1, false, false, true);
-    row("CJK as it is", QStringLiteral("ポケットモンスター 赤"), QStringLiteral("モンスター"), -1,
-        false, false, true);
-    row("CJK voicing marks kept", QStringLiteral("バイオハザード"), QStringLiteral("ハイオ"), -1,
-        false, false, false);
-    row("Hangul syllables kept", QStringLiteral("각"), QStringLiteral("가"), -1, false, false,
-        false);
-    row("Hangul found", QStringLiteral("스타크래프트"), QStringLiteral("크래"), -1, false, false,
-        true);
-    row("empty filter", kart, QString(), -1, false, false, true);
-    row("white space alone", kart, QStringLiteral("   "), -1, true, true, true);
-    row("empty fields", QStringLiteral("\t\t"), QStringLiteral("x"), -1, false, false, false);
-    // Each field choice looks in that field alone.
-    const QString tokens = QStringLiteral("n0\tc1\tk2\th3\ts4\td5");
-    const char* fieldNames[] = {"name", "creator", "known problem", "how to fix", "sound", "date"};
-    const char* fieldTokens[] = {"n0", "c1", "k2", "h3", "s4", "d5"};
-    for (int f = 0; f < quarnel::FieldCount; ++f) {
-        QTest::addRow("in %s: its own word", fieldNames[f])
-            << tokens << QString(QLatin1String(fieldTokens[f])) << f << false << false << true;
-        QTest::addRow("in %s: another field's word", fieldNames[f])
-            << tokens << QString(QLatin1String(fieldTokens[(f + 1) % quarnel::FieldCount])) << f
-            << false << false << false;
-    }
-    row("in name: all words there", kart, QStringLiteral("super kart"), 0, false, false, true);
-    row("in name: one word elsewhere", kart, QStringLiteral("super nintendo"), 0, false, false,
-        false);
-    row("past the sixth field", QStringLiteral("a\tb\tc\td\te\tf\tseventh"),
-        QStringLiteral("seventh"), -1, false, false, false);
-
-    // The query language.
-    const QString works = QStringLiteral("Zelda\tNintendo\tDoes not work\t\tOK\t199?");
-    const QString named = QStringLiteral("Nintendo World Cup\tTecmo\tdoes not work\tx\tOK\t1985");
-    row("a phrase", works, QStringLiteral("\"does not work\""), -1, false, false, true);
-    row("a phrase's words in another order", works, QStringLiteral("\"work not does\""), -1, false,
-        false, false);
-    row("a phrase across two fields", works, QStringLiteral("\"nintendo does\""), -1, false, false,
-        false);
-    row("without a word", kart, QStringLiteral("-nintendo"), -1, false, false, false);
-    row("without a word it lacks", kart, QStringLiteral("mario -sega"), -1, false, false, true);
-    row("without a phrase", kart, QStringLiteral("-\"super mario\""), -1, false, false, false);
-    row("in one field", kart, QStringLiteral("creator:nintendo"), -1, false, false, true);
-    row("in another field", kart, QStringLiteral("name:nintendo"), -1, false, false, false);
-    row("the German field name", kart, QStringLiteral("hersteller:nintendo"), -1, false, false,
-        true);
-    row("two fields' conditions", works,
-        QStringLiteral("creator:nintendo problem:\"does not work\""), -1, false, false, true);
-    row("two fields' conditions, one in the name instead", named,
-        QStringLiteral("creator:nintendo problem:\"does not work\""), -1, false, false, false);
-    row("an empty field", works, QStringLiteral("fix:="), -1, false, false, true);
-    row("an empty field that is not", works, QStringLiteral("problem:="), -1, false, false, false);
-    row("a field not empty", works, QStringLiteral("-fix:="), -1, false, false, false);
-    row("an uncertain year within its decade", works, QStringLiteral("date:1990..1999"), -1, false,
-        false, true);
-    row("an uncertain year not within half of it", works, QStringLiteral("date:1990..1995"), -1,
-        false, false, false);
-    row("before a year", named, QStringLiteral("date:<1990"), -1, false, false, true);
-    row("from a year on", QStringLiteral("X\ta\tb\tc\td\t21.02.2001"),
-        QStringLiteral("date:>=2000"), -1, false, false, true);
-    row("an uncertain century is not from 2000 on", QStringLiteral("X\ta\tb\tc\td\t19??"),
-        QStringLiteral("date:>=2000"), -1, false, false, false);
-    row("a malformed query finds nothing", kart, QStringLiteral("\"mario"), -1, false, false,
-        false);
-    row("an unknown field finds nothing", kart, QStringLiteral("maker:nintendo"), -1, false, false,
-        false);
-}
-
-void TestFind::matching() {
-    QFETCH(QString, record);
-    QFETCH(QString, filter);
-    QFETCH(int, field);
-    QFETCH(bool, matchCase);
-    QFETCH(bool, matchAccents);
-    QFETCH(bool, matches);
-    const Catalogue c = catalogueFrom({record});
-    QCOMPARE(c.size(), 1);
-    const FindQuery query{filter, field, matchCase, matchAccents};
-    QCOMPARE(quarnel::FieldMatcher(query, c).matches(0), matches);
-    // The same in a Windows-1252 file, where the text can be written in it.
-    const QByteArray header = "Game Name\xA0\r\n"; // not UTF-8: read as Windows-1252
-    const Catalogue probe = Catalogue::fromBytes(QByteArrayView(header + "x\r\n"));
-    QCOMPARE(probe.storesUtf8(), false);
-    if (const std::optional<QByteArray> bytes = probe.encode(record)) {
-        const Catalogue latin = Catalogue::fromBytes(QByteArrayView(header + *bytes + "\r\n"));
-        QCOMPARE(quarnel::FieldMatcher(query, latin).matches(0), matches);
-    }
-}
-
-void TestFind::malformedQueries_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("words") << QStringLiteral("mario kart") << true;
-    QTest::newRow("a colon after a digit") << QStringLiteral("2:1 12:30") << true;
-    QTest::newRow("a lone minus") << QStringLiteral("a - b") << true;
-    QTest::newRow("an open quote") << QStringLiteral("creator:\"nintendo") << false;
-    QTest::newRow("an unknown field") << QStringLiteral("maker:nintendo") << false;
-    QTest::newRow("a date that is none") << QStringLiteral("date:<soon") << false;
-    QTest::newRow("a range with a date that is none")
-        << QStringLiteral("date:1990..later") << false;
-}
-
-void TestFind::malformedQueries() {
-    QFETCH(QString, text);
-    QFETCH(bool, ok);
-    const quarnel::ParsedQuery q = quarnel::parseQuery(text);
-    QCOMPARE(q.ok(), ok);
-    QCOMPARE(q.conditions.empty(), !ok);
-}
-
-void TestFind::readingDates_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("first");
-    QTest::addColumn<int>("last");
-    QTest::newRow("a year") << QStringLiteral("1995") << 19950101 << 19951231;
-    QTest::newRow("an uncertain year") << QStringLiteral("199?") << 19900101 << 19991231;
-    QTest::newRow("an uncertain century") << QStringLiteral("19??") << 19000101 << 19991231;
-    QTest::newRow("day.month.year") << QStringLiteral("21.02.2001") << 20010221 << 20010221;
-    QTest::newRow("two-digit year, 1900s") << QStringLiteral("1.2.95") << 19950201 << 19950201;
-    QTest::newRow("two-digit year, 2000s") << QStringLiteral("1.2.05") << 20050201 << 20050201;
-    QTest::newRow("year-month-day") << QStringLiteral(" 2001-02-21 ") << 20010221 << 20010221;
-    QTest::newRow("year-month") << QStringLiteral("2000-02") << 20000201 << 20000229;
-    QTest::newRow("no such day") << QStringLiteral("31.02.2001") << 0 << 0;
-    QTest::newRow("a question mark inside") << QStringLiteral("1?95") << 0 << 0;
-    QTest::newRow("text") << QStringLiteral("soon") << 0 << 0;
-    QTest::newRow("empty") << QString() << 0 << 0;
-}
-
-void TestFind::readingDates() {
-    QFETCH(QString, text);
-    QFETCH(int, first);
-    QFETCH(int, last);
-    const quarnel::DateSpan d = quarnel::readDate(text);
-    QCOMPARE(d.first, first);
-    QCOMPARE(d.last, last);
-}
-
-void TestFind::sortingDates() {
-    const Catalogue c =
-        catalogueFrom({QStringLiteral("a\t\t\t\t\t19??"), QStringLiteral("b\t\t\t\t\t1995"),
-                       QStringLiteral("c\t\t\t\t\t01.01.1986"), QStringLiteral("d\t\t\t\t\tsoon"),
-                       QStringLiteral("e\t\t\t\t\t199?"), QStringLiteral("f\t\t\t\t\t1958"),
-                       QStringLiteral("g\t\t\t\t\t01.01.1985"), QStringLiteral("h\t\t\t\t\t198?"),
-                       QStringLiteral("i\t\t\t\t\t1999"), QStringLiteral("j\t\t\t\t\t"),
-                       QStringLiteral("k\t\t\t\t\t2001-02-21")});
-    quarnel::RowList all;
-    for (qsizetype r = 0; r < c.size(); ++r)
-        all.push_back(quint32(r));
-    // Readable dates by their last day, the narrower first; then the unreadable ones, by
-    // their text, after them in both directions.
-    for (const bool descending : {false, true}) {
-        const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, descending,
-                                              quarnel::findCollator(), nullptr, 2);
-        QVERIFY(sorted);
-        QString names;
-        for (const quint32 r : *sorted)
-            names += c.name(r);
-        QCOMPARE(names, descending ? QStringLiteral("kaeibhcgfdj") : QStringLiteral("fgchbieakjd"));
-    }
-}
-
-void TestFind::sortKeysKeepTheOrder_data() {
-    QTest::addColumn<QLocale>("locale");
-    QTest::addColumn<bool>("descending");
-    QTest::addColumn<bool>("windows1252");
-    for (const bool windows1252 : {false, true}) {
-        for (const bool descending : {false, true}) {
-            const char* how = descending ? ", descending" : "";
-            const char* bytes = windows1252 ? ", Windows-1252" : "";
-            QTest::addRow("C%s%s", how, bytes) << QLocale::c() << descending << windows1252;
-            QTest::addRow("en_US%s%s", how, bytes)
-                << QLocale(QLocale::English, QLocale::UnitedStates) << descending << windows1252;
-            QTest::addRow("de_DE%s%s", how, bytes)
-                << QLocale(QLocale::German, QLocale::Germany) << descending << windows1252;
-            // Swedish has letters of its own after z (\u00e5, \u00e4, \u00f6) and holds
-            // \u00fc as y: accented letters do not always weigh as their base letter.
-            QTest::addRow("sv_SE%s%s", how, bytes)
-                << QLocale(QLocale::Swedish, QLocale::Sweden) << descending << windows1252;
-        }
-    }
-}
-
-// Sorting on the compact keys gives the order sorting on the text gives, for names of
-// letters of both cases, digits, spaces, punctuation and accented letters.
-void TestFind::sortKeysKeepTheOrder() {
-    QFETCH(QLocale, locale);
-    QFETCH(bool, descending);
-    QFETCH(bool, windows1252);
-    const QLocale before;
-    QLocale::setDefault(locale);
-    const quint32 seed = 20261224;
-    QRandomGenerator rng(seed);
-    const QString alphabet = QStringLiteral(
-        "aAbBcCzZoOuUyYe  09-_.,'!&()[]:/\u00e9\u00c9\u00fc\u00df\u00f8\u00f6\u00d6\u00e5"
-        "\u00e4\u00e6\u00f0\u00fe\u00f1\u00e7\u00fd\u00ff\u00e0");
-    QStringList lines;
-    for (int i = 0; i < 3000; ++i) {
-        QString name;
-        const int length = 1 + int(rng.bounded(20u)); // some past what a key holds
-        for (int k = 0; k < length; ++k)
-            name += alphabet[int(rng.bounded(quint32(alphabet.size())))];
-        if (rng.bounded(4u) == 0)
-            name = QStringLiteral("Doom") + name; // many sharing a start
-        lines << name + QStringLiteral("\tc");
-    }
-    // Every character here is one of Latin-1, which Windows-1252 holds as one byte.
-    const Catalogue c = windows1252
-                            ? Catalogue::fromBytes(QByteArrayView(
-                                  QStringLiteral("h\r\n").append(lines.join(u"\r\n")).toLatin1()))
-                            : catalogueFrom(lines);
-    QCOMPARE(c.storesUtf8(), !windows1252);
-    const QCollator collator = quarnel::findCollator();
-    const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator, nullptr, 3);
-    QVERIFY(keys);
-    quarnel::RowList all;
-    for (qsizetype r = 0; r < c.size(); ++r)
-        all.push_back(quint32(r));
-    const auto plain =
-        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 1);
-    const auto keyed =
-        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 4, &*keys);
-    // Rows not in file order keep the order they came in among equal names, keys or not.
-    quarnel::RowList shuffled = all;
-    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
-    const auto plainShuffled =
-        quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending, collator, nullptr, 1);
-    const auto keyedShuffled = quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending,
-                                                 collator, nullptr, 4, &*keys);
-    // The first screen alone, found before the whole order: the same rows.
-    const auto first = quarnel::firstRows(c, all, quarnel::Field::Name, descending, collator, 100,
-                                          nullptr, &*keys);
-    QLocale::setDefault(before);
-    QVERIFY(plain && keyed && first);
-    QVERIFY2(*plain == *keyed, qPrintable(QStringLiteral("seed %1").arg(seed)));
-    QVERIFY(plainShuffled && keyedShuffled);
-    QVERIFY2(*plainShuffled == *keyedShuffled, qPrintable(QStringLiteral("seed %1").arg(seed)));
-    QVERIFY(*plainShuffled != *plain); // equal names came in another order
-    QVERIFY2(*first == quarnel::RowList(plain->begin(), plain->begin() + 100),
-             qPrintable(QStringLiteral("seed %1").arg(seed)));
-    // From the kept ascending order of every record: every other record, either direction.
-    QLocale::setDefault(locale);
-    const auto up = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr, 2);
-    std::vector<bool> within(all.size(), false);
-    quarnel::RowList half;
-    for (std::size_t r = 0; r < all.size(); r += 2) {
-        within[r] = true;
-        half.push_back(quint32(r));
-    }
-    const auto fromOrder = quarnel::fromFullOrder(c, *up, within, quarnel::Field::Name, descending,
-                                                  collator, nullptr, &*keys);
-    const auto direct =
-        quarnel::sortRows(c, half, quarnel::Field::Name, descending, collator, nullptr, 1);
-    // Where the values start, from the sort on keys and from the one on the text alike, and
-    // every record backwards from them without a comparison.
-    quarnel::ValueStarts keyedStarts, plainStarts;
-    const auto upKeyed = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr,
-                                           4, &*keys, &keyedStarts);
-    const auto upPlain = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr,
-                                           3, nullptr, &plainStarts);
-    const auto down = quarnel::sortRows(c, all, quarnel::Field::Name, true, collator, nullptr, 1);
-    QLocale::setDefault(before);
-    QVERIFY(fromOrder && direct && upKeyed && upPlain && down);
-    QVERIFY2(*fromOrder == *direct, qPrintable(QStringLiteral("seed %1").arg(seed)));
-    quarnel::ValueStarts expectedStarts(upKeyed->size(), true);
-    for (std::size_t i = 1; i < upKeyed->size(); ++i) {
-        expectedStarts[i] = collator.compare(c.field((*upKeyed)[i - 1], quarnel::Field::Name),
-                                             c.field((*upKeyed)[i], quarnel::Field::Name)) != 0;
-    }
-    QCOMPARE(keyedStarts, expectedStarts);
-    QCOMPARE(plainStarts, expectedStarts);
-    const auto backwards = quarnel::fromFullOrder(c, *upKeyed, {}, quarnel::Field::Name, true,
-                                                  collator, nullptr, &*keys, &keyedStarts);
-    QVERIFY(backwards);
-    QCOMPARE(*backwards, *down);
-}
-
-// A kept order of more records than one part walks, narrowed by a filter: each part's
-// records land where the parts before them end.
-void TestFind::narrowingALongOrderInParts() {
-    const std::size_t count = 2'300'000; // over two parts' worth
-    QByteArray bytes("h\n");
-    bytes.reserve(qsizetype(4 * count + 2));
-    for (std::size_t i = 0; i < count; ++i)
-        bytes += "a\tb\n";
-    const Catalogue c = Catalogue::fromBytes(QByteArrayView(bytes));
-    QCOMPARE(std::size_t(c.size()), count);
-    // Every name is the same: any order of the rows is an ascending order.
-    quarnel::RowList order(count);
-    for (std::size_t i = 0; i < count; ++i)
-        order[i] = quint32((i * 7919) % count); // 7919 is prime and does not divide count
-    std::vector<bool> within(count, false);
-    quarnel::RowList expected;
-    for (const quint32 row : order) {
-        if (row % 3 == 0 || row > count - 5) {
-            within[row] = true;
-            expected.push_back(row);
-        }
-    }
-    const auto narrowed = quarnel::fromFullOrder(c, order, within, quarnel::Field::Name, false,
-                                                 quarnel::findCollator());
-    QVERIFY(narrowed);
-    QCOMPARE(narrowed->size(), expected.size());
-    QVERIFY(*narrowed == expected);
-}
-
-void TestFind::sortingInEveryLocale_data() {
-    QTest::addColumn<QLocale>("locale");
-    QTest::newRow("C") << QLocale::c();
-    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
-    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
-}
-
-// Numbers by value, accents after their base letters, in the C locale too (Debian's
-// default for root and in containers): there the root collation.
-void TestFind::sortingInEveryLocale() {
-    QFETCH(QLocale, locale);
-    const QLocale before;
-    QLocale::setDefault(locale);
-    const Catalogue c = catalogueFrom({QStringLiteral("Zelda"), QStringLiteral("Doom 10"),
-                                       QStringLiteral("\u00c1bc"), QStringLiteral("Doom 2"),
-                                       QStringLiteral("abd")});
-    const auto sorted = quarnel::sortRows(c, quarnel::RowList{0, 1, 2, 3, 4}, quarnel::Field::Name,
-                                          false, quarnel::findCollator(), nullptr, 1);
-    QLocale::setDefault(before);
-    QVERIFY(sorted);
-    QStringList names;
-    for (const quint32 r : *sorted)
-        names << c.name(r);
-    QCOMPARE(names, (QStringList{QStringLiteral("\u00c1bc"), QStringLiteral("abd"),
-                                 QStringLiteral("Doom 2"), QStringLiteral("Doom 10"),
-                                 QStringLiteral("Zelda")}));
-}
-
-void TestFind::partsGiveTheSimpleResult_data() {
-    QTest::addColumn<QString>("filter");
-    QTest::addColumn<int>("field");
-    QTest::addColumn<bool>("matchCase");
-    QTest::addColumn<bool>("matchAccents");
-    for (const char* text : {"star", "odyssey keep", "e", "Star", "ü", "zzzz"}) {
-        QTest::addRow("'%s', all fields", text)
-            << QString(QLatin1String(text)) << -1 << false << false;
-        QTest::addRow("'%s', case and accents", text)
-            << QString(QLatin1String(text)) << -1 << true << true;
-        QTest::addRow("'%s', creator", text) << QString(QLatin1String(text)) << 1 << false << false;
-    }
-}
-
-// A generated Windows-1252 catalogue with accented names: the bytes' fast way, on several
-// threads and narrowed from a wider result, agrees with decoding everything.
-void TestFind::partsGiveTheSimpleResult() {
-    QFETCH(QString, filter);
-    QFETCH(int, field);
-    QFETCH(bool, matchCase);
-    QFETCH(bool, matchAccents);
-    static const Catalogue generated = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 5));
-    const FindQuery query{filter, field, matchCase, matchAccents};
-    const quarnel::RowList expected = simplyFound(generated, query);
-    for (const unsigned workers : {1u, 2u, 7u}) {
-        const auto found = quarnel::findRecords(generated, query, nullptr, workers);
-        QVERIFY(found);
-        QCOMPARE(*found, expected);
-    }
-    // Narrowed: the result of the first word, searched for all of them.
-    const QStringList words = quarnel::findWords(filter);
-    if (!words.isEmpty()) {
-        const FindQuery wider{words.first().left(1), field, matchCase, matchAccents};
-        const auto widerFound = quarnel::findRecords(generated, wider);
-        QVERIFY(widerFound);
-        QVERIFY(quarnel::FieldMatcher(query, generated)
-                    .narrows(quarnel::FieldMatcher(wider, generated)));
-        const auto narrowed = quarnel::findRecords(generated, query, nullptr, 3, &*widerFound);
-        QVERIFY(narrowed);
-        QCOMPARE(*narrowed, expected);
-    }
-    // A stop before the end gives nothing, not a part.
-    const std::atomic<bool> stop = true;
-    QVERIFY(
-        !quarnel::findRecords(generated, FindQuery{QStringLiteral("x"), -1, false, false}, &stop));
-}
-
-// A field of several megabytes is matched in pieces: a word across a piece's end is found.
-void TestFind::hugeFieldIsMatchedInPieces() {
-    QString huge(3 * (1 << 20), QLatin1Char('a'));
-    huge[0] = QChar(0xE9); // not ASCII: the decoding way
-    const qsizetype at = (1 << 20) - 3;
-    huge.replace(at, 7, QStringLiteral("needlé!"));
-    const Catalogue c = catalogueFrom({QStringLiteral("Big\t") + huge});
-    QVERIFY(
-        quarnel::FieldMatcher(FindQuery{QStringLiteral("NEEDLE"), -1, false, false}, c).matches(0));
-    QVERIFY(!quarnel::FieldMatcher(FindQuery{QStringLiteral("needlex"), -1, false, false}, c)
-                 .matches(0));
-    QVERIFY(quarnel::FieldMatcher(FindQuery{QStringLiteral("aaaa needlé"), 1, true, true}, c)
-                .matches(0));
-}
-
-void TestFind::sorting_data() {
-    QTest::addColumn<QStringList>("records");
-    QTest::addColumn<int>("field");
-    QTest::addColumn<bool>("descending");
-    QTest::addColumn<QList<int>>("expected"); // positions, in the order shown
-    const QStringList doom{QStringLiteral("Doom 10\tB"), QStringLiteral("doom 2\tA"),
-                           QStringLiteral("Doom 2\tC"), QStringLiteral("Abuse\tA"),
-                           QStringLiteral("Doom\tD")};
-    QTest::newRow("numbers by value, ties in file order")
-        << doom << 0 << false << QList<int>{3, 4, 1, 2, 0};
-    QTest::newRow("descending, ties still in file order")
-        << doom << 0 << true << QList<int>{0, 1, 2, 4, 3};
-    QTest::newRow("another column") << doom << 1 << false << QList<int>{1, 3, 0, 2, 4};
-    QTest::newRow("empty fields first")
-        << QStringList{QStringLiteral("b\tx"), QStringLiteral("a"), QStringLiteral("c\t")} << 1
-        << false << QList<int>{1, 2, 0};
-}
-
-void TestFind::sorting() {
-    QFETCH(QStringList, records);
-    QFETCH(int, field);
-    QFETCH(bool, descending);
-    QFETCH(QList<int>, expected);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const Catalogue c = catalogueFrom(records);
-    quarnel::RowList rows(std::size_t(c.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = quint32(i);
-    const quarnel::RowList want(expected.begin(), expected.end());
-    // One part, and parts merged in rounds with one left over.
-    for (const unsigned workers : {1u, 3u}) {
-        const auto sorted = quarnel::sortRows(c, rows, quarnel::Field(field), descending,
-                                              quarnel::findCollator(), nullptr, workers);
-        QVERIFY(sorted);
-        QCOMPARE(*sorted, want);
-    }
-}
-
-// Merging sorted parts, with pieces cut across each merge, gives exactly the order of one
-// sort over everything, ties included (the generated names repeat).
-void TestFind::sortInPartsGivesTheOnePartOrder() {
-    const Catalogue c = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 9));
-    quarnel::RowList rows;
-    for (qsizetype i = 0; i < c.size(); i += 2)
-        rows.push_back(quint32(i)); // a filtered table: every other record
-    for (const bool descending : {false, true}) {
-        for (const quarnel::Field field : {quarnel::Field::Name, quarnel::Field::Date}) {
-            const auto one =
-                quarnel::sortRows(c, rows, field, descending, quarnel::findCollator(), nullptr, 1);
-            QVERIFY(one);
-            for (const unsigned workers : {2u, 5u, 8u}) {
-                const auto parts = quarnel::sortRows(c, rows, field, descending,
-                                                     quarnel::findCollator(), nullptr, workers);
-                QVERIFY(parts);
-                QVERIFY(*parts == *one);
-            }
-        }
-    }
-}
-
-void TestFind::modelIsSound() {
-    quarnel::FindTableModel model;
-    model.setCaptions({QStringLiteral("n"), QStringLiteral("c"), QStringLiteral("k"),
-                       QStringLiteral("How to fix it"), QStringLiteral("s"), QStringLiteral("d")});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    auto c = std::make_shared<const Catalogue>(
-        catalogueFrom({QStringLiteral("A\tB\tC\tD\tE\tF"), QStringLiteral("G\tH")}));
-    model.setRows(c, quarnel::RowList{1, 0});
-    QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.columnCount(), 6);
-    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("H"));
-    QCOMPARE(model.index(0, 2).data().toString(), QString());
-    QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(),
-             QStringLiteral("How to fix it"));
-    model.setRows(c, nullptr);
-    QCOMPARE(model.rowCount(), 0);
-}
 
 void TestFind::filterAndChoose() {
     QTemporaryDir dir;
@@ -982,22 +447,6 @@ void TestFind::cellMenuWritesACondition() {
     QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
 }
 
-void TestFind::csvFields_data() {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("plain") << QStringLiteral("Doom") << QByteArray("Doom");
-    QTest::newRow("a comma") << QStringLiteral("Doom, the") << QByteArray("\"Doom, the\"");
-    QTest::newRow("quotes") << QStringLiteral("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
-    QTest::newRow("a line end") << QStringLiteral("a\nb") << QByteArray("\"a\nb\"");
-    QTest::newRow("UTF-8") << QStringLiteral("Pok\u00e9mon") << QByteArray("Pok\xc3\xa9mon");
-}
-
-void TestFind::csvFields() {
-    QFETCH(QString, field);
-    QFETCH(QByteArray, written);
-    QCOMPARE(quarnel::csvField(field), written);
-}
-
 void TestFind::matchesShown() {
     using Ranges = QList<std::pair<qsizetype, qsizetype>>;
     QCOMPARE(MatchDelegate::matchesIn(QStringLiteral("Super Mario Kart, Mario"),
@@ -1213,6 +662,8 @@ void TestFind::typeAheadLooksThroughSlices_data() {
     QTest::newRow("three slices on") << "ze" << 3 * slice;
     QTest::newRow("in the first slice") << "ya" << 5;
     QTest::newRow("in no row") << "qq" << -1;
+    // The same letter again and again: each row that starts with it in turn ("Yak" between).
+    QTest::newRow("one letter three times") << "rrr" << 6;
 }
 
 void TestFind::typeAheadLooksThroughSlices() {
@@ -1232,6 +683,11 @@ void TestFind::typeAheadLooksThroughSlices() {
     QVERIFY(showActive(&view));
     view.setCurrentIndex(model.index(2, 0));
 
+    // The letters count as typed in quick succession however slow the machine.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(3'600'000);
+    const auto restore =
+        qScopeGuard([interval] { QApplication::setKeyboardInputInterval(interval); });
     QTest::keyClicks(&view, typed);
     if (found > slice) {
         // Not yet: the window went on while the rows were looked through.
@@ -1333,7 +789,10 @@ void TestFind::typingOnWhileLooking() {
     QTRY_VERIFY_WITH_TIMEOUT(!find->isBusy(), 20'000);
 
     const FindQuery query{text->text(), -1, false, false};
-    quarnel::RowList expected = simplyFound(w.catalogue(), query);
+    // What one search of the whole text finds, without the window's chain of narrowings.
+    std::optional<quarnel::RowList> fresh = quarnel::findRecords(w.catalogue(), query);
+    QVERIFY(fresh);
+    quarnel::RowList expected = std::move(*fresh);
     QVERIFY(!expected.empty());
     quarnel::RowList shown = find->tableModel()->records();
     if (sorted) {

@@ -34,6 +34,7 @@ class TestForm1 : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quietOffscreenPlatform(); }
     void startUp();
     void fixedSizeWithoutMinimiseOrMaximise();
     void clickShowsRecord();

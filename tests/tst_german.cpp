@@ -32,6 +32,7 @@ private Q_SLOTS:
 };
 
 void TestGerman::initTestCase() {
+    quietOffscreenPlatform();
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     quarnel::installTranslations();
 }

@@ -51,6 +51,7 @@ private Q_SLOTS:
 };
 
 void TestMemory::initTestCase() {
+    quietOffscreenPlatform();
     // As the program does: a freed large block goes back to the system, so that the
     // process's memory shows what it holds.
     quarnel::returnLargeBlocksWhenFreed();

@@ -48,6 +48,7 @@ class TestMonkey : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quietOffscreenPlatform(); }
     void randomUse_data();
     void randomUse();
 };

@@ -76,6 +76,7 @@ class TestOpen : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quietOffscreenPlatform(); }
     void openFromTheDialog();
     void dropOpens_data();
     void dropOpens();

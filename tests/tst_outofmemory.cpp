@@ -67,6 +67,7 @@ private:
 };
 
 void TestOutOfMemory::initTestCase() {
+    quietOffscreenPlatform();
     if (!allocationlimit::available())
         QSKIP("allocations cannot be limited here (a sanitizer build owns the allocator)");
     QVERIFY(m_dir.isValid());

@@ -135,6 +135,7 @@ class TestOwner : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quietOffscreenPlatform(); }
     void newestRequestWins();
     void requestsWhileOneRunsMakeOneMoreRead();
     void restNeverOverwritesAnOpenedCatalogue();
@@ -143,8 +144,7 @@ private Q_SLOTS:
     void readStopsAtItsNextBlock();
     void startupReadNeverTakenStops();
     void changeRightAfterAReadIsPickedUp();
-    void sameRecordByItsFields_data();
-    void sameRecordByItsFields();
+    void changeWhileOpeningIsPickedUp();
     void searchDuringAReloadIsOfTheNewCatalogue();
     void reloadSelectsTheSameRecordOfTwins();
     void nothingPretendsToBeWholeWhileTheRestIsRead();
@@ -295,35 +295,23 @@ void TestOwner::changeRightAfterAReadIsPickedUp() {
                  (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
 }
 
-void TestOwner::sameRecordByItsFields_data() {
-    QTest::addColumn<QStringList>("before");
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QStringList>("after");
-    QTest::addColumn<int>("expected");
-    const QString spectrum = QStringLiteral("Tetris\tSpectrum Holobyte\tp\tf\ts\t1988");
-    const QString tandy = QStringLiteral("Tetris\tTandy\tp\tf\ts\t1987");
-    const QString other = QStringLiteral("Alpha\tA\tp\tf\ts\t1990");
-    QTest::newRow("a line inserted above twins")
-        << QStringList{spectrum, tandy} << 1 << QStringList{other, spectrum, tandy} << 2;
-    QTest::newRow("twins swapped")
-        << QStringList{spectrum, tandy} << 0 << QStringList{tandy, spectrum} << 1;
-    QTest::newRow("the same line twice, nearest")
-        << QStringList{tandy, other, other, other, tandy} << 4
-        << QStringList{tandy, other, other, tandy} << 3;
-    QTest::newRow("fields changed: the same name nearest")
-        << QStringList{other, tandy} << 1
-        << QStringList{QStringLiteral("Tetris\tTandy\tnew problem\tf\ts\t1987"), other} << 0;
-    QTest::newRow("gone") << QStringList{other, tandy} << 1 << QStringList{other} << -1;
-}
-
-void TestOwner::sameRecordByItsFields() {
-    QFETCH(QStringList, before);
-    QFETCH(int, row);
-    QFETCH(QStringList, after);
-    QFETCH(int, expected);
-    const auto from = quarnel::Catalogue::fromBytes(catalogueBytes(before));
-    const auto to = quarnel::Catalogue::fromBytes(catalogueBytes(after));
-    QCOMPARE(quarnel::sameRecord(from, row, to), qsizetype(expected));
+// A file opened is watched only once it is read: a change while it was read is found by
+// comparing the file with the version read when the read ends.
+void TestOwner::changeWhileOpeningIsPickedUp() {
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.txt"));
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    QVERIFY(writeFile(first, catalogueBytes({QStringLiteral("First")})));
+    QVERIFY(writeFile(second, catalogueBytes({QStringLiteral("One")})));
+    HeldReader held;
+    CatalogueOwner owner(quarnel::PendingLoad(QFile::encodeName(first)), held.reader());
+    held.hold(QFile::encodeName(second));
+    owner.open(QFile::encodeName(second));
+    held.waitStarted(QFile::encodeName(second)); // read as it was: One
+    QVERIFY(writeFile(second, catalogueBytes({QStringLiteral("One"), QStringLiteral("Two")})));
+    held.release(QFile::encodeName(second));
+    QTRY_COMPARE(namesOf(*owner.catalogue()),
+                 (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
 }
 
 // A reload that lands while a search waits for its names: the results are of the catalogue

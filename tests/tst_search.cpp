@@ -67,6 +67,7 @@ class TestSearch : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { quietOffscreenPlatform(); }
     void match_data();
     void match();
     void resultModel();

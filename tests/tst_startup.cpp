@@ -198,6 +198,13 @@ void TestStartup::findFromAShell_data() {
         {QStringLiteral("--find"), QString(), QStringLiteral("--sort"), QStringLiteral("name"),
          QStringLiteral("--reverse"), three},
         0, gamma + beta + alpha);
+    row("backwards without a sort: the file's order reversed",
+        {QStringLiteral("--find"), QStringLiteral("a"), QStringLiteral("--reverse"), three}, 0,
+        gamma + beta + alpha);
+    row("counted with the header: the records alone",
+        {QStringLiteral("--find"), QStringLiteral("co"), QStringLiteral("--count"),
+         QStringLiteral("--header"), three},
+        0, "3\n");
     row("a date condition", {QStringLiteral("--find"), QStringLiteral("date:<1992"), three}, 0,
         alpha);
     // "b" is in every record's problem, and in one creator.

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The Find filter's reference, shared by the tests and the fuzz target: every record that
+// The fuzz target's second opinion on the Find filter's fast ways (ASCII fields matched
+// undecoded, long fields in pieces, many words a pass, records in parts): every record that
 // matches, found the slow way, each field decoded and folded whole, each condition of the
-// query met one at a time.
+// parsed query met one at a time. It shares the parser and the fold with the filter, so it
+// says nothing of them: the tests check those against answers written by hand.
 
 #include "catalogue/catalogue.h"
 #include "finding/fieldfilter.h"

@@ -1,0 +1,483 @@
+// SPDX-License-Identifier: MIT
+// The Find query language and its filter, on the core alone: what each query finds in a
+// small catalogue, written out by hand, and how text is folded and dates are read.
+#include "finding/dates.h"
+#include "finding/fieldfilter.h"
+#include "finding/query.h"
+#include "finding/savefound.h"
+#include "generator.h"
+#include "testsupport.h"
+
+#include <QTest>
+#include <array>
+
+using quarnel::Catalogue;
+using quarnel::FindQuery;
+
+namespace {
+
+// The names of the records found, in the order found.
+QStringList namesFound(const Catalogue& c, const FindQuery& query) {
+    QStringList names;
+    const std::optional<quarnel::RowList> found = quarnel::findRecords(c, query, nullptr, 2);
+    if (!found)
+        return {QStringLiteral("(stopped)")};
+    for (const quint32 row : *found)
+        names << c.name(row);
+    return names;
+}
+
+const Catalogue& queriesFixture() {
+    static const Catalogue c = [] {
+        QFile file(fixture("queries.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("the fixture queries.txt cannot be read");
+        return Catalogue::fromBytes(QByteArrayView(file.readAll()));
+    }();
+    return c;
+}
+
+// "w0 w1 ... w<count - 1>", the words a long query is made of.
+QString numberedWords(int count, int from = 0) {
+    QStringList words;
+    for (int i = from; i < count; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    return words.join(u' ');
+}
+
+} // namespace
+
+class TestQuery : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void findsTheRecords_data();
+    void findsTheRecords();
+    void manyWords_data();
+    void manyWords();
+    void matching_data();
+    void matching();
+    void malformedQueries_data();
+    void malformedQueries();
+    void readingDates_data();
+    void readingDates();
+    void latin1Folds_data();
+    void latin1Folds();
+    void latin1TableIsTheGeneralFold();
+    void partsGiveTheOnePartResult_data();
+    void partsGiveTheOnePartResult();
+    void hugeFieldIsMatchedInPieces();
+    void csvFields_data();
+    void csvFields();
+};
+
+void TestQuery::findsTheRecords_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const char* query, int field, bool matchCase,
+                        const QStringList& expected) {
+        QTest::newRow(name) << QString::fromUtf8(query) << field << matchCase << expected;
+    };
+    const QString doom = QStringLiteral("Doom"), doom2 = QStringLiteral("Doom II"),
+                  zelda = QStringLiteral("Zelda"), kart = QStringLiteral("Super Mario Kart"),
+                  cup = QStringLiteral("Nintendo World Cup"), eveDay = QStringLiteral("Eve Day"),
+                  eveNight = QStringLiteral("Eve Night"), yearEnd = QStringLiteral("Year End"),
+                  newYear = QStringLiteral("New Year"), old = QStringLiteral("Old Timer"),
+                  older = QStringLiteral("Older Timer");
+    row("words anywhere", "does not work", -1, false, {doom, zelda, cup});
+    row("a phrase", "\"does not work\"", -1, false, {doom, zelda, cup});
+    row("a phrase with its spaces doubled", "\"does   not work\"", -1, false, {doom, zelda, cup});
+    row("a phrase's words in another order", "\"work not does\"", -1, false, {});
+    row("without a phrase", "-\"does not work\"", -1, false,
+        {doom2, kart, eveDay, eveNight, yearEnd, newYear, old, older});
+    row("without a word", "doom -ii", -1, false, {doom});
+    row("without a phrase among words", "y2k -\"patch =\"", -1, false, {eveDay, eveNight, newYear});
+    row("case matched", "DOOM", -1, true, {});
+    row("case matched, same case", "Doom", -1, true, {doom, doom2});
+    row("in the creator", "creator:nintendo", -1, false, {zelda, kart});
+    row("in the name", "name:nintendo", -1, false, {cup});
+    row("the chosen field", "nintendo", 0, false, {cup});
+    row("two fields' conditions", "creator:nintendo problem:\"does not work\"", -1, false, {zelda});
+    row("an empty field", "fix:=", -1, false, {doom2, zelda});
+    row("a field not empty", "-fix:=", -1, false,
+        {doom, kart, cup, eveDay, eveNight, yearEnd, newYear, old, older});
+    row("an equals sign quoted is text", "fix:\"=\"", -1, false, {doom, yearEnd});
+    // A single day on the bound: before a year is before its first day, after it after its
+    // last.
+    row("before a year", "date:<1995", -1, false, {doom, doom2, kart, cup, eveNight, older});
+    row("after a year", "date:>1995", -1, false, {newYear, old});
+    row("up to a year", "date:<=1995", -1, false,
+        {doom, doom2, kart, cup, eveDay, eveNight, yearEnd, older});
+    row("from a year on", "date:>=1995", -1, false, {eveDay, yearEnd, newYear, old});
+    row("before a day", "date:<01.01.1995", -1, false, {doom, doom2, kart, cup, eveNight, older});
+    row("after a day", "date:>31.12.1995", -1, false, {newYear, old});
+    row("a decade, an uncertain year within it", "date:1990..1999", -1, false,
+        {doom, doom2, zelda, kart, eveDay, eveNight, yearEnd, newYear});
+    row("a year", "date:1995", -1, false, {eveDay, yearEnd});
+    // Two-digit years: up to 29 in the 2000s, from 30 in the 1900s.
+    row("a two-digit year of the 2000s", "date:2020..2039", -1, false, {old});
+    row("a two-digit year of the 1900s", "date:1930", -1, false, {older});
+    row("an open quote finds nothing", "\"does not", -1, false, {});
+    row("an unknown field finds nothing", "maker:nintendo", -1, false, {});
+}
+
+void TestQuery::findsTheRecords() {
+    QFETCH(QString, query);
+    QFETCH(int, field);
+    QFETCH(bool, matchCase);
+    QFETCH(QStringList, expected);
+    QCOMPARE(namesFound(queriesFixture(), FindQuery{query, field, matchCase, false}), expected);
+}
+
+void TestQuery::manyWords_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("ascii");
+    for (const int count : {63, 64, 65, 130}) {
+        for (const bool ascii : {true, false}) {
+            const char* how = ascii ? "ASCII" : "accented";
+            QTest::addRow("%d words, all fields, %s", count, how) << count << -1 << ascii;
+            QTest::addRow("%d words, the creator, %s", count, how) << count << 1 << ascii;
+        }
+    }
+}
+
+// However many words a query has, a record is found when it holds every one of them.
+void TestQuery::manyWords() {
+    QFETCH(int, count);
+    QFETCH(int, field);
+    QFETCH(bool, ascii);
+    const QString accent = ascii ? QString() : QStringLiteral(" Pok\u00e9mon");
+    // The last word is missing from the second record, the first from the third.
+    const Catalogue c = catalogueFrom({QStringLiteral("All\t") + numberedWords(count) + accent,
+                                       QStringLiteral("Last\t") + numberedWords(count - 1) + accent,
+                                       QStringLiteral("First\t") + numberedWords(count, 1) + accent,
+                                       QStringLiteral("None\tnothing") + accent});
+    const FindQuery query{numberedWords(count), field, false, false};
+    QCOMPARE(namesFound(c, query), QStringList{QStringLiteral("All")});
+    // Each word a negation: only records holding none of them.
+    QString without = numberedWords(count);
+    without.replace(QStringLiteral("w"), QStringLiteral("-w"));
+    QCOMPARE(namesFound(c, FindQuery{without, field, false, false}),
+             QStringList{QStringLiteral("None")});
+}
+
+void TestQuery::latin1Folds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matchAccents");
+    QTest::addColumn<QString>("folded");
+    const auto row = [](const char* name, char16_t c, bool matchCase, bool matchAccents,
+                        const char16_t* folded) {
+        QTest::newRow(name) << QString(QChar(c)) << matchCase << matchAccents
+                            << QString::fromUtf16(folded);
+    };
+    row("y with diaeresis", u'\u00FF', false, false, u"y");
+    row("y with diaeresis, accents matched", u'\u00FF', false, true, u"\u00FF");
+    row("y with diaeresis, case matched", u'\u00FF', true, false, u"y");
+    row("sharp s", u'\u00DF', false, false, u"\u00DF");
+    row("micro sign", u'\u00B5', false, false, u"\u03BC");
+    row("micro sign, accents matched", u'\u00B5', false, true, u"\u03BC");
+    row("micro sign, case and accents matched", u'\u00B5', true, true, u"\u00B5");
+    row("feminine ordinal", u'\u00AA', false, false, u"a");
+    row("feminine ordinal, accents matched", u'\u00AA', false, true, u"\u00AA");
+    row("capital A with ring", u'\u00C5', false, false, u"a");
+    row("capital A with ring, case matched", u'\u00C5', true, false, u"A");
+    row("no-break space", u'\u00A0', false, false, u" ");
+}
+
+void TestQuery::latin1Folds() {
+    QFETCH(QString, text);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matchAccents);
+    QFETCH(QString, folded);
+    QCOMPARE(quarnel::foldForFind(text, matchCase, matchAccents), folded);
+}
+
+// The first 256 characters fold through a table; a text with a character beyond them takes
+// the general way. Both must agree on every character of the table, in every mode: "Ā"
+// (U+0100) beside a character sends it the general way, and folds to what it folds to alone.
+void TestQuery::latin1TableIsTheGeneralFold() {
+    for (const bool matchCase : {false, true}) {
+        for (const bool matchAccents : {false, true}) {
+            const QString beyond(QChar(0x0100));
+            const QString beyondFolded = quarnel::foldForFind(beyond, matchCase, matchAccents);
+            for (char16_t c = 0; c < 256; ++c) {
+                const QString alone(QChar{c});
+                const QString table = quarnel::foldForFind(alone, matchCase, matchAccents);
+                const QString general =
+                    quarnel::foldForFind(alone + beyond, matchCase, matchAccents);
+                QVERIFY2(table + beyondFolded == general,
+                         qPrintable(QStringLiteral("U+%1, case %2, accents %3")
+                                        .arg(int(c), 4, 16, QLatin1Char('0'))
+                                        .arg(matchCase)
+                                        .arg(matchAccents)));
+            }
+        }
+    }
+}
+
+void TestQuery::matching_data() {
+    QTest::addColumn<QString>("record"); // fields, TAB-separated
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matchAccents");
+    QTest::addColumn<bool>("matches");
+    const QString kart = QStringLiteral("Super Mario Kart\tNintendo\tSlow\tFaster PC\tOK\t1992");
+    const auto row = [](const char* name, const QString& record, const QString& filter, int field,
+                        bool matchCase, bool matchAccents, bool matches) {
+        QTest::newRow(name) << record << filter << field << matchCase << matchAccents << matches;
+    };
+    row("every word, in any order", kart, QStringLiteral("kart mario"), -1, false, false, true);
+    row("one word missing", kart, QStringLiteral("mario luigi"), -1, false, false, false);
+    row("words in different fields", kart, QStringLiteral("nintendo kart 1992"), -1, false, false,
+        true);
+    row("extra white space", kart, QStringLiteral("  mario \t kart  "), -1, false, false, true);
+    row("a word across two fields", QStringLiteral("Star\tCraft Co"), QStringLiteral("starcraft"),
+        -1, false, false, false);
+    row("case ignored", kart, QStringLiteral("MARIO"), -1, false, false, true);
+    row("case matched", kart, QStringLiteral("MARIO"), -1, true, false, false);
+    row("case matched, same case", kart, QStringLiteral("Mario"), -1, true, false, true);
+    row("case ignored beyond ASCII", QStringLiteral("ÉCOLE DES JEUX"), QStringLiteral("école"), -1,
+        false, true, true);
+    // Case folding, not lowering: a final sigma is folded like any other sigma.
+    row("Greek final sigma", QStringLiteral("ΟΔΥΣΣΕΥΣ"), QStringLiteral("οδυσσευς"), -1, false,
+        false, true);
+    row("accents ignored", QStringLiteral("Pokémon Red"), QStringLiteral("pokemon"), -1, false,
+        false, true);
+    row("accents ignored in the filter too", QStringLiteral("Pokemon Red"),
+        QStringLiteral("pokémon"), -1, false, false, true);
+    row("accents and case ignored", QStringLiteral("École"), QStringLiteral("ecole"), -1, false,
+        false, true);
+    row("accents matched", QStringLiteral("Pokémon Red"), QStringLiteral("pokemon"), -1, false,
+        true, false);
+    row("accents matched, two spellings of é", QStringLiteral("Poke\u0301mon"),
+        QStringLiteral("pokémon"), -1, false, true, true);
+    row("compatibility form", QStringLiteral("Final Fantasy"), QStringLiteral("\uFB01nal"), -1,
+        false, false, true);
+    row("compatibility form, accents matched", QStringLiteral("Final Fantasy"),
+        QStringLiteral("\uFB01nal"), -1, false, true, false);
+    row("full-width letters", QStringLiteral("Doom"), QStringLiteral("\uFF24\uFF4F\uFF4F\uFF4D"),
+        -1, false, false, true);
+    row("CJK as it is", QStringLiteral("ポケットモンスター 赤"), QStringLiteral("モンスター"), -1,
+        false, false, true);
+    row("CJK voicing marks kept", QStringLiteral("バイオハザード"), QStringLiteral("ハイオ"), -1,
+        false, false, false);
+    row("Hangul syllables kept", QStringLiteral("각"), QStringLiteral("가"), -1, false, false,
+        false);
+    row("Hangul found", QStringLiteral("스타크래프트"), QStringLiteral("크래"), -1, false, false,
+        true);
+    row("empty filter", kart, QString(), -1, false, false, true);
+    row("white space alone", kart, QStringLiteral("   "), -1, true, true, true);
+    row("empty fields", QStringLiteral("\t\t"), QStringLiteral("x"), -1, false, false, false);
+    // Each field choice looks in that field alone.
+    const QString tokens = QStringLiteral("n0\tc1\tk2\th3\ts4\td5");
+    const char* fieldNames[] = {"name", "creator", "known problem", "how to fix", "sound", "date"};
+    const char* fieldTokens[] = {"n0", "c1", "k2", "h3", "s4", "d5"};
+    for (int f = 0; f < quarnel::FieldCount; ++f) {
+        QTest::addRow("in %s: its own word", fieldNames[f])
+            << tokens << QString(QLatin1String(fieldTokens[f])) << f << false << false << true;
+        QTest::addRow("in %s: another field's word", fieldNames[f])
+            << tokens << QString(QLatin1String(fieldTokens[(f + 1) % quarnel::FieldCount])) << f
+            << false << false << false;
+    }
+    row("in name: all words there", kart, QStringLiteral("super kart"), 0, false, false, true);
+    row("in name: one word elsewhere", kart, QStringLiteral("super nintendo"), 0, false, false,
+        false);
+    row("past the sixth field", QStringLiteral("a\tb\tc\td\te\tf\tseventh"),
+        QStringLiteral("seventh"), -1, false, false, false);
+
+    // The query language.
+    const QString works = QStringLiteral("Zelda\tNintendo\tDoes not work\t\tOK\t199?");
+    const QString named = QStringLiteral("Nintendo World Cup\tTecmo\tdoes not work\tx\tOK\t1985");
+    row("a phrase", works, QStringLiteral("\"does not work\""), -1, false, false, true);
+    row("a phrase's words in another order", works, QStringLiteral("\"work not does\""), -1, false,
+        false, false);
+    row("a phrase across two fields", works, QStringLiteral("\"nintendo does\""), -1, false, false,
+        false);
+    row("without a word", kart, QStringLiteral("-nintendo"), -1, false, false, false);
+    row("without a word it lacks", kart, QStringLiteral("mario -sega"), -1, false, false, true);
+    row("without a phrase", kart, QStringLiteral("-\"super mario\""), -1, false, false, false);
+    row("in one field", kart, QStringLiteral("creator:nintendo"), -1, false, false, true);
+    row("in another field", kart, QStringLiteral("name:nintendo"), -1, false, false, false);
+    row("the German field name", kart, QStringLiteral("hersteller:nintendo"), -1, false, false,
+        true);
+    row("two fields' conditions", works,
+        QStringLiteral("creator:nintendo problem:\"does not work\""), -1, false, false, true);
+    row("two fields' conditions, one in the name instead", named,
+        QStringLiteral("creator:nintendo problem:\"does not work\""), -1, false, false, false);
+    row("an empty field", works, QStringLiteral("fix:="), -1, false, false, true);
+    row("an empty field that is not", works, QStringLiteral("problem:="), -1, false, false, false);
+    row("a field not empty", works, QStringLiteral("-fix:="), -1, false, false, false);
+    row("an uncertain year within its decade", works, QStringLiteral("date:1990..1999"), -1, false,
+        false, true);
+    row("an uncertain year not within half of it", works, QStringLiteral("date:1990..1995"), -1,
+        false, false, false);
+    row("before a year", named, QStringLiteral("date:<1990"), -1, false, false, true);
+    row("from a year on", QStringLiteral("X\ta\tb\tc\td\t21.02.2001"),
+        QStringLiteral("date:>=2000"), -1, false, false, true);
+    row("an uncertain century is not from 2000 on", QStringLiteral("X\ta\tb\tc\td\t19??"),
+        QStringLiteral("date:>=2000"), -1, false, false, false);
+    row("a malformed query finds nothing", kart, QStringLiteral("\"mario"), -1, false, false,
+        false);
+    row("an unknown field finds nothing", kart, QStringLiteral("maker:nintendo"), -1, false, false,
+        false);
+}
+
+void TestQuery::matching() {
+    QFETCH(QString, record);
+    QFETCH(QString, filter);
+    QFETCH(int, field);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matchAccents);
+    QFETCH(bool, matches);
+    const Catalogue c = catalogueFrom({record});
+    QCOMPARE(c.size(), 1);
+    const FindQuery query{filter, field, matchCase, matchAccents};
+    QCOMPARE(quarnel::FieldMatcher(query, c).matches(0), matches);
+    // The same in a Windows-1252 file, where the text can be written in it.
+    const QByteArray header = "Game Name\xA0\r\n"; // not UTF-8: read as Windows-1252
+    const Catalogue probe = Catalogue::fromBytes(QByteArrayView(header + "x\r\n"));
+    QCOMPARE(probe.storesUtf8(), false);
+    if (const std::optional<QByteArray> bytes = probe.encode(record)) {
+        const Catalogue latin = Catalogue::fromBytes(QByteArrayView(header + *bytes + "\r\n"));
+        QCOMPARE(quarnel::FieldMatcher(query, latin).matches(0), matches);
+    }
+}
+
+void TestQuery::malformedQueries_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("words") << QStringLiteral("mario kart") << true;
+    QTest::newRow("a colon after a digit") << QStringLiteral("2:1 12:30") << true;
+    QTest::newRow("a lone minus") << QStringLiteral("a - b") << true;
+    QTest::newRow("an open quote") << QStringLiteral("creator:\"nintendo") << false;
+    QTest::newRow("an unknown field") << QStringLiteral("maker:nintendo") << false;
+    QTest::newRow("a date that is none") << QStringLiteral("date:<soon") << false;
+    QTest::newRow("a range with a date that is none")
+        << QStringLiteral("date:1990..later") << false;
+}
+
+void TestQuery::malformedQueries() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    const quarnel::ParsedQuery q = quarnel::parseQuery(text);
+    QCOMPARE(q.ok(), ok);
+    QCOMPARE(q.conditions.empty(), !ok);
+}
+
+void TestQuery::readingDates_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("a year") << QStringLiteral("1995") << 19950101 << 19951231;
+    QTest::newRow("an uncertain year") << QStringLiteral("199?") << 19900101 << 19991231;
+    QTest::newRow("an uncertain century") << QStringLiteral("19??") << 19000101 << 19991231;
+    QTest::newRow("day.month.year") << QStringLiteral("21.02.2001") << 20010221 << 20010221;
+    QTest::newRow("two-digit year, 1900s") << QStringLiteral("1.2.95") << 19950201 << 19950201;
+    QTest::newRow("two-digit year, 2000s") << QStringLiteral("1.2.05") << 20050201 << 20050201;
+    QTest::newRow("two-digit year 29") << QStringLiteral("1.2.29") << 20290201 << 20290201;
+    QTest::newRow("two-digit year 30") << QStringLiteral("1.2.30") << 19300201 << 19300201;
+    QTest::newRow("year-month-day") << QStringLiteral(" 2001-02-21 ") << 20010221 << 20010221;
+    QTest::newRow("year-month") << QStringLiteral("2000-02") << 20000201 << 20000229;
+    QTest::newRow("no such day") << QStringLiteral("31.02.2001") << 0 << 0;
+    QTest::newRow("a question mark inside") << QStringLiteral("1?95") << 0 << 0;
+    QTest::newRow("text") << QStringLiteral("soon") << 0 << 0;
+    QTest::newRow("empty") << QString() << 0 << 0;
+}
+
+void TestQuery::readingDates() {
+    QFETCH(QString, text);
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const quarnel::DateSpan d = quarnel::readDate(text);
+    QCOMPARE(d.first, first);
+    QCOMPARE(d.last, last);
+}
+
+void TestQuery::partsGiveTheOnePartResult_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matchAccents");
+    for (const char* text : {"star", "odyssey keep", "e", "Star", "ü", "zzzz"}) {
+        QTest::addRow("'%s', all fields", text)
+            << QString(QLatin1String(text)) << -1 << false << false;
+        QTest::addRow("'%s', case and accents", text)
+            << QString(QLatin1String(text)) << -1 << true << true;
+        QTest::addRow("'%s', creator", text) << QString(QLatin1String(text)) << 1 << false << false;
+    }
+}
+
+// A generated Windows-1252 catalogue with accented names: the filter on several threads,
+// and narrowed from a wider result, finds what it finds in one part.
+void TestQuery::partsGiveTheOnePartResult() {
+    QFETCH(QString, filter);
+    QFETCH(int, field);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matchAccents);
+    static const Catalogue generated = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 5));
+    const FindQuery query{filter, field, matchCase, matchAccents};
+    const auto onePart = quarnel::findRecords(generated, query, nullptr, 1);
+    QVERIFY(onePart);
+    const quarnel::RowList& expected = *onePart;
+    for (const unsigned workers : {2u, 7u}) {
+        const auto found = quarnel::findRecords(generated, query, nullptr, workers);
+        QVERIFY(found);
+        QCOMPARE(*found, expected);
+    }
+    // Narrowed: the result of the first word, searched for all of them.
+    const QStringList words = quarnel::findWords(filter);
+    if (!words.isEmpty()) {
+        const FindQuery wider{words.first().left(1), field, matchCase, matchAccents};
+        const auto widerFound = quarnel::findRecords(generated, wider);
+        QVERIFY(widerFound);
+        QVERIFY(quarnel::FieldMatcher(query, generated)
+                    .narrows(quarnel::FieldMatcher(wider, generated)));
+        const auto narrowed = quarnel::findRecords(generated, query, nullptr, 3, &*widerFound);
+        QVERIFY(narrowed);
+        QCOMPARE(*narrowed, expected);
+    }
+    // A stop before the end gives nothing, not a part.
+    const std::atomic<bool> stop = true;
+    QVERIFY(
+        !quarnel::findRecords(generated, FindQuery{QStringLiteral("x"), -1, false, false}, &stop));
+}
+
+// A field of several megabytes is matched in pieces: a word across a piece's end is found.
+void TestQuery::hugeFieldIsMatchedInPieces() {
+    QString huge(3 * (1 << 20), QLatin1Char('a'));
+    huge[0] = QChar(0xE9); // not ASCII: the decoding way
+    const qsizetype at = (1 << 20) - 3;
+    huge.replace(at, 7, QStringLiteral("needlé!"));
+    const Catalogue c = catalogueFrom({QStringLiteral("Big\t") + huge});
+    QVERIFY(
+        quarnel::FieldMatcher(FindQuery{QStringLiteral("NEEDLE"), -1, false, false}, c).matches(0));
+    QVERIFY(!quarnel::FieldMatcher(FindQuery{QStringLiteral("needlex"), -1, false, false}, c)
+                 .matches(0));
+    QVERIFY(quarnel::FieldMatcher(FindQuery{QStringLiteral("aaaa needlé"), 1, true, true}, c)
+                .matches(0));
+}
+
+void TestQuery::csvFields_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("plain") << QStringLiteral("Doom") << QByteArray("Doom");
+    QTest::newRow("a comma") << QStringLiteral("Doom, the") << QByteArray("\"Doom, the\"");
+    QTest::newRow("quotes") << QStringLiteral("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+    QTest::newRow("a line end") << QStringLiteral("a\nb") << QByteArray("\"a\nb\"");
+    QTest::newRow("a lone CR") << QStringLiteral("a\rb") << QByteArray("\"a\rb\"");
+    QTest::newRow("UTF-8") << QStringLiteral("Pok\u00e9mon") << QByteArray("Pok\xc3\xa9mon");
+}
+
+void TestQuery::csvFields() {
+    QFETCH(QString, field);
+    QFETCH(QByteArray, written);
+    QCOMPARE(quarnel::csvField(field), written);
+}
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"

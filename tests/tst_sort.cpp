@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: MIT
+// How the Find table sorts, on the core alone: sort keys, kept orders and their narrowing,
+// the sort in parts, and the table's model.
+#include "finding/findtablemodel.h"
+#include "finding/rowsort.h"
+#include "generator.h"
+#include "testsupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QRandomGenerator>
+#include <QTest>
+#include <algorithm>
+#include <random>
+
+using quarnel::Catalogue;
+
+class TestSort : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sortingDates();
+    void sortKeysKeepTheOrder_data();
+    void sortKeysKeepTheOrder();
+    void narrowingALongOrderInParts();
+    void sortingInEveryLocale_data();
+    void sortingInEveryLocale();
+    void sorting_data();
+    void sorting();
+    void sortInPartsGivesTheOnePartOrder();
+    void modelIsSound();
+};
+
+void TestSort::sortingDates() {
+    const Catalogue c =
+        catalogueFrom({QStringLiteral("a\t\t\t\t\t19??"), QStringLiteral("b\t\t\t\t\t1995"),
+                       QStringLiteral("c\t\t\t\t\t01.01.1986"), QStringLiteral("d\t\t\t\t\tsoon"),
+                       QStringLiteral("e\t\t\t\t\t199?"), QStringLiteral("f\t\t\t\t\t1958"),
+                       QStringLiteral("g\t\t\t\t\t01.01.1985"), QStringLiteral("h\t\t\t\t\t198?"),
+                       QStringLiteral("i\t\t\t\t\t1999"), QStringLiteral("j\t\t\t\t\t"),
+                       QStringLiteral("k\t\t\t\t\t2001-02-21")});
+    quarnel::RowList all;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        all.push_back(quint32(r));
+    // Readable dates by their last day, the narrower first; then the unreadable ones, by
+    // their text, after them in both directions.
+    for (const bool descending : {false, true}) {
+        const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, descending,
+                                              quarnel::findCollator(), nullptr, 2);
+        QVERIFY(sorted);
+        QString names;
+        for (const quint32 r : *sorted)
+            names += c.name(r);
+        QCOMPARE(names, descending ? QStringLiteral("kaeibhcgfdj") : QStringLiteral("fgchbieakjd"));
+    }
+}
+
+void TestSort::sortKeysKeepTheOrder_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("windows1252");
+    for (const bool windows1252 : {false, true}) {
+        for (const bool descending : {false, true}) {
+            const char* how = descending ? ", descending" : "";
+            const char* bytes = windows1252 ? ", Windows-1252" : "";
+            QTest::addRow("C%s%s", how, bytes) << QLocale::c() << descending << windows1252;
+            QTest::addRow("en_US%s%s", how, bytes)
+                << QLocale(QLocale::English, QLocale::UnitedStates) << descending << windows1252;
+            QTest::addRow("de_DE%s%s", how, bytes)
+                << QLocale(QLocale::German, QLocale::Germany) << descending << windows1252;
+            // Swedish has letters of its own after z (\u00e5, \u00e4, \u00f6) and holds
+            // \u00fc as y: accented letters do not always weigh as their base letter.
+            QTest::addRow("sv_SE%s%s", how, bytes)
+                << QLocale(QLocale::Swedish, QLocale::Sweden) << descending << windows1252;
+        }
+    }
+}
+
+// Sorting on the compact keys gives the order sorting on the text gives, for names of
+// letters of both cases, digits, spaces, punctuation and accented letters.
+void TestSort::sortKeysKeepTheOrder() {
+    QFETCH(QLocale, locale);
+    QFETCH(bool, descending);
+    QFETCH(bool, windows1252);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const quint32 seed = 20261224;
+    QRandomGenerator rng(seed);
+    const QString alphabet = QStringLiteral(
+        "aAbBcCzZoOuUyYe  09-_.,'!&()[]:/\u00e9\u00c9\u00fc\u00df\u00f8\u00f6\u00d6\u00e5"
+        "\u00e4\u00e6\u00f0\u00fe\u00f1\u00e7\u00fd\u00ff\u00e0");
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i) {
+        QString name;
+        const int length = 1 + int(rng.bounded(20u)); // some past what a key holds
+        for (int k = 0; k < length; ++k)
+            name += alphabet[int(rng.bounded(quint32(alphabet.size())))];
+        if (rng.bounded(4u) == 0)
+            name = QStringLiteral("Doom") + name; // many sharing a start
+        lines << name + QStringLiteral("\tc");
+    }
+    // Every character here is one of Latin-1, which Windows-1252 holds as one byte.
+    const Catalogue c = windows1252
+                            ? Catalogue::fromBytes(QByteArrayView(
+                                  QStringLiteral("h\r\n").append(lines.join(u"\r\n")).toLatin1()))
+                            : catalogueFrom(lines);
+    QCOMPARE(c.storesUtf8(), !windows1252);
+    const QCollator collator = quarnel::findCollator();
+    const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator, nullptr, 3);
+    QVERIFY(keys);
+    quarnel::RowList all;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        all.push_back(quint32(r));
+    const auto plain =
+        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 1);
+    const auto keyed =
+        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 4, &*keys);
+    // Rows not in file order keep the order they came in among equal names, keys or not.
+    quarnel::RowList shuffled = all;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
+    const auto plainShuffled =
+        quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending, collator, nullptr, 1);
+    const auto keyedShuffled = quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending,
+                                                 collator, nullptr, 4, &*keys);
+    // The first screen alone, found before the whole order: the same rows.
+    const auto first = quarnel::firstRows(c, all, quarnel::Field::Name, descending, collator, 100,
+                                          nullptr, &*keys);
+    QLocale::setDefault(before);
+    QVERIFY(plain && keyed && first);
+    QVERIFY2(*plain == *keyed, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    QVERIFY(plainShuffled && keyedShuffled);
+    QVERIFY2(*plainShuffled == *keyedShuffled, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    QVERIFY(*plainShuffled != *plain); // equal names came in another order
+    QVERIFY2(*first == quarnel::RowList(plain->begin(), plain->begin() + 100),
+             qPrintable(QStringLiteral("seed %1").arg(seed)));
+    // From the kept ascending order of every record: every other record, either direction.
+    QLocale::setDefault(locale);
+    const auto up = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr, 2);
+    std::vector<bool> within(all.size(), false);
+    quarnel::RowList half;
+    for (std::size_t r = 0; r < all.size(); r += 2) {
+        within[r] = true;
+        half.push_back(quint32(r));
+    }
+    const auto fromOrder = quarnel::fromFullOrder(c, *up, within, quarnel::Field::Name, descending,
+                                                  collator, nullptr, &*keys);
+    const auto direct =
+        quarnel::sortRows(c, half, quarnel::Field::Name, descending, collator, nullptr, 1);
+    // Where the values start, from the sort on keys and from the one on the text alike, and
+    // every record backwards from them without a comparison.
+    quarnel::ValueStarts keyedStarts, plainStarts;
+    const auto upKeyed = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr,
+                                           4, &*keys, &keyedStarts);
+    const auto upPlain = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr,
+                                           3, nullptr, &plainStarts);
+    const auto down = quarnel::sortRows(c, all, quarnel::Field::Name, true, collator, nullptr, 1);
+    QLocale::setDefault(before);
+    QVERIFY(fromOrder && direct && upKeyed && upPlain && down);
+    QVERIFY2(*fromOrder == *direct, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    quarnel::ValueStarts expectedStarts(upKeyed->size(), true);
+    for (std::size_t i = 1; i < upKeyed->size(); ++i) {
+        expectedStarts[i] = collator.compare(c.field((*upKeyed)[i - 1], quarnel::Field::Name),
+                                             c.field((*upKeyed)[i], quarnel::Field::Name)) != 0;
+    }
+    QCOMPARE(keyedStarts, expectedStarts);
+    QCOMPARE(plainStarts, expectedStarts);
+    const auto backwards = quarnel::fromFullOrder(c, *upKeyed, {}, quarnel::Field::Name, true,
+                                                  collator, nullptr, &*keys, &keyedStarts);
+    QVERIFY(backwards);
+    QCOMPARE(*backwards, *down);
+}
+
+// A kept order of more records than one part walks, narrowed by a filter: each part's
+// records land where the parts before them end.
+void TestSort::narrowingALongOrderInParts() {
+    const std::size_t count = 2'300'000; // over two parts' worth
+    QByteArray bytes("h\n");
+    bytes.reserve(qsizetype(4 * count + 2));
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += "a\tb\n";
+    const Catalogue c = Catalogue::fromBytes(QByteArrayView(bytes));
+    QCOMPARE(std::size_t(c.size()), count);
+    // Every name is the same: any order of the rows is an ascending order.
+    quarnel::RowList order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = quint32((i * 7919) % count); // 7919 is prime and does not divide count
+    std::vector<bool> within(count, false);
+    quarnel::RowList expected;
+    for (const quint32 row : order) {
+        if (row % 3 == 0 || row > count - 5) {
+            within[row] = true;
+            expected.push_back(row);
+        }
+    }
+    const auto narrowed = quarnel::fromFullOrder(c, order, within, quarnel::Field::Name, false,
+                                                 quarnel::findCollator());
+    QVERIFY(narrowed);
+    QCOMPARE(narrowed->size(), expected.size());
+    QVERIFY(*narrowed == expected);
+}
+
+void TestSort::sortingInEveryLocale_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::newRow("C") << QLocale::c();
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+}
+
+// Numbers by value, accents after their base letters, in the C locale too (Debian's
+// default for root and in containers): there the root collation.
+void TestSort::sortingInEveryLocale() {
+    QFETCH(QLocale, locale);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const Catalogue c = catalogueFrom({QStringLiteral("Zelda"), QStringLiteral("Doom 10"),
+                                       QStringLiteral("\u00c1bc"), QStringLiteral("Doom 2"),
+                                       QStringLiteral("abd")});
+    const auto sorted = quarnel::sortRows(c, quarnel::RowList{0, 1, 2, 3, 4}, quarnel::Field::Name,
+                                          false, quarnel::findCollator(), nullptr, 1);
+    QLocale::setDefault(before);
+    QVERIFY(sorted);
+    QStringList names;
+    for (const quint32 r : *sorted)
+        names << c.name(r);
+    QCOMPARE(names, (QStringList{QStringLiteral("\u00c1bc"), QStringLiteral("abd"),
+                                 QStringLiteral("Doom 2"), QStringLiteral("Doom 10"),
+                                 QStringLiteral("Zelda")}));
+}
+
+void TestSort::sorting_data() {
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QList<int>>("expected"); // positions, in the order shown
+    const QStringList doom{QStringLiteral("Doom 10\tB"), QStringLiteral("doom 2\tA"),
+                           QStringLiteral("Doom 2\tC"), QStringLiteral("Abuse\tA"),
+                           QStringLiteral("Doom\tD")};
+    QTest::newRow("numbers by value, ties in file order")
+        << doom << 0 << false << QList<int>{3, 4, 1, 2, 0};
+    QTest::newRow("descending, ties still in file order")
+        << doom << 0 << true << QList<int>{0, 1, 2, 4, 3};
+    QTest::newRow("another column") << doom << 1 << false << QList<int>{1, 3, 0, 2, 4};
+    QTest::newRow("empty fields first")
+        << QStringList{QStringLiteral("b\tx"), QStringLiteral("a"), QStringLiteral("c\t")} << 1
+        << false << QList<int>{1, 2, 0};
+}
+
+void TestSort::sorting() {
+    QFETCH(QStringList, records);
+    QFETCH(int, field);
+    QFETCH(bool, descending);
+    QFETCH(QList<int>, expected);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const Catalogue c = catalogueFrom(records);
+    quarnel::RowList rows(std::size_t(c.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = quint32(i);
+    const quarnel::RowList want(expected.begin(), expected.end());
+    // One part, and parts merged in rounds with one left over.
+    for (const unsigned workers : {1u, 3u}) {
+        const auto sorted = quarnel::sortRows(c, rows, quarnel::Field(field), descending,
+                                              quarnel::findCollator(), nullptr, workers);
+        QVERIFY(sorted);
+        QCOMPARE(*sorted, want);
+    }
+}
+
+// Merging sorted parts, with pieces cut across each merge, gives exactly the order of one
+// sort over everything, ties included (the generated names repeat).
+void TestSort::sortInPartsGivesTheOnePartOrder() {
+    const Catalogue c = Catalogue::fromBytes(quarnel::generateCatalogue(30'001, 9));
+    quarnel::RowList rows;
+    for (qsizetype i = 0; i < c.size(); i += 2)
+        rows.push_back(quint32(i)); // a filtered table: every other record
+    for (const bool descending : {false, true}) {
+        for (const quarnel::Field field : {quarnel::Field::Name, quarnel::Field::Date}) {
+            const auto one =
+                quarnel::sortRows(c, rows, field, descending, quarnel::findCollator(), nullptr, 1);
+            QVERIFY(one);
+            for (const unsigned workers : {2u, 5u, 8u}) {
+                const auto parts = quarnel::sortRows(c, rows, field, descending,
+                                                     quarnel::findCollator(), nullptr, workers);
+                QVERIFY(parts);
+                QVERIFY(*parts == *one);
+            }
+        }
+    }
+}
+
+void TestSort::modelIsSound() {
+    quarnel::FindTableModel model;
+    model.setCaptions({QStringLiteral("n"), QStringLiteral("c"), QStringLiteral("k"),
+                       QStringLiteral("How to fix it"), QStringLiteral("s"), QStringLiteral("d")});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    auto c = std::make_shared<const Catalogue>(
+        catalogueFrom({QStringLiteral("A\tB\tC\tD\tE\tF"), QStringLiteral("G\tH")}));
+    model.setRows(c, quarnel::RowList{1, 0});
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 6);
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("H"));
+    QCOMPARE(model.index(0, 2).data().toString(), QString());
+    QCOMPARE(model.headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("How to fix it"));
+    model.setRows(c, nullptr);
+    QCOMPARE(model.rowCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSort)
+#include "tst_sort.moc"
