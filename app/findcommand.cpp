@@ -81,10 +81,16 @@ int runFind(const FindCommand& command) {
     std::optional<quarnel::RowList> found;
     try {
         found = quarnel::findRecords(catalogue, query);
-        if (found && command.sortColumn >= 0)
-            found = quarnel::sortRows(catalogue, *found, quarnel::Field(command.sortColumn),
-                                      command.reverse, quarnel::findCollator());
-        else if (found && command.reverse)
+        if (found && command.sortColumn >= 0) {
+            // Sorted on compact keys, as the Find window sorts: many times faster than
+            // comparing the texts, for the same order.
+            const auto field = quarnel::Field(command.sortColumn);
+            const QCollator collator = quarnel::findCollator();
+            const std::optional<quarnel::SortKeys> keys =
+                quarnel::makeSortKeys(catalogue, field, collator);
+            found = quarnel::sortRows(catalogue, *found, field, command.reverse, collator, nullptr,
+                                      0, keys ? &*keys : nullptr);
+        } else if (found && command.reverse)
             std::reverse(found->begin(), found->end());
     } catch (const std::bad_alloc&) {
         return fail(QStringLiteral("not enough memory to find the records"));
