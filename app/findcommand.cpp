@@ -41,7 +41,7 @@ public:
             p += n;
             left -= n;
         }
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps its memory: no allocation per piece written
         return m_state;
     }
     [[nodiscard]] State state() const { return m_state; }
@@ -107,7 +107,7 @@ int runFind(const FindCommand& command) {
         const QByteArrayView end = catalogue.lineEnds() == quarnel::LineEnds::LF
                                        ? QByteArrayView("\n")
                                        : QByteArrayView("\r\n");
-        if (command.header) {
+        if (command.header && !catalogue.rawHeader().isEmpty()) {
             out.add(catalogue.rawHeader());
             out.add(end);
         }

@@ -11,8 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -77,6 +81,73 @@ In the window: Ctrl+O opens another catalogue, F5 reloads it (it also reloads
 by itself when the file changes), Ctrl+L goes to the search box, Ctrl+Q quits;
 a right-click shows these commands. See quarnel(1).
 )";
+
+constexpr char versionText[] = "quarnel " QUARNEL_VERSION R"(
+Copyright (C) 2026 The Quarnel Database team
+Licence MIT: free to use, change and share; there is NO WARRANTY, to the extent the law
+allows. See /usr/share/doc/quarnel/copyright or the LICENSE file of the source.
+)";
+
+// Writes all of text to standard output and makes sure it got there: a full disk is said
+// in one line on standard error and ends the program with 2, as for every other output.
+int print(const char* text) {
+    if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "quarnel: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        return 2;
+    }
+    return 0;
+}
+
+// Qt's messages while it opens the display are held back: when no display can be opened,
+// Qt ends the program with a message meant for someone who installed it wrong, and a core
+// dump. Here one line says what happened instead, and the exit status is 2; when the display
+// opens, the messages held are said as they would have been.
+class DisplayOpening {
+public:
+    DisplayOpening() {
+        held() = {};
+        m_previous = qInstallMessageHandler(&DisplayOpening::hold);
+    }
+    DisplayOpening(const DisplayOpening&) = delete;
+    DisplayOpening& operator=(const DisplayOpening&) = delete;
+    ~DisplayOpening() {
+        qInstallMessageHandler(m_previous);
+        for (const Held& h : held()) {
+            const QMessageLogContext context(nullptr, 0, nullptr, h.category.constData());
+            (m_previous ? m_previous : &DisplayOpening::toStandardError)(h.type, context,
+                                                                          h.message);
+        }
+        held().clear();
+    }
+
+private:
+    struct Held {
+        QtMsgType type;
+        QByteArray category;
+        QString message;
+    };
+    // A message handler is a plain function: what it holds has to live beside it.
+    static std::vector<Held>& held() {
+        static std::vector<Held> messages;
+        return messages;
+    }
+    static void hold(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (type == QtFatalMsg) {
+            std::fputs("quarnel: no display could be opened (is DISPLAY or WAYLAND_DISPLAY "
+                       "set?); --find, --help and --version need none\n",
+                       stderr);
+            std::fflush(stderr);
+            std::_Exit(2);
+        }
+        held().push_back({type, QByteArray(context.category ? context.category : ""), message});
+    }
+    static void toStandardError(QtMsgType type, const QMessageLogContext& context,
+                                const QString& message) {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+    QtMessageHandler m_previous = nullptr;
+};
 
 // What the command line asks for, read before Qt starts: --help and --version need no
 // display, and the catalogue is read while Qt starts up.
@@ -194,11 +265,9 @@ int main(int argc, char* argv[]) {
     const CommandLine line = readCommandLine(argc, argv);
     switch (line.then) {
     case CommandLine::Then::Help:
-        std::fputs(helpText, stdout);
-        return 0;
+        return print(helpText);
     case CommandLine::Then::Version:
-        std::fputs("quarnel " QUARNEL_VERSION "\n", stdout);
-        return 0;
+        return print(versionText);
     case CommandLine::Then::Find: {
         FindCommand find = line.find;
         find.file = line.file;
@@ -217,7 +286,9 @@ int main(int argc, char* argv[]) {
     // shown at once, and the rest once they are on screen.
     quarnel::PendingLoad reading(line.file ? line.file : quarnel::defaultCataloguePath(), true);
     keepAbsoluteLibraryPaths();
+    std::optional<DisplayOpening> opening(std::in_place);
     QApplication app(argc, argv);
+    opening.reset();
     keepAbsoluteLibraryPaths();
     QApplication::setApplicationName(QStringLiteral("Quarnel Database"));
     QApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));

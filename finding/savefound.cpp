@@ -38,7 +38,7 @@ QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat 
             buffer.append(bytes.data(), bytes.size());
         if (buffer.size() >= (1 << 20)) {
             out.write(buffer);
-            buffer.clear();
+            buffer.resize(0); // keeps its memory: no allocation per piece written
         }
     };
     if (format == SaveFormat::Catalogue) {

@@ -205,6 +205,10 @@ void TestStartup::findFromAShell_data() {
         {QStringLiteral("--find"), QStringLiteral("co"), QStringLiteral("--count"),
          QStringLiteral("--header"), three},
         0, "3\n");
+    row("the header of an empty file: nothing",
+        {QStringLiteral("--find"), QString(), QStringLiteral("--header"),
+         QStringLiteral(QUARNEL_TEST_DATA "/empty.txt")},
+        1, {});
     row("a date condition", {QStringLiteral("--find"), QStringLiteral("date:<1992"), three}, 0,
         alpha);
     // "b" is in every record's problem, and in one creator.
@@ -250,6 +254,13 @@ void TestStartup::findFailsInOneLine_data() {
         << QStringLiteral("cannot read catalogue /nonexistent/Data.txt");
     QTest::newRow("a full disk") << QStringLiteral("\"$0\" --find '' \"$1\" >/dev/full") << 2
                                  << QStringLiteral("cannot write");
+    QTest::newRow("--help onto a full disk")
+        << QStringLiteral("\"$0\" --help >/dev/full") << 2 << QStringLiteral("cannot write");
+    QTest::newRow("--version onto a full disk")
+        << QStringLiteral("\"$0\" --version >/dev/full") << 2 << QStringLiteral("cannot write");
+    // The window with no display at all: one line, not Qt's abort and a core dump.
+    QTest::newRow("no display") << QStringLiteral("\"$0\" \"$1\"") << 2
+                                << QStringLiteral("no display could be opened");
     QTest::newRow("an unknown field")
         << QStringLiteral("\"$0\" --find x --field maker \"$1\"") << 2 << QStringLiteral("maker");
     // A reader that stops early ends it quietly.
@@ -288,7 +299,9 @@ void TestStartup::commandLine_data() {
                             QStringLiteral("--help"), QStringLiteral("--version"),
                             QStringLiteral("$XDG_DATA_HOME/quarnel/Data.txt"),
                             QStringLiteral("../share/quarnel/sample/Data.txt")};
-    const QStringList version{QStringLiteral("quarnel " QUARNEL_VERSION "\n")};
+    // The version first, alone on its line, then the copyright and the licence.
+    const QStringList version{QStringLiteral("quarnel " QUARNEL_VERSION "\nCopyright (C) 2026 "),
+                              QStringLiteral("Licence MIT")};
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << usage << QStringList();
     QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << 0 << usage << QStringList();
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0 << version
@@ -327,8 +340,8 @@ void TestStartup::commandLine() {
         QCOMPARE(err, QString());
     else
         QCOMPARE(out, QString());
-    if (outHas == QStringList{QStringLiteral("quarnel " QUARNEL_VERSION "\n")})
-        QCOMPARE(out, outHas.first()); // exactly one line
+    if (outHas.value(0).startsWith(QStringLiteral("quarnel " QUARNEL_VERSION "\n")))
+        QVERIFY(out.startsWith(outHas.first())); // the version is the first line
     if (exitCode == 2)
         QCOMPARE(err.count(QLatin1Char('\n')), 2); // one line naming it, then the hint
 }
