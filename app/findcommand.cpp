@@ -3,10 +3,13 @@
 
 #include "catalogue/reader.h"
 #include "finding/fieldfilter.h"
+#include "finding/findsession.h"
 #include "finding/query.h"
-#include "finding/rowsort.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +56,30 @@ private:
     int m_error = 0;
 };
 
+// The records found and ordered by the Find window's own session, run here without a
+// window: the same filter, the same sort on compact keys. Nothing when memory ran out.
+std::optional<quarnel::RowList> findAndOrder(std::shared_ptr<const quarnel::Catalogue> catalogue,
+                                             const quarnel::FindQuery& query,
+                                             const FindCommand& command) {
+    quarnel::FindSession session;
+    session.publishFirstScreens(false); // no one to show them to
+    session.setCatalogue(std::move(catalogue));
+    QEventLoop loop;
+    std::optional<quarnel::RowList> found;
+    QObject::connect(&session, &quarnel::FindSession::resultReady, &loop,
+                     [&](const quarnel::FindSession::Result& result) {
+                         found = *result.shown;
+                         loop.quit();
+                     });
+    QObject::connect(&session, &quarnel::FindSession::outOfMemory, &loop, &QEventLoop::quit);
+    const bool sorted = command.sortColumn >= 0;
+    session.find(query, command.sortColumn, sorted && command.reverse);
+    loop.exec();
+    if (found && command.reverse && !sorted)
+        std::reverse(found->begin(), found->end()); // the file's order, backwards
+    return found;
+}
+
 int fail(const QString& what) {
     std::fprintf(stderr, "quarnel: %s\n", what.toLocal8Bit().constData());
     return 2;
@@ -63,6 +90,11 @@ int fail(const QString& what) {
 int runFind(const FindCommand& command) {
     // A closed pipe is told by write's EPIPE, not by a signal that ends the process.
     std::signal(SIGPIPE, SIG_IGN);
+    // The find session answers through an event loop: Qt Core's, with no display.
+    int argc = 1;
+    char name[] = "quarnel";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
     const quarnel::ParsedQuery parsed = quarnel::parseQuery(command.query, command.field);
     if (!parsed.ok())
         return fail(QStringLiteral("the query is malformed: %1").arg(parsed.error));
@@ -70,34 +102,23 @@ int runFind(const FindCommand& command) {
         command.file ? command.file : quarnel::defaultCataloguePath();
     if (!path)
         return fail(QStringLiteral("no catalogue: the program's own folder is unknown"));
-    const quarnel::LoadResult loaded = quarnel::loadCatalogue(*path);
+    quarnel::LoadResult loaded = quarnel::loadCatalogue(*path);
     if (loaded.failed())
         return fail(QStringLiteral("cannot read catalogue %1: %2")
                         .arg(QFile::decodeName(*path), loaded.error()));
-    const quarnel::Catalogue& catalogue = loaded.catalogue;
+    auto shared = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
+    const quarnel::Catalogue& catalogue = *shared;
 
     const quarnel::FindQuery query{command.query, command.field, command.matchCase,
                                    command.matchAccents};
     std::optional<quarnel::RowList> found;
     try {
-        found = quarnel::findRecords(catalogue, query);
-        if (found && command.sortColumn >= 0) {
-            // Sorted on compact keys, as the Find window sorts: many times faster than
-            // comparing the texts, for the same order.
-            const auto field = quarnel::Field(command.sortColumn);
-            const QCollator collator = quarnel::findCollator();
-            const std::optional<quarnel::SortKeys> keys =
-                quarnel::makeSortKeys(catalogue, field, collator);
-            found = quarnel::sortRows(catalogue, *found, field, command.reverse, collator, nullptr,
-                                      0, keys ? &*keys : nullptr);
-        } else if (found && command.reverse)
-            std::reverse(found->begin(), found->end());
+        found = findAndOrder(shared, query, command);
     } catch (const std::bad_alloc&) {
-        return fail(QStringLiteral("not enough memory to find the records"));
+        found.reset();
     }
     if (!found)
-        return fail(QStringLiteral("the search was stopped"));
-
+        return fail(QStringLiteral("not enough memory to find the records"));
     Output out;
     if (command.count) {
         out.add(QByteArray::number(qulonglong(found->size())) + '\n');

@@ -3,6 +3,7 @@
 
 #include "about/frmabout.h"
 #include "catalogue/namelistmodel.h"
+#include "catalogue/waitfor.h"
 #include "finding/namesearch.h"
 #include "search/findwindow.h"
 #include "search/form2.h"
@@ -16,7 +17,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,7 +39,6 @@
 #include <exception>
 #include <future>
 #include <system_error>
-#include <thread>
 
 using quarnel::Field;
 using quarnel::twipsRect;
@@ -560,7 +559,7 @@ void Form1::search() {
     m_searching = true;
     updateCursor();
     // The names are searched on other threads while this one keeps the windows painted
-    // and answering; the message and the results still come only once all are found.
+    // (no input is handled meanwhile); the message and the results come once all are found.
     // Results belong to the catalogue they were found in: one read meanwhile (Open, Reload,
     // a change on disk) replaces it, and the search is made again on the new one.
     quarnel::NameHits found;
@@ -568,35 +567,15 @@ void Form1::search() {
     const QString text = Text8->text();
     do {
         catalogue = m_owner->catalogue();
-        QEventLoop waiting;
-        std::exception_ptr failure;
-        std::jthread worker;
         try {
-            worker = std::jthread([&] {
-                try {
-                    found = quarnel::findNames(*catalogue, text);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-            });
-            waiting.exec(QEventLoop::ExcludeUserInputEvents);
-        } catch (const std::system_error&) {
-            found = quarnel::findNames(*catalogue, text, 1); // no thread to spare
-        }
-        if (worker.joinable())
-            worker.join();
-        if (failure) {
+            quarnel::waitFor([&] { found = quarnel::findNames(*catalogue, text); });
+        } catch (const std::bad_alloc&) {
+            // The search is abandoned; the catalogue and the last results stay.
             m_searching = false;
             updateCursor();
-            try {
-                std::rethrow_exception(failure);
-            } catch (const std::bad_alloc&) {
-                // The search is abandoned; the catalogue and the last results stay.
-                QMessageBox::warning(this, QStringLiteral("Quarnel Database"),
-                                     tr("Not enough memory to search the names."));
-                return;
-            }
+            QMessageBox::warning(this, QStringLiteral("Quarnel Database"),
+                                 tr("Not enough memory to search the names."));
+            return;
         }
     } while (catalogue != m_owner->catalogue());
     m_searching = false;

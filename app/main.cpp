@@ -116,7 +116,7 @@ public:
         for (const Held& h : held()) {
             const QMessageLogContext context(nullptr, 0, nullptr, h.category.constData());
             (m_previous ? m_previous : &DisplayOpening::toStandardError)(h.type, context,
-                                                                          h.message);
+                                                                         h.message);
         }
         held().clear();
     }

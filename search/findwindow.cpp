@@ -45,16 +45,13 @@ QSettings settings() {
 
 // Below this many rows a sort is over before a busy cursor could be seen.
 constexpr std::size_t busyRows = 50'000;
-// From this many rows a sorted table shows its first rows before the whole order is done.
-constexpr std::size_t firstScreenFrom = 200'000;
-constexpr std::size_t firstScreenRows = 500;
 
 } // namespace
 
 FindWindow::FindWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_stop(std::make_shared<std::atomic<bool>>(false)) {
+      m_session(new quarnel::FindSession(this)) {
     setObjectName(QStringLiteral("FindWindow"));
     setWindowTitle(tr("Find in Catalogue"));
     setAccessibleName(tr("Find in Catalogue"));
@@ -157,8 +154,8 @@ FindWindow::FindWindow(QWidget* parent)
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, keys] {
             // Esc while a copy is written stops the copy; otherwise it closes the window.
-            if (m_copyStop && keys == QKeySequence(Qt::Key_Escape))
-                m_copyStop->store(true);
+            if (m_session->isCopying() && keys == QKeySequence(Qt::Key_Escape))
+                m_session->stopCopy();
             else
                 QWidget::close();
         });
@@ -188,17 +185,28 @@ FindWindow::FindWindow(QWidget* parent)
     m_columnsSized =
         columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
     columns->setSortIndicatorShown(false); // the order always starts as the file's
+    connect(m_session, &quarnel::FindSession::resultReady, this, &FindWindow::showResult);
+    connect(m_session, &quarnel::FindSession::outOfMemory, this, [this](Work what) {
+        unsetCursor();
+        sayOutOfMemory(what == Work::Find   ? tr("find these records")
+                       : what == Work::Sort ? tr("sort these records")
+                                            : tr("copy these records"));
+    });
+    connect(m_session, &quarnel::FindSession::copyReady, this, [this](const QString& text) {
+        QGuiApplication::restoreOverrideCursor();
+        if (!text.isEmpty())
+            QGuiApplication::clipboard()->setText(text);
+    });
+    connect(m_session, &quarnel::FindSession::copyFailed, this, [this] {
+        QGuiApplication::restoreOverrideCursor();
+        sayOutOfMemory(tr("copy these records"));
+    });
     showCount();
 }
 
 FindWindow::~FindWindow() {
-    m_stop->store(true);
-    if (m_copyStop)
-        m_copyStop->store(true);
-    m_copy.reset(); // joins: it reports to this window
-    if (m_copyStop)
+    if (m_session->isCopying())
         QGuiApplication::restoreOverrideCursor();
-    m_jobs.clear(); // joins: a job reports to this window
 }
 
 void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogue, bool whole) {
@@ -213,17 +221,7 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
     m_keepChosen =
         chosen >= 0 && m_catalogue ? std::optional(std::pair(m_catalogue, chosen)) : std::nullopt;
     m_catalogue = std::move(catalogue);
-    m_doneRows.reset();
-    {
-        // The old catalogue's keys and orders are of no use any more: their memory goes
-        // back now.
-        const std::lock_guard lock(m_sortKeys->mutex);
-        m_sortKeys->catalogue.reset();
-        m_sortKeys->keys = {};
-        m_sortKeys->orders = {};
-        m_sortKeys->descending = {};
-        m_sortKeys->starts = {};
-    }
+    m_session->setCatalogue(m_catalogue);
     // Never a row of the old catalogue, not even until the new one is filtered.
     m_model->setRows(m_catalogue, nullptr);
     refresh();
@@ -275,268 +273,10 @@ void FindWindow::refresh() {
     m_error->setVisible(!error.isEmpty());
     if (!error.isEmpty())
         return;
-    const quarnel::FindQuery want = query();
-    const std::shared_ptr<const quarnel::Catalogue> catalogue = m_catalogue;
-    // A job still looking whose filter this one narrows (the user typed on) goes on: this
-    // one waits for its records and looks among them only, sooner than a look through
-    // every record could end. Any other job before is abandoned: its result would be
-    // stale.
-    std::shared_ptr<FoundLater> after;
-    quarnel::FindQuery afterQuery;
-    bool filterAfter = true;
-    if (m_running && m_running->catalogue == catalogue &&
-        (want == m_running->query ||
-         quarnel::FieldMatcher(want, *catalogue)
-             .narrows(quarnel::FieldMatcher(m_running->query, *catalogue)))) {
-        int waiting = FoundLater::Waiting;
-        if (m_running->after &&
-            m_running->found->state.compare_exchange_strong(waiting, FoundLater::Skipped)) {
-            // The newest job still waits: this one waits in its place, for the same records
-            // (its filter narrows that one's, which narrows theirs).
-            after = m_running->after;
-            afterQuery = m_running->afterQuery;
-        } else {
-            after = m_running->found;
-            afterQuery = m_running->query;
-        }
-        filterAfter = !(want == afterQuery);
-        after->taken.store(true);
-    } else {
-        m_stop->store(true);
-        m_stop = std::make_shared<std::atomic<bool>>(false);
-        m_running.reset();
-    }
-    const quint64 serial = ++m_serial;
-    // What the job starts from: the last result when the filter is the same (a new order
-    // only) or narrower (the user typed on), else the whole catalogue.
-    std::shared_ptr<const quarnel::RowList> base;
-    bool filter = true;
-    if (m_doneRows) {
-        if (want == m_doneQuery) {
-            base = m_doneRows;
-            filter = false;
-        } else if (quarnel::FieldMatcher(want, *catalogue)
-                       .narrows(quarnel::FieldMatcher(m_doneQuery, *catalogue))) {
-            base = m_doneRows;
-        }
-    }
-    const int column = m_sortColumn;
-    const bool descending = m_descending;
-    if (column >= 0 && (base ? base->size() : std::size_t(catalogue->size())) >= busyRows)
+    const quarnel::FindSession::Started started =
+        m_session->find(query(), m_sortColumn, m_descending);
+    if (m_sortColumn >= 0 && started.rows >= busyRows)
         setCursor(Qt::BusyCursor);
-    const QCollator collator = quarnel::findCollator();
-    const std::shared_ptr<std::atomic<bool>> stop = m_stop;
-    // Only a new order asked for: the user sees a sort fail, not a find.
-    const QString what = filter ? tr("find these records") : tr("sort these records");
-    auto found = std::make_shared<FoundLater>();
-    if (!after)
-        found->state.store(FoundLater::Looking); // nothing to wait for
-    m_running = Running{want, catalogue, found, after, afterQuery};
-    auto job = [this, serial, want, catalogue, base, filter, column, descending, collator, stop,
-                what, after, filterAfter, found] {
-        try {
-            work(serial, want, catalogue, base, filter, column, descending, collator, stop, after,
-                 filterAfter, found);
-        } catch (const std::bad_alloc&) {
-            found->publish(nullptr);
-            // Abandoned, the last result stays: the window says why.
-            QMetaObject::invokeMethod(
-                this, [this, serial, what] { outOfMemory(serial, what); }, Qt::QueuedConnection);
-        }
-    };
-    try {
-        m_jobs.emplace_back(serial, std::jthread(job));
-    } catch (const std::system_error&) {
-        job(); // no thread to spare: the result still comes through the event loop
-    }
-}
-
-void FindWindow::FoundLater::publish(std::shared_ptr<const quarnel::RowList> found) {
-    {
-        const std::lock_guard lock(mutex);
-        if (done)
-            return;
-        rows = std::move(found);
-        done = true;
-    }
-    ready.notify_all();
-}
-
-void FindWindow::work(quint64 serial, const quarnel::FindQuery& want,
-                      const std::shared_ptr<const quarnel::Catalogue>& catalogue,
-                      std::shared_ptr<const quarnel::RowList> base, bool filter, int column,
-                      bool descending, const QCollator& collator,
-                      const std::shared_ptr<std::atomic<bool>>& stop,
-                      const std::shared_ptr<FoundLater>& after, bool filterAfter,
-                      const std::shared_ptr<FoundLater>& found) {
-    if (after) {
-        std::unique_lock lock(after->mutex);
-        while (!after->ready.wait_for(lock, std::chrono::milliseconds(20),
-                                      [&] { return after->done; })) {
-            if (stop->load())
-                break;
-        }
-        lock.unlock();
-        int waiting = FoundLater::Waiting;
-        if (!found->state.compare_exchange_strong(waiting, FoundLater::Looking)) {
-            // A later job took this one's place: nothing to look for or show.
-            found->publish(nullptr);
-            forgetJobLater(serial);
-            return;
-        }
-        if (after->rows) {
-            base = after->rows;
-            filter = filterAfter;
-        }
-    }
-    std::shared_ptr<const quarnel::RowList> matched = base;
-    if (filter) {
-        std::optional<quarnel::RowList> rows =
-            quarnel::findRecords(*catalogue, want, stop.get(), 0, base.get());
-        if (rows)
-            matched = std::make_shared<const quarnel::RowList>(std::move(*rows));
-        else
-            matched = nullptr;
-    }
-    found->publish(stop->load() ? nullptr : matched);
-    if (found->taken.load()) {
-        // A later job narrows these: this result is never shown, its order not needed.
-        forgetJobLater(serial);
-        return;
-    }
-    // In the file's order the table shares the found positions.
-    std::shared_ptr<const quarnel::RowList> shown = matched;
-    if (matched && !stop->load() && column >= 0)
-        shown = sortFound(serial, want, catalogue, matched, quarnel::Field(column), descending,
-                          collator, stop);
-    QMetaObject::invokeMethod(
-        this, [this, serial, want, matched, shown] { finishJob(serial, want, matched, shown); },
-        Qt::QueuedConnection);
-}
-
-std::shared_ptr<const quarnel::RowList>
-FindWindow::sortFound(quint64 serial, const quarnel::FindQuery& want,
-                      const std::shared_ptr<const quarnel::Catalogue>& catalogue,
-                      const std::shared_ptr<const quarnel::RowList>& matched, quarnel::Field field,
-                      bool descending, const QCollator& collator,
-                      const std::shared_ptr<std::atomic<bool>>& stop) {
-    const auto column = std::size_t(field);
-    const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
-    std::shared_ptr<const quarnel::SortKeys> keys;
-    std::shared_ptr<const quarnel::RowList> order, backwards;
-    std::shared_ptr<const quarnel::ValueStarts> starts;
-    {
-        const std::lock_guard lock(cache->mutex);
-        if (cache->catalogue.lock() == catalogue) {
-            keys = cache->keys[column];
-            order = cache->orders[column];
-            backwards = cache->descending[column];
-            starts = cache->starts[column];
-        }
-    }
-    const auto keep = [&](auto what) {
-        const std::lock_guard lock(cache->mutex);
-        if (cache->catalogue.lock() != catalogue) {
-            cache->catalogue = catalogue;
-            cache->keys = {};
-            cache->orders = {};
-            cache->descending = {};
-            cache->starts = {};
-        }
-        what(*cache);
-    };
-    const bool everyRecord = qsizetype(matched->size()) == catalogue->size();
-    // The whole catalogue's order of this column, kept: a filter narrows it, and the other
-    // direction reads it backwards, without a sort; that one is kept too. (Dates keep the
-    // unreadable last both ways, so they are sorted.) A few records are sorted sooner
-    // than every record's order is walked.
-    if (order && field != quarnel::Field::Date &&
-        (everyRecord || matched->size() * 1024 >= std::size_t(catalogue->size()))) {
-        std::vector<bool> within;
-        if (!everyRecord) {
-            within.assign(std::size_t(catalogue->size()), false);
-            for (const quint32 row : *matched)
-                within[row] = true;
-        }
-        const bool kept = descending && backwards;
-        auto rows = quarnel::fromFullOrder(*catalogue, kept ? *backwards : *order, within, field,
-                                           descending && !kept, collator, stop.get(), keys.get(),
-                                           kept ? nullptr : starts.get());
-        if (!rows)
-            return nullptr;
-        auto shown = std::make_shared<const quarnel::RowList>(std::move(*rows));
-        if (descending && !kept && everyRecord)
-            keep([&](SortKeyCache& c) { c.descending[column] = shown; });
-        return shown;
-    }
-    // Worth making for a column sorted at all: each key is looked at many times.
-    if (!keys && field != quarnel::Field::Date && matched->size() > 1000) {
-        if (auto made = quarnel::makeSortKeys(*catalogue, field, collator, stop.get())) {
-            keys = std::make_shared<const quarnel::SortKeys>(std::move(*made));
-            keep([&](SortKeyCache& c) { c.keys[column] = keys; });
-        }
-    }
-    // A large table shows its first screen first, the rest in the file's order until the
-    // whole order is done.
-    if (matched->size() >= firstScreenFrom) {
-        if (auto first = quarnel::firstRows(*catalogue, *matched, field, descending, collator,
-                                            firstScreenRows, stop.get(), keys.get())) {
-            auto interim = std::make_shared<quarnel::RowList>(std::move(*first));
-            std::vector<quint32> taken(interim->begin(), interim->end());
-            std::sort(taken.begin(), taken.end());
-            interim->reserve(matched->size());
-            // The rest in file order, as found: one walk beside the few taken.
-            std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
-                                std::back_inserter(*interim));
-            std::shared_ptr<const quarnel::RowList> partial = std::move(interim);
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial, want, matched, partial] {
-                    finishJob(serial, want, matched, partial, true);
-                },
-                Qt::QueuedConnection);
-        }
-    }
-    // Kept when ascending over every record: the order every later filter and the other
-    // direction read from, with where its values start, so that backwards needs no
-    // comparison.
-    const bool keeping = everyRecord && !descending && field != quarnel::Field::Date;
-    auto madeStarts = keeping ? std::make_shared<quarnel::ValueStarts>() : nullptr;
-    auto sorted = quarnel::sortRows(*catalogue, *matched, field, descending, collator, stop.get(),
-                                    0, keys.get(), madeStarts.get());
-    if (!sorted)
-        return nullptr;
-    auto shown = std::make_shared<const quarnel::RowList>(std::move(*sorted));
-    if (keeping) {
-        keep([&](SortKeyCache& c) {
-            c.orders[column] = shown;
-            c.starts[column] = std::move(madeStarts);
-        });
-    }
-    return shown;
-}
-
-void FindWindow::forgetJobLater(quint64 serial) {
-    // From the job's own thread: its thread is joined on the GUI thread, once it has ended.
-    QMetaObject::invokeMethod(
-        this, [this, serial] { forgetJob(serial); }, Qt::QueuedConnection);
-}
-
-void FindWindow::forgetJob(quint64 serial) {
-    for (auto it = m_jobs.begin(); it != m_jobs.end(); ++it) {
-        if (it->first == serial) {
-            m_jobs.erase(it); // its last step was to send what is handled now
-            break;
-        }
-    }
-}
-
-void FindWindow::outOfMemory(quint64 serial, const QString& what) {
-    forgetJob(serial);
-    if (serial == m_serial)
-        m_shownSerial = serial; // nothing more is coming
-    unsetCursor();
-    sayOutOfMemory(what);
 }
 
 void FindWindow::sayOutOfMemory(const QString& what) {
@@ -546,47 +286,26 @@ void FindWindow::sayOutOfMemory(const QString& what) {
         quarnel::openWarning(this, tr("Not enough memory to %1.").arg(what), "outOfMemoryBox");
 }
 
-void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
-                           std::shared_ptr<const quarnel::RowList> matched,
-                           std::shared_ptr<const quarnel::RowList> shown, bool firstScreen) {
-    if (serial != m_serial || !matched || !shown) {
-        if (!firstScreen)
-            forgetJob(serial);
-        return; // typed past: never shown
-    }
-    if (firstScreen) {
-        // The sorted first screen while the rest is ordered: shown, the job goes on.
-        m_model->setRows(m_catalogue, std::move(shown));
+void FindWindow::showResult(const quarnel::FindSession::Result& result) {
+    if (result.serial != m_session->newest() || result.catalogue != m_catalogue)
+        return; // a request the user went past: never shown
+    if (result.firstScreen) {
+        // The sorted first screen while the rest is ordered: shown, the whole follows.
+        m_model->setRows(m_catalogue, result.shown);
         return;
     }
-    forgetJob(serial);
-    m_shownSerial = serial;
-    m_matches->setQuery(query);
-    m_doneQuery = std::move(query);
-    m_doneRows = std::move(matched);
+    m_matches->setQuery(result.query);
     try {
-        m_model->setRows(m_catalogue, std::move(shown));
+        m_model->setRows(m_catalogue, result.shown);
     } catch (const std::bad_alloc&) {
-        m_doneRows.reset();
+        m_session->forgetLastResult();
         m_model->setRows(m_catalogue, nullptr); // an empty table needs nothing
         unsetCursor();
         showCount();
         sayOutOfMemory(tr("show these records"));
         return;
     }
-    if (const auto kept = std::exchange(m_keepChosen, std::nullopt)) {
-        const qsizetype now = quarnel::sameRecord(*kept->first, kept->second, *m_catalogue);
-        const quarnel::RowList& rows = m_model->records();
-        const auto at = std::find(rows.begin(), rows.end(), quint32(now));
-        if (now >= 0 && at != rows.end()) {
-            // The main window follows the same rule by itself: this choice tells it nothing.
-            const QScopedValueRollback quiet(m_keepingChoice, true);
-            const QModelIndex index = m_model->index(int(at - rows.begin()), 0);
-            m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                                  QItemSelectionModel::Rows);
-            m_table->scrollTo(index);
-        }
-    }
+    keepChosenRecord();
     if (!m_columnsSized && m_model->rowCount() > 0) {
         sizeColumns();
         m_columnsSized = true;
@@ -594,6 +313,23 @@ void FindWindow::finishJob(quint64 serial, quarnel::FindQuery query,
     unsetCursor();
     showCount();
     emit resultShown();
+}
+
+void FindWindow::keepChosenRecord() {
+    const auto kept = std::exchange(m_keepChosen, std::nullopt);
+    if (!kept)
+        return;
+    const qsizetype now = quarnel::sameRecord(*kept->first, kept->second, *m_catalogue);
+    const quarnel::RowList& rows = m_model->records();
+    const auto at = std::find(rows.begin(), rows.end(), quint32(now));
+    if (now < 0 || at == rows.end())
+        return;
+    // The main window follows the same rule by itself: this choice tells it nothing.
+    const QScopedValueRollback quiet(m_keepingChoice, true);
+    const QModelIndex index = m_model->index(int(at - rows.begin()), 0);
+    m_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+    m_table->scrollTo(index);
 }
 
 void FindWindow::headerClicked(int section) {
@@ -705,11 +441,9 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
 
 void FindWindow::copyChosen() {
     const std::shared_ptr<const quarnel::Catalogue> catalogue = m_model->catalogue();
-    if (!catalogue || m_copy)
+    if (!catalogue || m_session->isCopying())
         return;
-    // The chosen records, by the selection's ranges in the table's order; their text is
-    // written on a thread of its own, straight from the store into one text, while the
-    // window answers (Esc stops it).
+    // The chosen records, by the selection's ranges in the table's order.
     quarnel::RowList records;
     try {
         std::vector<std::pair<int, int>> ranges;
@@ -730,47 +464,10 @@ void FindWindow::copyChosen() {
     }
     if (records.empty())
         return;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    const auto copy = [this, catalogue, records = std::move(records), stop] {
-        QString text;
-        bool failed = false;
-        try {
-            for (std::size_t i = 0; i < records.size() && !stop->load(); ++i) {
-                if (i)
-                    text += QLatin1Char('\n');
-                for (int f = 0; f < quarnel::FieldCount; ++f) {
-                    if (f)
-                        text += QLatin1Char('\t');
-                    text += catalogue->field(qsizetype(records[i]), quarnel::Field(f));
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            failed = true;
-            text.clear();
-        }
-        auto result = std::make_shared<QString>(std::move(text));
-        QMetaObject::invokeMethod(
-            this,
-            [this, result, stop, failed] { finishCopy(stop->load() ? nullptr : result, failed); },
-            Qt::QueuedConnection);
-    };
-    m_copyStop = stop;
-    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-    try {
-        m_copy = std::make_unique<std::jthread>(copy);
-    } catch (const std::system_error&) {
-        copy(); // no thread to spare: the text still comes through the event loop
-    }
-}
-
-void FindWindow::finishCopy(const std::shared_ptr<QString>& text, bool failed) {
-    m_copy.reset(); // its last step was to send this
-    m_copyStop.reset();
-    QGuiApplication::restoreOverrideCursor();
-    if (failed)
-        sayOutOfMemory(tr("copy these records"));
-    else if (text && !text->isEmpty())
-        QGuiApplication::clipboard()->setText(*text);
+    // Written on a thread of the session's, straight from the store into one text, while
+    // the window answers (Esc stops it).
+    if (m_session->copy(catalogue, std::move(records)))
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 void FindWindow::sizeColumns() {

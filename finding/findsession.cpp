@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: MIT
+#include "findsession.h"
+
+#include <QMetaObject>
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
+namespace quarnel {
+
+FindSession::FindSession(QObject* parent) : QObject(parent) {}
+
+FindSession::~FindSession() {
+    m_stop->store(true);
+    if (m_copyStop)
+        m_copyStop->store(true);
+    m_copy.reset(); // joins: it reports to this session
+    m_jobs.clear(); // joins, as a job reports to this session
+}
+
+void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& now) {
+    catalogue = now;
+    keys = {};
+    orders = {};
+    descending = {};
+    starts = {};
+}
+
+void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue) {
+    if (catalogue == m_catalogue)
+        return;
+    stop(); // what they would find is of the catalogue before
+    m_catalogue = std::move(catalogue);
+    m_doneRows.reset();
+    const std::lock_guard lock(m_sortKeys->mutex);
+    m_sortKeys->clear(nullptr);
+}
+
+void FindSession::stop() {
+    m_stop->store(true);
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_running.reset();
+    m_answered = ++m_serial; // nothing is coming
+}
+
+FindQuery FindSession::chain(Job& job) {
+    // A job still looking whose filter this one narrows (the user typed on) goes on: this
+    // one waits for its records and looks among them only, sooner than a look through
+    // every record could end. Any other job before is abandoned: its result would be
+    // stale.
+    const bool narrows = m_running && m_running->catalogue == job.catalogue &&
+                         (job.query == m_running->query ||
+                          FieldMatcher(job.query, *job.catalogue)
+                              .narrows(FieldMatcher(m_running->query, *job.catalogue)));
+    if (!narrows) {
+        m_stop->store(true);
+        m_stop = std::make_shared<std::atomic<bool>>(false);
+        m_running.reset();
+        return {};
+    }
+    FindQuery afterQuery;
+    int waiting = FoundLater::Waiting;
+    if (m_running->after &&
+        m_running->found->state.compare_exchange_strong(waiting, FoundLater::Skipped)) {
+        // The newest job still waits: this one waits in its place, for the same records
+        // (its filter narrows that one's, which narrows theirs).
+        job.after = m_running->after;
+        afterQuery = m_running->afterQuery;
+    } else {
+        job.after = m_running->found;
+        afterQuery = m_running->query;
+    }
+    job.filterAfter = !(job.query == afterQuery);
+    job.after->taken.store(true);
+    return afterQuery;
+}
+
+FindSession::Started FindSession::find(const FindQuery& query, int column, bool descending) {
+    Job job;
+    job.query = query;
+    job.catalogue = m_catalogue;
+    job.column = column;
+    job.descending = descending;
+    const FindQuery afterQuery = chain(job);
+    job.serial = ++m_serial;
+    // What the job starts from: the last result when the filter is the same (a new order
+    // only) or narrower (the user typed on), else the whole catalogue.
+    if (m_doneRows) {
+        if (query == m_doneQuery) {
+            job.base = m_doneRows;
+            job.filter = false;
+        } else if (FieldMatcher(query, *m_catalogue)
+                       .narrows(FieldMatcher(m_doneQuery, *m_catalogue))) {
+            job.base = m_doneRows;
+        }
+    }
+    const Started started{job.serial,
+                          job.base ? job.base->size() : std::size_t(m_catalogue->size())};
+    job.collator = findCollator();
+    job.firstScreen = m_firstScreens;
+    job.stop = m_stop;
+    job.found = std::make_shared<FoundLater>();
+    if (!job.after)
+        job.found->state.store(FoundLater::Looking); // nothing to wait for
+    m_running = Running{query, m_catalogue, job.found, job.after, afterQuery};
+    start(std::move(job));
+    return started;
+}
+
+void FindSession::start(Job job) {
+    const quint64 serial = job.serial;
+    // Only a new order asked for: what fails is a sort, not a find.
+    const Work what = job.filter ? Work::Find : Work::Sort;
+    const std::shared_ptr<FoundLater> found = job.found;
+    auto run = [this, job = std::move(job), what, found]() mutable {
+        const quint64 serial = job.serial;
+        try {
+            work(std::move(job));
+        } catch (const std::bad_alloc&) {
+            found->publish(nullptr);
+            // Abandoned, the last result stays.
+            QMetaObject::invokeMethod(
+                this, [this, serial, what] { failed(serial, what); }, Qt::QueuedConnection);
+        }
+    };
+    try {
+        m_jobs.emplace_back(serial, std::jthread(std::move(run)));
+    } catch (const std::system_error&) {
+        run(); // no thread to spare: the result still comes through the event loop
+    }
+}
+
+void FindSession::FoundLater::publish(std::shared_ptr<const RowList> found) {
+    {
+        const std::lock_guard lock(mutex);
+        if (done)
+            return;
+        rows = std::move(found);
+        done = true;
+    }
+    ready.notify_all();
+}
+
+bool FindSession::waitForBefore(Job& job) {
+    {
+        std::unique_lock lock(job.after->mutex);
+        while (!job.after->ready.wait_for(lock, std::chrono::milliseconds(20),
+                                          [&] { return job.after->done; })) {
+            if (job.stop->load())
+                break;
+        }
+    }
+    int waiting = FoundLater::Waiting;
+    if (!job.found->state.compare_exchange_strong(waiting, FoundLater::Looking))
+        return false; // a later job took this one's place: nothing to look for or show
+    if (job.after->rows) {
+        job.base = job.after->rows;
+        job.filter = job.filterAfter;
+    }
+    return true;
+}
+
+void FindSession::work(Job job) {
+    if (job.after && !waitForBefore(job)) {
+        job.found->publish(nullptr);
+        forgetJobLater(job.serial);
+        return;
+    }
+    std::shared_ptr<const RowList> matched = job.base;
+    if (job.filter) {
+        std::optional<RowList> rows =
+            findRecords(*job.catalogue, job.query, job.stop.get(), 0, job.base.get());
+        matched = rows ? std::make_shared<const RowList>(std::move(*rows)) : nullptr;
+    }
+    job.found->publish(job.stop->load() ? nullptr : matched);
+    if (job.found->taken.load()) {
+        // A later job narrows these: this result is never published, its order not needed.
+        forgetJobLater(job.serial);
+        return;
+    }
+    // In the file's order the result shares the found positions.
+    std::shared_ptr<const RowList> shown = matched;
+    if (matched && !job.stop->load() && job.column >= 0)
+        shown = sortFound(job, matched);
+    Result result{job.serial, job.query,  job.catalogue,  matched,
+                  shown,      job.column, job.descending, false};
+    QMetaObject::invokeMethod(
+        this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },
+        Qt::QueuedConnection);
+}
+
+std::shared_ptr<const RowList>
+FindSession::fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>& matched,
+                           const std::shared_ptr<const SortKeys>& keys,
+                           const std::shared_ptr<const RowList>& order,
+                           const std::shared_ptr<const RowList>& backwards,
+                           const std::shared_ptr<const ValueStarts>& starts) {
+    const Catalogue& catalogue = *job.catalogue;
+    const bool everyRecord = qsizetype(matched->size()) == catalogue.size();
+    std::vector<bool> within;
+    if (!everyRecord) {
+        within.assign(std::size_t(catalogue.size()), false);
+        for (const quint32 row : *matched)
+            within[row] = true;
+    }
+    const bool kept = job.descending && backwards;
+    auto rows = fromFullOrder(catalogue, kept ? *backwards : *order, within, Field(job.column),
+                              job.descending && !kept, job.collator, job.stop.get(), keys.get(),
+                              kept ? nullptr : starts.get());
+    if (!rows)
+        return nullptr;
+    auto shown = std::make_shared<const RowList>(std::move(*rows));
+    if (job.descending && !kept && everyRecord) {
+        const std::lock_guard lock(m_sortKeys->mutex);
+        if (m_sortKeys->catalogue.lock() == job.catalogue)
+            m_sortKeys->descending[std::size_t(job.column)] = shown;
+    }
+    return shown;
+}
+
+void FindSession::publishFirstScreen(const Job& job, const std::shared_ptr<const RowList>& matched,
+                                     const SortKeys* keys) {
+    auto first = firstRows(*job.catalogue, *matched, Field(job.column), job.descending,
+                           job.collator, firstScreenRows, job.stop.get(), keys);
+    if (!first)
+        return;
+    auto interim = std::make_shared<RowList>(std::move(*first));
+    std::vector<quint32> taken(interim->begin(), interim->end());
+    std::sort(taken.begin(), taken.end());
+    interim->reserve(matched->size());
+    // The rest in file order, as found: one walk beside the few taken.
+    std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
+                        std::back_inserter(*interim));
+    Result result{job.serial,         job.query,  job.catalogue,  matched,
+                  std::move(interim), job.column, job.descending, true};
+    QMetaObject::invokeMethod(
+        this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },
+        Qt::QueuedConnection);
+}
+
+std::shared_ptr<const RowList>
+FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& matched) {
+    const auto column = std::size_t(job.column);
+    const auto field = Field(job.column);
+    const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
+    std::shared_ptr<const SortKeys> keys;
+    std::shared_ptr<const RowList> order, backwards;
+    std::shared_ptr<const ValueStarts> starts;
+    {
+        const std::lock_guard lock(cache->mutex);
+        if (cache->catalogue.lock() == job.catalogue) {
+            keys = cache->keys[column];
+            order = cache->orders[column];
+            backwards = cache->descending[column];
+            starts = cache->starts[column];
+        }
+    }
+    const auto keep = [&](auto what) {
+        const std::lock_guard lock(cache->mutex);
+        if (cache->catalogue.lock() != job.catalogue)
+            cache->clear(job.catalogue);
+        what(*cache);
+    };
+    const Catalogue& catalogue = *job.catalogue;
+    const bool everyRecord = qsizetype(matched->size()) == catalogue.size();
+    // The whole catalogue's order of this column, kept: a filter narrows it, and the other
+    // direction reads it backwards, without a sort; that one is kept too. (Dates keep the
+    // unreadable last both ways, so they are sorted.) A few records are sorted sooner
+    // than every record's order is walked.
+    if (order && field != Field::Date &&
+        (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
+        return fromKeptOrder(job, matched, keys, order, backwards, starts);
+    // Worth making for a column sorted at all: each key is looked at many times.
+    if (!keys && field != Field::Date && matched->size() > 1000) {
+        if (auto made = makeSortKeys(catalogue, field, job.collator, job.stop.get())) {
+            keys = std::make_shared<const SortKeys>(std::move(*made));
+            keep([&](SortKeyCache& c) { c.keys[column] = keys; });
+        }
+    }
+    // A large result publishes its first screen first, the rest in the file's order until
+    // the whole order is done.
+    if (job.firstScreen && matched->size() >= firstScreenFrom)
+        publishFirstScreen(job, matched, keys.get());
+    // Kept when ascending over every record: the order every later filter and the other
+    // direction read from, with where its values start, so that backwards needs no
+    // comparison.
+    const bool keeping = everyRecord && !job.descending && field != Field::Date;
+    auto madeStarts = keeping ? std::make_shared<ValueStarts>() : nullptr;
+    auto sorted = sortRows(catalogue, *matched, field, job.descending, job.collator, job.stop.get(),
+                           0, keys.get(), madeStarts.get());
+    if (!sorted)
+        return nullptr;
+    auto shown = std::make_shared<const RowList>(std::move(*sorted));
+    if (keeping) {
+        keep([&](SortKeyCache& c) {
+            c.orders[column] = shown;
+            c.starts[column] = std::move(madeStarts);
+        });
+    }
+    return shown;
+}
+
+void FindSession::forgetJobLater(quint64 serial) {
+    // From the job's own thread: its thread is joined on the session's, once it has ended.
+    QMetaObject::invokeMethod(
+        this, [this, serial] { forgetJob(serial); }, Qt::QueuedConnection);
+}
+
+void FindSession::forgetJob(quint64 serial) {
+    const auto it = std::find_if(m_jobs.begin(), m_jobs.end(),
+                                 [serial](const auto& job) { return job.first == serial; });
+    if (it != m_jobs.end())
+        m_jobs.erase(it); // its last step was to send what is handled now
+}
+
+void FindSession::failed(quint64 serial, Work what) {
+    forgetJob(serial);
+    if (serial != m_serial)
+        return;          // typed past: it would have been dropped anyway
+    m_answered = serial; // nothing more is coming
+    emit outOfMemory(what);
+}
+
+void FindSession::finish(Result result) {
+    if (!result.firstScreen)
+        forgetJob(result.serial);
+    if (result.serial != m_serial || !result.matched || !result.shown ||
+        result.catalogue != m_catalogue)
+        return; // typed past, stopped or of another catalogue: never published
+    if (!result.firstScreen) {
+        m_answered = result.serial;
+        m_doneQuery = result.query;
+        m_doneRows = result.matched;
+    }
+    emit resultReady(result);
+}
+
+std::optional<QString> FindSession::recordsText(const Catalogue& catalogue, const RowList& rows,
+                                                const std::atomic<bool>* stop) {
+    QString text;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
+        if (i)
+            text += QLatin1Char('\n');
+        for (int f = 0; f < FieldCount; ++f) {
+            if (f)
+                text += QLatin1Char('\t');
+            text += catalogue.field(qsizetype(rows[i]), Field(f));
+        }
+    }
+    return text;
+}
+
+bool FindSession::copy(std::shared_ptr<const Catalogue> catalogue, RowList rows) {
+    if (m_copy || !catalogue)
+        return false;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto run = [this, catalogue = std::move(catalogue), rows = std::move(rows), stop] {
+        std::shared_ptr<QString> result;
+        bool failed = false;
+        try {
+            if (std::optional<QString> text = recordsText(*catalogue, rows, stop.get()))
+                result = std::make_shared<QString>(std::move(*text));
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, result, failed] { finishCopy(result, failed); }, Qt::QueuedConnection);
+    };
+    m_copyStop = stop;
+    try {
+        m_copy = std::make_unique<std::jthread>(std::move(run));
+    } catch (const std::system_error&) {
+        m_copy = std::make_unique<std::jthread>(); // no thread to spare: one runs here
+        run();
+    }
+    return true;
+}
+
+void FindSession::stopCopy() {
+    if (m_copyStop)
+        m_copyStop->store(true);
+}
+
+void FindSession::finishCopy(const std::shared_ptr<QString>& text, bool failed) {
+    const bool stopped = m_copyStop && m_copyStop->load();
+    m_copy.reset(); // its last step was to send this
+    m_copyStop.reset();
+    if (failed)
+        emit copyFailed();
+    else
+        emit copyReady(text && !stopped ? *text : QString()); // stopped: nothing
+}
+
+} // namespace quarnel

@@ -1,0 +1,208 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "fieldfilter.h"
+#include "rowsort.h"
+
+#include <QCollator>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quarnel {
+
+// One catalogue's Find work, done off the thread the session lives on: the filter, the
+// order of what it found, and the text of records copied. A window shows what the session
+// publishes and asks it for work; the shell mode runs the same session without one.
+//
+// Every request has a serial, and only the newest is answered: a filter the user typed
+// past is abandoned, never published. A newer filter that narrows the one still looking
+// (the user typed on) waits for that one's records and looks among them only; any other
+// stops the one before. Sorts use each column's compact keys and, once a column has been
+// sorted over every record, that order, which a later filter narrows and the other
+// direction reads backwards; all of it kept while the catalogue stays the same.
+class FindSession : public QObject {
+    Q_OBJECT
+
+public:
+    // What a request gives: the records found, in file order and in the order asked for,
+    // tagged with the request and the catalogue they were found in.
+    struct Result {
+        quint64 serial = 0;
+        FindQuery query;
+        std::shared_ptr<const Catalogue> catalogue;
+        std::shared_ptr<const RowList> matched; // in file order
+        std::shared_ptr<const RowList> shown;   // in the order asked for
+        int column = -1;                        // a Field, or -1 for the file's order
+        bool descending = false;
+        // Only the first screen of rows is in its order yet (the rest follow in file
+        // order); the whole order is published after it.
+        bool firstScreen = false;
+    };
+    // What could not be done for want of memory.
+    enum class Work { Find, Sort, Copy };
+    // From this many rows a sorted result publishes its first rows before the whole order.
+    static constexpr std::size_t firstScreenFrom = 200'000;
+    static constexpr std::size_t firstScreenRows = 500;
+
+    explicit FindSession(QObject* parent = nullptr);
+    // Stops every job and waits for each to end.
+    ~FindSession() override;
+    FindSession(const FindSession&) = delete;
+    FindSession& operator=(const FindSession&) = delete;
+
+    // The catalogue to find in. Another one abandons every request, and drops what was
+    // kept of the one before (its keys, orders and last result): their memory goes back
+    // at once.
+    void setCatalogue(std::shared_ptr<const Catalogue> catalogue);
+    [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
+
+    struct Started {
+        quint64 serial = 0;
+        std::size_t rows = 0; // how many records it starts from (all, or the last result)
+    };
+    // Finds query's records and orders them by column (-1: the file's order), on a thread
+    // of its own; resultReady() gives them. Needs a catalogue.
+    Started find(const FindQuery& query, int column, bool descending);
+    // Whether a large sorted result publishes its first screen before the whole (a window
+    // shows it at once); on unless turned off.
+    void publishFirstScreens(bool publish) { m_firstScreens = publish; }
+    // Abandons every request: none of them is published.
+    void stop();
+    [[nodiscard]] quint64 newest() const { return m_serial; }
+    // Whether the newest request is still unanswered.
+    [[nodiscard]] bool isBusy() const { return m_answered != m_serial; }
+    // The last result published whole is the start of the next request (a new order needs
+    // no new filter, a narrower filter looks among it): forgotten when it could not be shown.
+    void forgetLastResult() { m_doneRows.reset(); }
+
+    // The records' fields as lines of TAB-separated fields, in the order given, written on a
+    // thread of its own: copyReady() gives the text. false when a copy runs already.
+    bool copy(std::shared_ptr<const Catalogue> catalogue, RowList rows);
+    // Stops the copy that runs; it publishes nothing.
+    void stopCopy();
+    [[nodiscard]] bool isCopying() const { return m_copy != nullptr; }
+
+    // The text copy() writes, made on the calling thread; nothing when stop is set first.
+    [[nodiscard]] static std::optional<QString>
+    recordsText(const Catalogue& catalogue, const RowList& rows, const std::atomic<bool>* stop);
+
+signals:
+    // The newest request's records (a first screen, then the whole order), on the
+    // session's thread.
+    void resultReady(const quarnel::FindSession::Result& result);
+    // A request ran out of memory and is abandoned; the last result stays.
+    void outOfMemory(quarnel::FindSession::Work what);
+    // The text of a copy (empty when it was stopped), or its failure for want of memory.
+    void copyReady(const QString& text);
+    void copyFailed();
+
+private:
+    // A job's found records, for a job after it that narrows its filter: that one waits for
+    // them instead of looking through more records from scratch.
+    struct FoundLater {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        std::shared_ptr<const RowList> rows; // none: stopped or failed
+        // Set when a later job takes these: the result is not published, so not sorted.
+        std::atomic<bool> taken{false};
+        // Waiting for the job before, looking, or skipped: a later job that narrows it
+        // waits in its place while it has not begun to look.
+        enum State { Waiting, Looking, Skipped };
+        std::atomic<int> state{Waiting};
+        void publish(std::shared_ptr<const RowList> found);
+    };
+    // The compact sort keys of each column, kept while the catalogue is the same; shared
+    // with the jobs, which make them the first time a column is sorted.
+    struct SortKeyCache {
+        std::mutex mutex;
+        std::weak_ptr<const Catalogue> catalogue;
+        std::array<std::shared_ptr<const SortKeys>, FieldCount> keys;
+        // Every record in each column's ascending order, once it has been sorted whole.
+        std::array<std::shared_ptr<const RowList>, FieldCount> orders;
+        // And descending, once asked for over every record.
+        std::array<std::shared_ptr<const RowList>, FieldCount> descending;
+        // Where each value starts in the ascending order.
+        std::array<std::shared_ptr<const ValueStarts>, FieldCount> starts;
+        void clear(const std::shared_ptr<const Catalogue>& now);
+    };
+    // What a job is asked to do, fixed when it starts.
+    struct Job {
+        quint64 serial = 0;
+        FindQuery query;
+        std::shared_ptr<const Catalogue> catalogue;
+        std::shared_ptr<const RowList> base; // where it starts: none for every record
+        bool filter = true;                  // false: a new order of base only
+        int column = -1;
+        bool descending = false;
+        bool firstScreen = true; // a large sorted result publishes its first rows first
+        QCollator collator;
+        std::shared_ptr<std::atomic<bool>> stop;
+        // The job before, whose records this one narrows (filterAfter: with another
+        // filter; else only a new order); found: this one's records, for the job after.
+        std::shared_ptr<FoundLater> after;
+        bool filterAfter = true;
+        std::shared_ptr<FoundLater> found;
+    };
+    struct Running {
+        FindQuery query;
+        std::shared_ptr<const Catalogue> catalogue;
+        std::shared_ptr<FoundLater> found;
+        // The job it waits for, and that one's filter; none when it looks from the start.
+        std::shared_ptr<FoundLater> after;
+        FindQuery afterQuery;
+    };
+
+    // Sets the job before that this one waits for, when it narrows that one's filter, and
+    // returns the filter of the records it waits for; else every job before stops.
+    FindQuery chain(Job& job);
+    void start(Job job);
+    // On a job's thread.
+    void work(Job job);
+    // false: a later job took this one's place.
+    [[nodiscard]] bool waitForBefore(Job& job);
+    [[nodiscard]] std::shared_ptr<const RowList>
+    sortFound(const Job& job, const std::shared_ptr<const RowList>& matched);
+    [[nodiscard]] std::shared_ptr<const RowList>
+    fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>& matched,
+                  const std::shared_ptr<const SortKeys>& keys,
+                  const std::shared_ptr<const RowList>& order,
+                  const std::shared_ptr<const RowList>& backwards,
+                  const std::shared_ptr<const ValueStarts>& starts);
+    void publishFirstScreen(const Job& job, const std::shared_ptr<const RowList>& matched,
+                            const SortKeys* keys);
+    // Back on the session's thread.
+    void finish(Result result);
+    void failed(quint64 serial, Work what);
+    void forgetJob(quint64 serial);
+    void forgetJobLater(quint64 serial);
+    void finishCopy(const std::shared_ptr<QString>& text, bool failed);
+
+    std::shared_ptr<const Catalogue> m_catalogue;
+    std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
+    // The last result published whole and its filter: the next filter may narrow it, and
+    // a new order needs no new filter.
+    FindQuery m_doneQuery;
+    std::shared_ptr<const RowList> m_doneRows;
+    std::optional<Running> m_running; // the newest job that filters
+    std::vector<std::pair<quint64, std::jthread>> m_jobs;
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+    quint64 m_serial = 0;
+    quint64 m_answered = 0;
+    bool m_firstScreens = true;
+    // A copy being written, and how to stop it; none while no copy runs.
+    std::unique_ptr<std::jthread> m_copy;
+    std::shared_ptr<std::atomic<bool>> m_copyStop;
+};
+
+} // namespace quarnel

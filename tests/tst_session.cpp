@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// The find session on the core alone: what a request publishes, that only the newest
+// request is answered, and the text of records copied.
+#include "finding/findsession.h"
+#include "testsupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using quarnel::Catalogue;
+using quarnel::FindQuery;
+using quarnel::FindSession;
+
+Q_DECLARE_METATYPE(FindSession::Result)
+
+namespace {
+
+std::shared_ptr<const Catalogue> sharedFixture(const char* name) {
+    QFile file(fixture(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("a fixture cannot be read");
+    return std::make_shared<const Catalogue>(Catalogue::fromBytes(QByteArrayView(file.readAll())));
+}
+
+QStringList namesOf(const Catalogue& c, const quarnel::RowList& rows) {
+    QStringList names;
+    for (const quint32 row : rows)
+        names << c.name(row);
+    return names;
+}
+
+// Runs the event loop until the session has answered its newest request.
+[[nodiscard]] bool answered(const FindSession& session) {
+    return QTest::qWaitFor([&session] { return !session.isBusy(); }, 10'000);
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<FindSession::Result>(); }
+    void publishesTheRecordsInTheOrderAsked_data();
+    void publishesTheRecordsInTheOrderAsked();
+    void onlyTheNewestRequestIsAnswered();
+    void aResultOfAnotherCatalogueIsNeverPublished();
+    void copiesRecordsAsLines();
+};
+
+void TestSession::publishesTheRecordsInTheOrderAsked_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QStringList>("matched");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList y2k{QStringLiteral("Eve Day"), QStringLiteral("Eve Night"),
+                          QStringLiteral("Year End"), QStringLiteral("New Year")};
+    QTest::newRow("file order") << QStringLiteral("y2k") << -1 << false << y2k << y2k;
+    QTest::newRow("by name") << QStringLiteral("y2k") << 0 << false << y2k
+                             << QStringList{QStringLiteral("Eve Day"), QStringLiteral("Eve Night"),
+                                            QStringLiteral("New Year"), QStringLiteral("Year End")};
+    QTest::newRow("by date, descending")
+        << QStringLiteral("y2k") << 5 << true << y2k
+        << QStringList{QStringLiteral("New Year"), QStringLiteral("Year End"),
+                       QStringLiteral("Eve Day"), QStringLiteral("Eve Night")};
+    QTest::newRow("nothing found")
+        << QStringLiteral("zzz") << 0 << false << QStringList() << QStringList();
+}
+
+void TestSession::publishesTheRecordsInTheOrderAsked() {
+    QFETCH(QString, query);
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QStringList, matched);
+    QFETCH(QStringList, shown);
+    const auto catalogue = sharedFixture("queries.txt");
+    FindSession session;
+    session.setCatalogue(catalogue);
+    QSignalSpy results(&session, &FindSession::resultReady);
+    const FindQuery asked{query, -1, false, false};
+    const FindSession::Started started = session.find(asked, column, descending);
+    QCOMPARE(started.rows, std::size_t(catalogue->size()));
+    QVERIFY(answered(session));
+    QCOMPARE(results.size(), 1);
+    const auto result = results.first().first().value<FindSession::Result>();
+    QCOMPARE(result.serial, started.serial);
+    QVERIFY(result.query == asked);
+    QCOMPARE(result.catalogue, catalogue);
+    QCOMPARE(result.column, column);
+    QCOMPARE(result.descending, descending);
+    QCOMPARE(namesOf(*catalogue, *result.matched), matched);
+    QCOMPARE(namesOf(*catalogue, *result.shown), shown);
+    // The same filter in another order starts from the records found, not from all.
+    QCOMPARE(session.find(asked, -1, false).rows, std::size_t(matched.size()));
+    QVERIFY(answered(session));
+}
+
+void TestSession::onlyTheNewestRequestIsAnswered() {
+    const auto catalogue = sharedFixture("queries.txt");
+    FindSession session;
+    session.setCatalogue(catalogue);
+    QSignalSpy results(&session, &FindSession::resultReady);
+    // Typed on, and then something else: the first two are never published.
+    session.find(FindQuery{QStringLiteral("y"), -1, false, false}, -1, false);
+    session.find(FindQuery{QStringLiteral("y2k"), -1, false, false}, -1, false);
+    const quint64 newest =
+        session.find(FindQuery{QStringLiteral("nintendo"), -1, false, false}, 0, false).serial;
+    QVERIFY(answered(session));
+    QTest::qWait(0); // anything still queued is handled
+    QCOMPARE(results.size(), 1);
+    const auto result = results.first().first().value<FindSession::Result>();
+    QCOMPARE(result.serial, newest);
+    QCOMPARE(namesOf(*catalogue, *result.shown),
+             (QStringList{QStringLiteral("Nintendo World Cup"), QStringLiteral("Super Mario Kart"),
+                          QStringLiteral("Zelda")}));
+}
+
+void TestSession::aResultOfAnotherCatalogueIsNeverPublished() {
+    const auto first = sharedFixture("queries.txt");
+    const auto second = sharedFixture("three_records.txt");
+    FindSession session;
+    session.setCatalogue(first);
+    QSignalSpy results(&session, &FindSession::resultReady);
+    session.find(FindQuery{QStringLiteral("a"), -1, false, false}, -1, false);
+    session.setCatalogue(second); // before the first answer is handled
+    QTest::qWait(50);
+    QCOMPARE(results.size(), 0);
+    session.find(FindQuery{QStringLiteral("a"), -1, false, false}, -1, false);
+    QVERIFY(answered(session));
+    QCOMPARE(results.size(), 1);
+    const auto result = results.first().first().value<FindSession::Result>();
+    QCOMPARE(result.catalogue, second);
+    QCOMPARE(
+        namesOf(*second, *result.shown),
+        (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}));
+}
+
+void TestSession::copiesRecordsAsLines() {
+    const auto catalogue = sharedFixture("three_records.txt");
+    FindSession session;
+    QSignalSpy copied(&session, &FindSession::copyReady);
+    QVERIFY(session.copy(catalogue, quarnel::RowList{2, 0}));
+    QVERIFY(session.isCopying());
+    QVERIFY(!session.copy(catalogue, quarnel::RowList{1})); // one copy at a time
+    QTRY_COMPARE(copied.size(), 1);
+    QCOMPARE(copied.first().first().toString(),
+             QStringLiteral("Gamma\tC Co\tC problem\tC fix\tC sound\t1993\n"
+                            "Alpha\tA Co\tA problem\tA fix\tA sound\t1991"));
+    QVERIFY(!session.isCopying());
+    // Stopped before it starts: nothing.
+    const std::atomic<bool> stop = true;
+    QVERIFY(!FindSession::recordsText(*catalogue, quarnel::RowList{0}, &stop));
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
