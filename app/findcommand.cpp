@@ -2,9 +2,9 @@
 #include "findcommand.h"
 
 #include "catalogue/reader.h"
-#include "finding/fieldfilter.h"
-#include "finding/findsession.h"
-#include "finding/query.h"
+#include "engine/fieldfilter.h"
+#include "engine/findsession.h"
+#include "engine/query.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -4,8 +4,8 @@
 #include "about/frmabout.h"
 #include "catalogue/namelistmodel.h"
 #include "catalogue/waitfor.h"
-#include "finding/namesearch.h"
-#include "search/findwindow.h"
+#include "engine/namesearch.h"
+#include "findwindow/findwindow.h"
 #include "search/form2.h"
 #include "widgets/boxedit.h"
 #include "widgets/look.h"
@@ -634,9 +634,9 @@ void Form1::copySelectedRecord() {
     const qsizetype row = selectedRow();
     if (row < 0)
         return;
-    const quarnel::Record record = m_owner->catalogue()->record(row);
-    QGuiApplication::clipboard()->setText(
-        QStringList(record.fields.begin(), record.fields.end()).join(QLatin1Char('\t')));
+    QString line;
+    quarnel::appendRecordLine(*m_owner->catalogue(), row, line);
+    QGuiApplication::clipboard()->setText(line);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "catalogue/largeallocator.h"
 #include "catalogue/reader.h"
+#include "engine/query.h"
 #include "findcommand.h"
-#include "finding/query.h"
 #include "form1.h"
 #include "widgets/look.h"
 

@@ -5,9 +5,9 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/namelistmodel.h"
 #include "catalogue/reader.h"
-#include "finding/fieldfilter.h"
-#include "finding/namesearch.h"
-#include "finding/rowsort.h"
+#include "engine/fieldfilter.h"
+#include "engine/namesearch.h"
+#include "engine/rowsort.h"
 #include "generator.h"
 
 #include <QDir>

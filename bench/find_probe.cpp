@@ -26,8 +26,8 @@
 // (-1 each with more records), and quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
-#include "finding/findtablemodel.h"
-#include "search/findwindow.h"
+#include "engine/findtablemodel.h"
+#include "findwindow/findwindow.h"
 #include "widgets/recordtableview.h"
 
 #include <QAbstractItemView>

@@ -667,6 +667,14 @@ QString visibleControls(QString text) {
     return out;
 }
 
+void appendRecordLine(const Catalogue& catalogue, qsizetype row, QString& text) {
+    for (int f = 0; f < FieldCount; ++f) {
+        if (f)
+            text += QLatin1Char('\t');
+        text += catalogue.field(row, Field(f));
+    }
+}
+
 qsizetype sameRecord(const Catalogue& from, qsizetype row, const Catalogue& to) {
     if (row < 0 || row >= from.size() || to.isEmpty())
         return -1;

@@ -217,6 +217,10 @@ private:
 // the record of the same name nearest row; -1 when no record has that name.
 [[nodiscard]] qsizetype sameRecord(const Catalogue& from, qsizetype row, const Catalogue& to);
 
+// A record as a line of the catalogue, as it is copied: its six fields separated by TABs,
+// appended to text (without a line end).
+void appendRecordLine(const Catalogue& catalogue, qsizetype row, QString& text);
+
 // text as it is, or, when longer than limit characters, its first limit characters (never
 // half a surrogate pair) and an ellipsis: how a view shows a damaged file's huge field.
 [[nodiscard]] QString cutText(QString text, qsizetype limit);

@@ -11,8 +11,8 @@
 //  - the list shows each name whole or cut short with an ellipsis.
 #include "catalogue/catalogue.h"
 #include "catalogue/reader.h"
-#include "finding/fieldfilter.h"
-#include "finding/namesearch.h"
+#include "engine/fieldfilter.h"
+#include "engine/namesearch.h"
 #include "slowfilter.h"
 
 #include <QByteArray>

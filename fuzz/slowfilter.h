@@ -8,8 +8,8 @@
 // says nothing of them: the tests check those against answers written by hand.
 
 #include "catalogue/catalogue.h"
-#include "finding/fieldfilter.h"
-#include "finding/query.h"
+#include "engine/fieldfilter.h"
+#include "engine/query.h"
 
 namespace quarnel {
 

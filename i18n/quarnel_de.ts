@@ -4,134 +4,134 @@
 <context>
     <name>FindWindow</name>
     <message>
-        <location filename="../search/findwindow.cpp" line="53"/>
-        <location filename="../search/findwindow.cpp" line="54"/>
+        <location filename="../findwindow/findwindow.cpp" line="53"/>
+        <location filename="../findwindow/findwindow.cpp" line="54"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="59"/>
+        <location filename="../findwindow/findwindow.cpp" line="59"/>
         <source>Find: words, &quot;a phrase&quot;, -without, creator:nintendo, fix:=, date:1990..1995</source>
         <translation>Suchen: Wörter, &quot;eine Wortfolge&quot;, -ohne, hersteller:nintendo, abhilfe:=, datum:1990..1995</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="60"/>
+        <location filename="../findwindow/findwindow.cpp" line="60"/>
         <source>Find in all fields</source>
         <translation>In allen Feldern suchen</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="62"/>
+        <location filename="../findwindow/findwindow.cpp" line="62"/>
         <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999)&lt;/p&gt;</source>
         <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999)&lt;/p&gt;</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="73"/>
-        <location filename="../search/findwindow.cpp" line="74"/>
+        <location filename="../findwindow/findwindow.cpp" line="73"/>
+        <location filename="../findwindow/findwindow.cpp" line="74"/>
         <source>Clear the filter</source>
         <translation>Filter leeren</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="83"/>
+        <location filename="../findwindow/findwindow.cpp" line="83"/>
         <source>Field to find in</source>
         <translation>Feld</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="84"/>
+        <location filename="../findwindow/findwindow.cpp" line="84"/>
         <source>All fields</source>
         <translation>Alle Felder</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="88"/>
+        <location filename="../findwindow/findwindow.cpp" line="88"/>
         <source>Match case</source>
         <translation>Groß/klein beachten</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="90"/>
+        <location filename="../findwindow/findwindow.cpp" line="90"/>
         <source>Match accents</source>
         <translation>Akzente beachten</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="100"/>
+        <location filename="../findwindow/findwindow.cpp" line="100"/>
         <source>Records found</source>
         <translation>Gefundene Datensätze</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="235"/>
+        <location filename="../findwindow/findwindow.cpp" line="235"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="327"/>
+        <location filename="../findwindow/findwindow.cpp" line="327"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="276"/>
+        <location filename="../findwindow/findwindow.cpp" line="276"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="276"/>
+        <location filename="../findwindow/findwindow.cpp" line="276"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="352"/>
+        <location filename="../findwindow/findwindow.cpp" line="352"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="420"/>
+        <location filename="../findwindow/findwindow.cpp" line="420"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="421"/>
+        <location filename="../findwindow/findwindow.cpp" line="421"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="423"/>
+        <location filename="../findwindow/findwindow.cpp" line="423"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="430"/>
+        <location filename="../findwindow/findwindow.cpp" line="430"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="431"/>
+        <location filename="../findwindow/findwindow.cpp" line="431"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="437"/>
+        <location filename="../findwindow/findwindow.cpp" line="437"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="455"/>
+        <location filename="../findwindow/findwindow.cpp" line="455"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="466"/>
+        <location filename="../findwindow/findwindow.cpp" line="466"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="470"/>
+        <location filename="../findwindow/findwindow.cpp" line="470"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../search/findwindow.cpp" line="490"/>
+        <location filename="../findwindow/findwindow.cpp" line="490"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message numerus="yes">
-        <location filename="../search/findwindow.cpp" line="522"/>
+        <location filename="../findwindow/findwindow.cpp" line="522"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -139,7 +139,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../search/findwindow.cpp" line="521"/>
+        <location filename="../findwindow/findwindow.cpp" line="521"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -427,17 +427,17 @@
 <context>
     <name>quarnel::Query</name>
     <message>
-        <location filename="../finding/query.cpp" line="55"/>
+        <location filename="../engine/query.cpp" line="55"/>
         <source>“%1” is not a date: write a year (1995), 21.02.2001 or 2001-02-21</source>
         <translation>„%1“ ist kein Datum: Schreiben Sie ein Jahr (1995), 21.02.2001 oder 2001-02-21</translation>
     </message>
     <message>
-        <location filename="../finding/query.cpp" line="129"/>
+        <location filename="../engine/query.cpp" line="129"/>
         <source>“%1” is no field: use name, creator, problem, fix, sound or date</source>
         <translation>„%1“ ist kein Feld: Verwenden Sie spielname, hersteller, problem, abhilfe, ton oder datum</translation>
     </message>
     <message>
-        <location filename="../finding/query.cpp" line="145"/>
+        <location filename="../engine/query.cpp" line="145"/>
         <source>The quote opened at “%1” is not closed</source>
         <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
     </message>

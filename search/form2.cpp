@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "form2.h"
 
-#include "finding/namesearch.h"
-#include "finding/resultlistmodel.h"
+#include "catalogue/namelistmodel.h"
+#include "engine/namesearch.h"
 #include "widgets/look.h"
 #include "widgets/namelistview.h"
 
@@ -20,7 +20,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     quarnel::setUpFixedWindow(this, 4725, 4920);
     setModal(false);
 
-    m_results = new quarnel::ResultListModel(this);
+    m_results = new quarnel::NameListModel(this);
     List1 = new quarnel::NameListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(quarnel::twipsRect(135, 120, 4455, 4740));
@@ -50,7 +50,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
 void Form2::showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
                         quarnel::NameHits records, const QString& text) {
     m_searchedFor = text;
-    m_results->setResults(std::move(catalogue), std::move(records));
+    m_results->setRecords(std::move(catalogue), std::move(records));
 }
 
 void Form2::follow(const quarnel::CatalogueOwner* owner) {
@@ -66,7 +66,7 @@ void Form2::follow(const quarnel::CatalogueOwner* owner) {
                     chosen.isEmpty() ? -1 : m_results->recordAt(chosen.first().row());
                 const std::shared_ptr<const quarnel::Catalogue>& now = owner->catalogue();
                 const QSignalBlocker quiet(this); // the main window follows by itself
-                m_results->setResults(now, quarnel::findNames(*now, m_searchedFor));
+                m_results->setRecords(now, quarnel::findNames(*now, m_searchedFor));
                 const qsizetype again = quarnel::sameRecord(*found, record, *now);
                 for (int row = 0; again >= 0 && row < m_results->rowCount(); ++row) {
                     if (m_results->recordAt(row) == again) {

@@ -3,7 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueowner.h"
-#include "finding/namesearch.h"
+#include "engine/namesearch.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -14,7 +14,7 @@
 class QListView;
 
 namespace quarnel {
-class ResultListModel;
+class NameListModel;
 }
 
 // The results window: the names the last search found, in catalogue order. Choosing one,
@@ -51,7 +51,7 @@ protected:
 private:
     void chooseSelected();
 
-    quarnel::ResultListModel* m_results = nullptr;
+    quarnel::NameListModel* m_results = nullptr;
     QString m_searchedFor;
     bool m_chosenOnPress = false;
     // Where the window was when it was last hidden; none before it was first shown.

@@ -2,7 +2,7 @@
 #include "about/frmabout.h"
 #include "app/form1.h"
 #include "boxanswer.h"
-#include "finding/namesearch.h"
+#include "engine/namesearch.h"
 #include "fits.h"
 #include "generator.h"
 #include "search/form2.h"

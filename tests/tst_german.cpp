@@ -3,8 +3,8 @@
 // captions still fit where the English ones do.
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "findwindow/findwindow.h"
 #include "fits.h"
-#include "search/findwindow.h"
 #include "search/form2.h"
 #include "testsupport.h"
 #include "widgets/look.h"

@@ -4,8 +4,8 @@
 #include "app/form1.h"
 #include "boxanswer.h"
 #include "catalogue/largeallocator.h"
-#include "finding/findtablemodel.h"
-#include "search/findwindow.h"
+#include "engine/findtablemodel.h"
+#include "findwindow/findwindow.h"
 #include "search/form2.h"
 #include "testsupport.h"
 

@@ -6,7 +6,7 @@
 #include "about/frmabout.h"
 #include "app/form1.h"
 #include "boxanswer.h"
-#include "finding/resultlistmodel.h"
+#include "catalogue/namelistmodel.h"
 #include "search/form2.h"
 #include "testsupport.h"
 
@@ -119,8 +119,7 @@ void TestMonkey::randomUse() {
         qsizetype expectedRecord = -2; // -2: no particular record expected
         Form2* results = w.resultsWindow();
         auto* resultList = results->findChild<QListView*>(QStringLiteral("List1"));
-        const auto* resultModel =
-            qobject_cast<const quarnel::ResultListModel*>(resultList->model());
+        const auto* resultModel = qobject_cast<const quarnel::NameListModel*>(resultList->model());
         QVERIFY(resultModel);
 
         const quint32 action = rng.bounded(15u);

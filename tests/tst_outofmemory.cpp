@@ -5,8 +5,8 @@
 #include "allocationlimit.h"
 #include "app/form1.h"
 #include "boxanswer.h"
-#include "finding/findtablemodel.h"
-#include "search/findwindow.h"
+#include "engine/findtablemodel.h"
+#include "findwindow/findwindow.h"
 #include "testsupport.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "boxanswer.h"
 #include "catalogue/catalogueowner.h"
 #include "catalogue/reader.h"
-#include "search/findwindow.h"
+#include "findwindow/findwindow.h"
 #include "search/form2.h"
 #include "testsupport.h"
 

@@ -4,7 +4,7 @@
 // One string per field, the easy design, costs well over twice the file.
 #include "catalogue/catalogue.h"
 #include "catalogue/reader.h"
-#include "finding/namesearch.h"
+#include "engine/namesearch.h"
 #include "generator.h"
 #include "testsupport.h"
 

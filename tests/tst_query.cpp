@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The Find query language and its filter, on the core alone: what each query finds in a
 // small catalogue, written out by hand, and how text is folded and dates are read.
-#include "finding/dates.h"
-#include "finding/fieldfilter.h"
-#include "finding/query.h"
-#include "finding/savefound.h"
+#include "engine/dates.h"
+#include "engine/fieldfilter.h"
+#include "engine/query.h"
+#include "engine/savefound.h"
 #include "generator.h"
 #include "testsupport.h"
 

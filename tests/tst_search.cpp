@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "catalogue/namelistmodel.h"
 #include "catalogue/prefixsearch.h"
 #include "catalogue/reader.h"
-#include "finding/namesearch.h"
-#include "finding/resultlistmodel.h"
+#include "engine/namesearch.h"
 #include "generator.h"
 #include "search/form2.h"
 #include "testsupport.h"
@@ -221,22 +221,22 @@ void TestSearch::typeAheadComesRoundToTheRowBeforeItsStart() {
 }
 
 void TestSearch::resultModel() {
-    quarnel::ResultListModel model;
+    quarnel::NameListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto c = std::make_shared<const Catalogue>(namesCatalogue({"Twin", "Other", "Twin"}));
-    model.setResults(c, quarnel::NameHits({0, 2}));
+    model.setRecords(c, quarnel::NameHits({0, 2}));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.index(1).data().toString(), QStringLiteral("Twin"));
     QCOMPARE(model.recordAt(1), 2);
     QCOMPARE(model.recordAt(2), -1);
-    model.setResults(c, {});
+    model.setRecords(c, {});
     QCOMPARE(model.rowCount(), 0);
 
     // Every record found is kept as no list at all, and reads as the whole catalogue.
     const quarnel::NameHits all = quarnel::findNames(*c, QString());
     QVERIFY(all.isEveryRecord());
     QCOMPARE(all.toList(), (Positions{0, 1, 2}));
-    model.setResults(c, all);
+    model.setRecords(c, all);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(1).data().toString(), QStringLiteral("Other"));
     QCOMPARE(model.recordAt(2), 2);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The find session on the core alone: what a request publishes, that only the newest
 // request is answered, and the text of records copied.
-#include "finding/findsession.h"
+#include "engine/findsession.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // How the Find table sorts, on the core alone: sort keys, kept orders and their narrowing,
 // the sort in parts, and the table's model.
-#include "finding/findtablemodel.h"
-#include "finding/rowsort.h"
+#include "engine/findtablemodel.h"
+#include "engine/rowsort.h"
 #include "generator.h"
 #include "testsupport.h"
 

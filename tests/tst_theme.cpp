@@ -4,7 +4,7 @@
 // is measured from the pixels the windows paint against what lies behind it.
 #include "app/form1.h"
 #include "boxanswer.h"
-#include "search/findwindow.h"
+#include "findwindow/findwindow.h"
 #include "search/form2.h"
 #include "testsupport.h"
 #include "widgets/look.h"

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "catalogue/catalogue.h"
+#include "catalogue.h"
 
-#include <QStringView>
 #include <utility>
 
 namespace quarnel {
 
-// What a name search found: positions of records in catalogue order, or, when it found
-// every record, no list at all (a list of every position would cost 4 bytes a record).
+// Records of a list, in catalogue order: these positions, or every record with no list at
+// all (a list of every position would cost 4 bytes a record). What a name search found.
 class NameHits {
 public:
     NameHits() = default;
@@ -31,18 +30,18 @@ public:
     // The positions as listed; empty when every record was found.
     [[nodiscard]] const RowList& listed() const { return m_rows; }
     // Every position, listed.
-    [[nodiscard]] RowList toList() const;
+    [[nodiscard]] RowList toList() const {
+        if (m_every < 0)
+            return m_rows;
+        RowList all(static_cast<std::size_t>(m_every));
+        for (std::size_t k = 0; k < all.size(); ++k)
+            all[k] = quint32(k);
+        return all;
+    }
 
 private:
     RowList m_rows;
     qsizetype m_every = -1; // the catalogue's size when every record was found
 };
-
-// The records whose name contains text, in catalogue order. The match is exact and
-// case-sensitive, character for character; an empty text matches every non-empty name
-// and an empty name matches nothing. Large catalogues are searched in parts on several
-// threads (workers; 0: one for each core the process may use); the result is the same.
-[[nodiscard]] NameHits findNames(const Catalogue& catalogue, QStringView text,
-                                 unsigned workers = 0);
 
 } // namespace quarnel

@@ -36,15 +36,6 @@ bool holds(QByteArrayView name, const QByteArray* needle) {
 
 } // namespace
 
-RowList NameHits::toList() const {
-    if (m_every < 0)
-        return m_rows;
-    RowList all(static_cast<std::size_t>(m_every));
-    for (std::size_t i = 0; i < all.size(); ++i)
-        all[i] = quint32(i);
-    return all;
-}
-
 NameHits findNames(const Catalogue& catalogue, QStringView text, unsigned workers) {
     std::optional<QByteArray> encoded;
     if (!text.isEmpty()) {

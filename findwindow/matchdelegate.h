@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "finding/fieldfilter.h"
+#include "engine/fieldfilter.h"
 
 #include <QStringList>
 #include <QStyledItemDelegate>

@@ -343,11 +343,7 @@ std::optional<QString> FindSession::recordsText(const Catalogue& catalogue, cons
             return std::nullopt;
         if (i)
             text += QLatin1Char('\n');
-        for (int f = 0; f < FieldCount; ++f) {
-            if (f)
-                text += QLatin1Char('\t');
-            text += catalogue.field(qsizetype(rows[i]), Field(f));
-        }
+        appendRecordLine(catalogue, qsizetype(rows[i]), text);
     }
     return text;
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "findwindow.h"
 
-#include "finding/findtablemodel.h"
-#include "finding/query.h"
-#include "finding/rowsort.h"
+#include "engine/findtablemodel.h"
+#include "engine/query.h"
+#include "engine/rowsort.h"
 #include "matchdelegate.h"
 #include "widgets/look.h"
 #include "widgets/recordtableview.h"

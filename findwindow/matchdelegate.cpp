@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "matchdelegate.h"
 
-#include "finding/query.h"
+#include "engine/query.h"
 
 #include <QApplication>
 #include <QPainter>

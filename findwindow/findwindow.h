@@ -3,9 +3,9 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueowner.h"
-#include "finding/fieldfilter.h"
-#include "finding/findsession.h"
-#include "finding/savefound.h"
+#include "engine/fieldfilter.h"
+#include "engine/findsession.h"
+#include "engine/savefound.h"
 
 #include <QPointer>
 #include <QWidget>
