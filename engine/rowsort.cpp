@@ -598,6 +598,338 @@ bool undecidedKey(const SortKey& key) {
     return false;
 }
 
+// The sort of rows with compact keys, in its phases. The rows whose keys order them among
+// themselves (those of plain text, without digits, in their first 12 characters) are
+// sorted on the keys alone, and only runs of equal keys by their text: each run's lines
+// are read while they are in the cache, not from random places of the store all through
+// the sort. The others ("undecided") are sorted on their text, and both merged.
+class KeyedSort {
+public:
+    KeyedSort(const Catalogue& catalogue, Field field, bool descending, const QCollator& collator,
+              const SortKeys& keys, unsigned workers, const std::atomic<bool>* stop,
+              const Stopping& stopping)
+        : m_catalogue(catalogue), m_field(field), m_descending(descending), m_collator(collator),
+          m_keys(keys), m_workers(workers), m_stop(stop), m_stopping(stopping) {}
+
+    // Rows in file order (as found) keep it among equal keys by their numbers, which lets
+    // the keys be sorted without the stable sort's second copy of them.
+    [[nodiscard]] std::optional<RowList> sort(const RowList& rows, ValueStarts* starts) {
+        m_fileOrder = std::is_sorted(rows.begin(), rows.end());
+        split(rows);
+        if (!sortOnFirstRanks() || !orderByNextRanks() || !mergeByKeys())
+            return std::nullopt;
+        const std::vector<std::pair<qsizetype, qsizetype>> runs = equalKeyRuns();
+        if (starts)
+            markDecidedStarts();
+        orderRunsByText(runs, starts != nullptr);
+        if (m_stopping() || !mergeUndecided(starts != nullptr))
+            return std::nullopt;
+        if (starts)
+            fillStarts(*starts);
+        return std::move(m_sorted);
+    }
+
+private:
+    [[nodiscard]] auto prefix(quint32 row) const {
+        const SortKey& k = m_keys[row];
+        return std::pair(quint64(k[0]) << 32 | k[1], k[2]);
+    }
+    static quint32 high(quint64 item) { return quint32(item >> 32); }
+    [[nodiscard]] auto byRow() const {
+        return [less = RowLess(m_catalogue, m_field, m_descending, m_collator, &m_keys)](
+                   quint32 a, quint32 b) mutable { return less(a, b); };
+    }
+
+    // The two kinds told apart on every core, each part's rows kept in their order: counted
+    // first, then placed. The decided ones as their key's first four ranks above the row, 8
+    // bytes each: sorted as numbers, side by side. The rest of the key is looked at only
+    // where those are equal.
+    void split(const RowList& rows) {
+        const qsizetype count = qsizetype(rows.size());
+        const unsigned parts = partsFor(count, m_workers, 100'000);
+        const std::vector<std::size_t> undecidedIn =
+            keptBefore(std::size_t(count), parts,
+                       [&](std::size_t i) { return undecidedKey(m_keys[rows[i]]); });
+        m_undecided.assign(undecidedIn[parts], 0);
+        m_decided.assign(rows.size() - m_undecided.size(), 0);
+        runInParts(parts, [&](unsigned part) {
+            const qsizetype from = count * part / parts;
+            std::size_t u = undecidedIn[part], d = std::size_t(from) - undecidedIn[part];
+            for (qsizetype i = from; i < count * (part + 1) / parts; ++i) {
+                const quint32 row = rows[std::size_t(i)];
+                const SortKey& key = m_keys[row];
+                if (undecidedKey(key))
+                    m_undecided[u++] = row;
+                else
+                    m_decided[d++] = quint64(key[0]) << 32 | row;
+            }
+        });
+        m_keyParts = partsFor(qsizetype(m_decided.size()), m_workers, 50'000);
+        m_bounds.resize(m_keyParts + 1);
+        for (unsigned p = 0; p <= m_keyParts; ++p)
+            m_bounds[p] = qsizetype(m_decided.size()) * p / m_keyParts;
+    }
+
+    [[nodiscard]] bool sortOnFirstRanks() {
+        runInParts(m_keyParts, [&](unsigned part) {
+            if (m_stopping())
+                return;
+            const auto from = m_decided.begin() + std::ptrdiff_t(m_bounds[part]);
+            const auto to = m_decided.begin() + std::ptrdiff_t(m_bounds[part + 1]);
+            if (!m_fileOrder) {
+                std::stable_sort(from, to, [&](quint64 a, quint64 b) {
+                    return m_descending ? high(b) < high(a) : high(a) < high(b);
+                });
+            } else if (!m_descending) {
+                std::sort(from, to); // by the ranks, then by the row
+            } else {
+                std::sort(from, to, [&](quint64 a, quint64 b) {
+                    return high(a) != high(b) ? high(b) < high(a) : a < b;
+                });
+            }
+        });
+        return !m_stopping();
+    }
+
+    // One part's runs of equal first ranks ordered by the key's next eight, gathered beside
+    // their rows so that each key is read once.
+    void orderPartByNextRanks(unsigned part) {
+        std::vector<std::pair<quint64, quint32>> run;
+        const auto before = [&](const auto& x, const auto& y) {
+            if (x.first != y.first)
+                return m_descending ? y.first < x.first : x.first < y.first;
+            return m_fileOrder && x.second < y.second;
+        };
+        for (qsizetype i = m_bounds[part]; i < m_bounds[part + 1];) {
+            if (m_stopping())
+                return;
+            qsizetype j = i + 1;
+            while (j < m_bounds[part + 1] &&
+                   high(m_decided[std::size_t(j)]) == high(m_decided[std::size_t(i)]))
+                ++j;
+            run.clear();
+            for (qsizetype k = i; k < j; ++k) {
+                const auto row = quint32(m_decided[std::size_t(k)]);
+                const SortKey& key = m_keys[row];
+                run.emplace_back(quint64(key[1]) << 32 | key[2], row);
+            }
+            if (run.size() > 1 && m_fileOrder)
+                std::sort(run.begin(), run.end(), before); // rows tell equal keys apart
+            else if (run.size() > 1)
+                std::stable_sort(run.begin(), run.end(), before);
+            for (qsizetype k = i; k < j; ++k)
+                m_sorted[std::size_t(k)] = run[std::size_t(k - i)].second;
+            i = j;
+        }
+    }
+
+    [[nodiscard]] bool orderByNextRanks() {
+        m_sorted.assign(m_decided.size(), 0);
+        runInParts(m_keyParts, [&](unsigned part) { orderPartByNextRanks(part); });
+        std::vector<quint64>().swap(m_decided);
+        return !m_stopping();
+    }
+
+    [[nodiscard]] bool mergeByKeys() {
+        const auto keyLess = [&] {
+            return [&](quint32 a, quint32 b) {
+                return m_descending ? prefix(b) < prefix(a) : prefix(a) < prefix(b);
+            };
+        };
+        return mergeRuns(m_sorted, std::move(m_bounds), m_keyParts, keyLess, m_stopping);
+    }
+
+    // Where one key starts a run of equal ones, found on every core: the runs of two rows or
+    // more.
+    [[nodiscard]] std::vector<std::pair<qsizetype, qsizetype>> equalKeyRuns() const {
+        const qsizetype count = qsizetype(m_sorted.size());
+        std::vector<unsigned char> same(m_sorted.size(), 0); // same[i]: i's key is i - 1's
+        runInParts(m_keyParts, [&](unsigned part) {
+            const qsizetype to = count * (part + 1) / m_keyParts;
+            for (qsizetype i = std::max<qsizetype>(1, count * part / m_keyParts); i < to; ++i)
+                same[std::size_t(i)] =
+                    prefix(m_sorted[std::size_t(i)]) == prefix(m_sorted[std::size_t(i - 1)]);
+        });
+        std::vector<std::pair<qsizetype, qsizetype>> runs;
+        for (qsizetype i = 0; i < count;) {
+            qsizetype j = i + 1;
+            while (j < count && same[std::size_t(j)])
+                ++j;
+            if (j - i > 1)
+                runs.emplace_back(i, j);
+            i = j;
+        }
+        return runs;
+    }
+
+    // For the value starts: each row's own in its kind's order (bit 0), and its kind (bit 1:
+    // ordered by keys). Rows of the two kinds never have one value.
+    void markDecidedStarts() {
+        const qsizetype count = qsizetype(m_sorted.size());
+        m_own.assign(std::size_t(m_catalogue.size()), 0);
+        runInParts(m_keyParts, [&](unsigned part) {
+            for (qsizetype i = count * part / m_keyParts; i < count * (part + 1) / m_keyParts; ++i)
+                m_own[m_sorted[std::size_t(i)]] = 3; // alone with its key: a value of its own
+        });
+    }
+
+    // What one thread keeps from run to run, so that a run allocates nothing new.
+    struct RunSpace {
+        QCollator collator;
+        std::vector<QByteArrayView> raw;
+        std::vector<quint32> order, groupStart, groups, merged;
+        std::vector<QCollatorSortKey> texts;
+    };
+
+    // Rows [a, b) of equal keys by their text. The rows of the very same bytes are found
+    // first (a catalogue repeats many names): each text is then read once into the
+    // collator's own sort key, and those are compared as bytes. Rows whose texts the
+    // collator holds equal keep the order they came in.
+    void orderRunByText(qsizetype a, qsizetype b, RunSpace& space, bool marking) {
+        const auto n = quint32(b - a);
+        space.raw.resize(n);
+        space.order.resize(n);
+        for (quint32 i = 0; i < n; ++i) {
+            space.raw[i] = sortBytes(m_catalogue, m_field, m_sorted[std::size_t(a + i)]);
+            space.order[i] = i;
+        }
+        const auto byteLess = [&raw = space.raw](quint32 x, quint32 y) {
+            const QByteArrayView p = raw[x], q = raw[y];
+            const int c =
+                std::memcmp(p.data(), q.data(), std::size_t(std::min(p.size(), q.size())));
+            return c ? c < 0 : p.size() < q.size();
+        };
+        // Rows of the same bytes side by side, each group in the order it came in.
+        std::stable_sort(space.order.begin(), space.order.end(), byteLess);
+        space.groupStart.clear();
+        space.texts.clear();
+        for (quint32 k = 0; k < n; ++k) {
+            if (k == 0 || space.raw[space.order[k]] != space.raw[space.order[k - 1]]) {
+                space.groupStart.push_back(k);
+                space.texts.push_back(space.collator.sortKey(
+                    sortText(m_catalogue, m_field, m_sorted[std::size_t(a + space.order[k])])));
+            }
+        }
+        space.groupStart.push_back(n);
+        space.groups.resize(space.texts.size());
+        std::iota(space.groups.begin(), space.groups.end(), 0u);
+        std::stable_sort(space.groups.begin(), space.groups.end(), [&](quint32 x, quint32 y) {
+            const int c = space.texts[x].compare(space.texts[y]);
+            return m_descending ? c > 0 : c < 0;
+        });
+        mergeGroups(a, space, marking);
+        for (quint32& m : space.merged)
+            m = m_sorted[std::size_t(a + m)];
+        std::copy(space.merged.begin(), space.merged.end(), m_sorted.begin() + std::ptrdiff_t(a));
+    }
+
+    // The groups of a run in their order; groups the collator holds equal make one value,
+    // its rows in their order.
+    void mergeGroups(qsizetype a, RunSpace& space, bool marking) {
+        space.merged.clear();
+        const auto& texts = space.texts;
+        const auto& groups = space.groups;
+        for (std::size_t g = 0; g < groups.size();) {
+            std::size_t h = g + 1;
+            while (h < groups.size() && texts[groups[h]].compare(texts[groups[g]]) == 0)
+                ++h;
+            const std::size_t value = space.merged.size();
+            for (std::size_t e = g; e < h; ++e) {
+                for (quint32 k = space.groupStart[groups[e]]; k < space.groupStart[groups[e] + 1];
+                     ++k)
+                    space.merged.push_back(space.order[k]);
+            }
+            if (h - g > 1)
+                std::sort(space.merged.begin() + std::ptrdiff_t(value), space.merged.end());
+            if (marking) {
+                for (std::size_t k = value; k < space.merged.size(); ++k)
+                    m_own[m_sorted[std::size_t(a + space.merged[k])]] = k == value ? 3 : 2;
+            }
+            g = h;
+        }
+    }
+
+    // The runs of equal keys in parts of about the same number of rows.
+    void orderRunsByText(const std::vector<std::pair<qsizetype, qsizetype>>& runs, bool marking) {
+        const qsizetype count = qsizetype(m_sorted.size());
+        const unsigned runParts = partsFor(count, m_workers, 50'000);
+        runInParts(runParts, [&](unsigned part) {
+            RunSpace space{sameCollator(m_collator), {}, {}, {}, {}, {}, {}};
+            const qsizetype from = count * part / runParts;
+            const qsizetype to = count * (part + 1) / runParts;
+            for (const auto& [a, b] : runs) {
+                if (a < from || a >= to)
+                    continue; // a run belongs to the part it starts in
+                if (m_stopping())
+                    return;
+                orderRunByText(a, b, space, marking);
+            }
+        });
+    }
+
+    // The undecided sorted on their text, then both kinds in one list, merged: the
+    // undecided first, so that of equal rows those come first as in one sort of all (equal
+    // rows are of one kind: the same text).
+    [[nodiscard]] bool mergeUndecided(bool marking) {
+        if (m_undecided.empty())
+            return true;
+        if (!sortByCollation(
+                m_undecided, m_catalogue, m_field, m_descending, m_collator, m_workers,
+                [&] { return byRow(); }, m_stopping))
+            return false;
+        if (marking) {
+            const std::vector<unsigned char> mine = valueStartsOf(
+                m_catalogue, m_undecided, m_field, m_descending, m_collator, m_stop, &m_keys);
+            for (std::size_t i = 0; i < m_undecided.size(); ++i)
+                m_own[m_undecided[i]] = mine[i];
+        }
+        const qsizetype split = qsizetype(m_undecided.size());
+        m_undecided.insert(m_undecided.end(), m_sorted.begin(), m_sorted.end());
+        RowList().swap(m_sorted);
+        const unsigned parts = partsFor(qsizetype(m_undecided.size()), m_workers, 50'000);
+        if (!mergeRuns(
+                m_undecided, {0, split, qsizetype(m_undecided.size())}, parts,
+                [&] { return byRow(); }, m_stopping))
+            return false;
+        m_sorted.swap(m_undecided);
+        return true;
+    }
+
+    // Rows of one kind next to each other were next to each other in that kind's order.
+    // Looked up on every core (each row's flag is in a random place), then packed.
+    void fillStarts(ValueStarts& starts) const {
+        const qsizetype total = qsizetype(m_sorted.size());
+        const unsigned parts = partsFor(total, m_workers, 50'000);
+        std::vector<unsigned char> flags(m_sorted.size());
+        runInParts(parts, [&](unsigned part) {
+            for (qsizetype i = total * part / parts; i < total * (part + 1) / parts; ++i) {
+                const unsigned char now = m_own[m_sorted[std::size_t(i)]];
+                flags[std::size_t(i)] =
+                    i == 0 || ((now ^ m_own[m_sorted[std::size_t(i - 1)]]) & 2) || (now & 1);
+            }
+        });
+        starts.assign(flags.size(), false);
+        for (std::size_t i = 0; i < flags.size(); ++i)
+            starts[i] = flags[i] != 0;
+    }
+
+    const Catalogue& m_catalogue;
+    const Field m_field;
+    const bool m_descending;
+    const QCollator& m_collator;
+    const SortKeys& m_keys;
+    const unsigned m_workers;
+    const std::atomic<bool>* m_stop;
+    const Stopping& m_stopping;
+    bool m_fileOrder = false;
+    RowList m_undecided;
+    std::vector<quint64> m_decided;
+    unsigned m_keyParts = 1;
+    std::vector<qsizetype> m_bounds;
+    RowList m_sorted;
+    std::vector<unsigned char> m_own; // see markDecidedStarts()
+};
+
 } // namespace
 
 std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows, Field field,
@@ -606,263 +938,24 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows,
                                 const SortKeys* keys, ValueStarts* starts) {
     if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
         keys = nullptr; // dates sort as dates
-    const auto startsFrom = [&](const std::vector<unsigned char>& flags) {
+    const Stopping stopping = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    if (keys && rows.size() >= 1000)
+        return KeyedSort(catalogue, field, descending, collator, *keys, workers, stop, stopping)
+            .sort(rows, starts);
+    const unsigned parts = partsFor(qsizetype(rows.size()), workers, 50'000);
+    RowList sorted = rows;
+    const auto byRow = [&] {
+        return [less = RowLess(catalogue, field, descending, collator, keys)](
+                   quint32 a, quint32 b) mutable { return less(a, b); };
+    };
+    if (!sortInParts(sorted, parts, byRow, stopping))
+        return std::nullopt;
+    if (starts) {
+        const std::vector<unsigned char> flags =
+            valueStartsOf(catalogue, sorted, field, descending, collator, stop, keys);
         starts->assign(flags.size(), false);
         for (std::size_t i = 0; i < flags.size(); ++i)
             (*starts)[i] = flags[i] != 0;
-    };
-
-    const qsizetype count = qsizetype(rows.size());
-    const unsigned parts = partsFor(count, workers, 50'000);
-    const Stopping stopping = [stop] { return stop && stop->load(std::memory_order_relaxed); };
-    const auto rowLess = [&] { return RowLess(catalogue, field, descending, collator, keys); };
-    const auto byRow = [&] {
-        return [less = rowLess()](quint32 a, quint32 b) mutable { return less(a, b); };
-    };
-    if (!keys || count < 1000) {
-        RowList sorted = rows;
-        if (!sortInParts(sorted, parts, byRow, stopping))
-            return std::nullopt;
-        if (starts)
-            startsFrom(valueStartsOf(catalogue, sorted, field, descending, collator, stop, keys));
-        return sorted;
-    }
-
-    // With keys, the rows whose keys order them among themselves (those of plain text,
-    // without digits, in their first 12 characters) are sorted on the keys alone, and only
-    // runs of equal keys by their text: each run's lines are read while they are in the
-    // cache, not from random places of the store all through the sort. The others are
-    // sorted on their text, and both merged.
-    // Rows in file order (as found) keep it among equal keys by their numbers, which lets
-    // the keys be sorted without the stable sort's second copy of them.
-    const bool fileOrder = std::is_sorted(rows.begin(), rows.end());
-    // The two kinds told apart on every core, each part's rows kept in their order: counted
-    // first, then placed.
-    const unsigned splitParts = partsFor(count, workers, 100'000);
-    const std::vector<std::size_t> undecidedIn =
-        keptBefore(std::size_t(count), splitParts,
-                   [&](std::size_t i) { return undecidedKey((*keys)[rows[i]]); });
-    // The others as their key's first four ranks above the row, 8 bytes each: sorted as
-    // numbers, side by side. The rest of the key is looked at only where those are equal.
-    RowList undecided(undecidedIn[splitParts]);
-    std::vector<quint64> decided(rows.size() - undecided.size());
-    runInParts(splitParts, [&](unsigned part) {
-        const qsizetype from = count * part / splitParts;
-        std::size_t u = undecidedIn[part], d = std::size_t(from) - undecidedIn[part];
-        for (qsizetype i = from; i < count * (part + 1) / splitParts; ++i) {
-            const quint32 row = rows[std::size_t(i)];
-            const SortKey& key = (*keys)[row];
-            if (undecidedKey(key))
-                undecided[u++] = row;
-            else
-                decided[d++] = quint64(key[0]) << 32 | row;
-        }
-    });
-    const auto high = [](quint64 item) { return quint32(item >> 32); };
-    const unsigned keyParts = partsFor(qsizetype(decided.size()), workers, 50'000);
-    std::vector<qsizetype> bounds(keyParts + 1);
-    for (unsigned p = 0; p <= keyParts; ++p)
-        bounds[p] = qsizetype(decided.size()) * p / keyParts;
-    runInParts(keyParts, [&](unsigned part) {
-        if (stopping())
-            return;
-        const auto from = decided.begin() + std::ptrdiff_t(bounds[part]);
-        const auto to = decided.begin() + std::ptrdiff_t(bounds[part + 1]);
-        if (!fileOrder) {
-            std::stable_sort(from, to, [&](quint64 a, quint64 b) {
-                return descending ? high(b) < high(a) : high(a) < high(b);
-            });
-        } else if (!descending) {
-            std::sort(from, to); // by the ranks, then by the row
-        } else {
-            std::sort(from, to, [&](quint64 a, quint64 b) {
-                return high(a) != high(b) ? high(b) < high(a) : a < b;
-            });
-        }
-    });
-    if (stopping())
-        return std::nullopt;
-    // Each part's runs of equal first ranks ordered by the key's next eight, gathered beside
-    // their rows so that each key is read once.
-    RowList sorted(decided.size());
-    runInParts(keyParts, [&](unsigned part) {
-        std::vector<std::pair<quint64, quint32>> run;
-        const auto before = [&](const auto& x, const auto& y) {
-            if (x.first != y.first)
-                return descending ? y.first < x.first : x.first < y.first;
-            return fileOrder && x.second < y.second;
-        };
-        for (qsizetype i = bounds[part]; i < bounds[part + 1];) {
-            if (stopping())
-                return;
-            qsizetype j = i + 1;
-            while (j < bounds[part + 1] &&
-                   high(decided[std::size_t(j)]) == high(decided[std::size_t(i)]))
-                ++j;
-            run.clear();
-            for (qsizetype k = i; k < j; ++k) {
-                const auto row = quint32(decided[std::size_t(k)]);
-                const SortKey& key = (*keys)[row];
-                run.emplace_back(quint64(key[1]) << 32 | key[2], row);
-            }
-            if (run.size() > 1 && fileOrder)
-                std::sort(run.begin(), run.end(), before); // rows tell equal keys apart
-            else if (run.size() > 1)
-                std::stable_sort(run.begin(), run.end(), before);
-            for (qsizetype k = i; k < j; ++k)
-                sorted[std::size_t(k)] = run[std::size_t(k - i)].second;
-            i = j;
-        }
-    });
-    std::vector<quint64>().swap(decided);
-    if (stopping())
-        return std::nullopt;
-    const auto prefix = [k = keys->data()](quint32 row) {
-        return std::pair(quint64(k[row][0]) << 32 | k[row][1], k[row][2]);
-    };
-    const auto keyLess = [&] {
-        return [&](quint32 a, quint32 b) {
-            return descending ? prefix(b) < prefix(a) : prefix(a) < prefix(b);
-        };
-    };
-    if (!mergeRuns(sorted, std::move(bounds), keyParts, keyLess, stopping))
-        return std::nullopt;
-    // Where one key starts a run of equal ones, found on every core.
-    const qsizetype decidedCount = qsizetype(sorted.size());
-    std::vector<unsigned char> same(sorted.size(), 0); // same[i]: row i's key is row i - 1's
-    runInParts(keyParts, [&](unsigned part) {
-        const qsizetype to = decidedCount * (part + 1) / keyParts;
-        for (qsizetype i = std::max<qsizetype>(1, decidedCount * part / keyParts); i < to; ++i)
-            same[std::size_t(i)] =
-                prefix(sorted[std::size_t(i)]) == prefix(sorted[std::size_t(i - 1)]);
-    });
-    std::vector<std::pair<qsizetype, qsizetype>> runs; // of equal keys, two rows or more
-    for (qsizetype i = 0; i < decidedCount;) {
-        qsizetype j = i + 1;
-        while (j < decidedCount && same[std::size_t(j)])
-            ++j;
-        if (j - i > 1)
-            runs.emplace_back(i, j);
-        i = j;
-    }
-    std::vector<unsigned char>().swap(same);
-    // For the value starts: each row's own in its kind's order (bit 0), and its kind (bit 1:
-    // ordered by keys). Rows of the two kinds never have one value.
-    std::vector<unsigned char> own;
-    if (starts) {
-        own.assign(std::size_t(catalogue.size()), 0);
-        runInParts(keyParts, [&](unsigned part) {
-            for (qsizetype i = decidedCount * part / keyParts;
-                 i < decidedCount * (part + 1) / keyParts; ++i)
-                own[sorted[std::size_t(i)]] = 3; // alone with its key: a value of its own
-        });
-    }
-    // The runs of equal keys in parts of about the same number of rows. Within a run the
-    // rows of the very same bytes are found first (a catalogue repeats many names): each
-    // text is then read once into the collator's own sort key, and those are compared as
-    // bytes. Rows whose texts the collator holds equal keep the order they came in.
-    const unsigned runParts = partsFor(qsizetype(sorted.size()), workers, 50'000);
-    runInParts(runParts, [&](unsigned part) {
-        const QCollator local = sameCollator(collator);
-        const qsizetype from = qsizetype(sorted.size()) * part / runParts;
-        const qsizetype to = qsizetype(sorted.size()) * (part + 1) / runParts;
-        std::vector<QByteArrayView> raw;
-        std::vector<quint32> order, groupStart, groups, merged;
-        std::vector<QCollatorSortKey> texts;
-        const auto byteLess = [&](quint32 x, quint32 y) {
-            const QByteArrayView p = raw[x], q = raw[y];
-            const int c =
-                std::memcmp(p.data(), q.data(), std::size_t(std::min(p.size(), q.size())));
-            return c ? c < 0 : p.size() < q.size();
-        };
-        for (const auto& [a, b] : runs) {
-            if (a < from || a >= to)
-                continue; // a run belongs to the part it starts in
-            if (stopping())
-                return;
-            const auto n = quint32(b - a);
-            raw.resize(n);
-            order.resize(n);
-            for (quint32 i = 0; i < n; ++i) {
-                raw[i] = sortBytes(catalogue, field, sorted[std::size_t(a + i)]);
-                order[i] = i;
-            }
-            // Rows of the same bytes side by side, each group in the order it came in.
-            std::stable_sort(order.begin(), order.end(), byteLess);
-            groupStart.clear();
-            texts.clear();
-            for (quint32 k = 0; k < n; ++k) {
-                if (k == 0 || raw[order[k]] != raw[order[k - 1]]) {
-                    groupStart.push_back(k);
-                    texts.push_back(local.sortKey(
-                        sortText(catalogue, field, sorted[std::size_t(a + order[k])])));
-                }
-            }
-            groupStart.push_back(n);
-            groups.resize(texts.size());
-            std::iota(groups.begin(), groups.end(), 0u);
-            std::stable_sort(groups.begin(), groups.end(), [&](quint32 x, quint32 y) {
-                const int c = texts[x].compare(texts[y]);
-                return descending ? c > 0 : c < 0;
-            });
-            merged.clear();
-            for (std::size_t g = 0; g < groups.size();) {
-                // Groups the collator holds equal make one value, its rows in their order.
-                std::size_t h = g + 1;
-                while (h < groups.size() && texts[groups[h]].compare(texts[groups[g]]) == 0)
-                    ++h;
-                const std::size_t value = merged.size();
-                for (std::size_t e = g; e < h; ++e) {
-                    for (quint32 k = groupStart[groups[e]]; k < groupStart[groups[e] + 1]; ++k)
-                        merged.push_back(order[k]);
-                }
-                if (h - g > 1)
-                    std::sort(merged.begin() + std::ptrdiff_t(value), merged.end());
-                if (starts) {
-                    for (std::size_t k = value; k < merged.size(); ++k)
-                        own[sorted[std::size_t(a + merged[k])]] = k == value ? 3 : 2;
-                }
-                g = h;
-            }
-            for (quint32& m : merged)
-                m = sorted[std::size_t(a + m)];
-            std::copy(merged.begin(), merged.end(), sorted.begin() + std::ptrdiff_t(a));
-        }
-    });
-    if (stopping())
-        return std::nullopt;
-    if (!undecided.empty()) {
-        if (!sortByCollation(undecided, catalogue, field, descending, collator, workers, byRow,
-                             stopping))
-            return std::nullopt;
-        if (starts) {
-            const std::vector<unsigned char> mine =
-                valueStartsOf(catalogue, undecided, field, descending, collator, stop, keys);
-            for (std::size_t i = 0; i < undecided.size(); ++i)
-                own[undecided[i]] = mine[i];
-        }
-        // Both in one list, merged: the undecided first, so that of equal rows those come
-        // first as in one sort of all (equal rows are of one kind: the same text).
-        const qsizetype split = qsizetype(undecided.size());
-        undecided.insert(undecided.end(), sorted.begin(), sorted.end());
-        RowList().swap(sorted);
-        if (!mergeRuns(undecided, {0, split, qsizetype(undecided.size())}, parts, byRow, stopping))
-            return std::nullopt;
-        sorted.swap(undecided);
-    }
-    if (starts) {
-        // Rows of one kind next to each other were next to each other in that kind's order.
-        // Looked up on every core (each row's flag is in a random place), then packed.
-        const qsizetype total = qsizetype(sorted.size());
-        std::vector<unsigned char> flags(sorted.size());
-        runInParts(parts, [&](unsigned part) {
-            for (qsizetype i = total * part / parts; i < total * (part + 1) / parts; ++i) {
-                const unsigned char now = own[sorted[std::size_t(i)]];
-                flags[std::size_t(i)] =
-                    i == 0 || ((now ^ own[sorted[std::size_t(i - 1)]]) & 2) || (now & 1);
-            }
-        });
-        startsFrom(flags);
     }
     return sorted;
 }
