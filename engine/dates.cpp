@@ -27,48 +27,58 @@ DateSpan day(int year, int month, int dayOfMonth) {
     return {d, d};
 }
 
+// A year, its last digits perhaps unknown: "1995", "199?", "19??".
+DateSpan readYear(QStringView text) {
+    const qsizetype known = text.indexOf(u'?') < 0 ? 4 : text.indexOf(u'?');
+    const int prefix = number(text.first(known));
+    if (known == 0 || prefix < 0 || text.sliced(known).count(u'?') != 4 - known)
+        return {};
+    int width = 1;
+    for (qsizetype i = known; i < 4; ++i)
+        width *= 10;
+    const int from = prefix * width, to = from + width - 1;
+    if (from < 1)
+        return {};
+    return {from * 10000 + 101, to * 10000 + 1231};
+}
+
+// day.month.year, the year of two digits or four (up to 29 in the 2000s, from 30 in the
+// 1900s).
+DateSpan readDayMonthYear(const QList<QStringView>& parts) {
+    const int d = number(parts[0]), m = number(parts[1]);
+    int y = number(parts[2]);
+    if (parts[0].size() > 2 || parts[1].size() > 2 ||
+        (parts[2].size() != 2 && parts[2].size() != 4) || d < 0 || m < 0 || y < 0)
+        return {};
+    if (parts[2].size() == 2)
+        y += y < 30 ? 2000 : 1900;
+    return day(y, m, d);
+}
+
+// year-month-day, or year-month.
+DateSpan readYearMonthDay(const QList<QStringView>& parts) {
+    const int y = number(parts[0]), m = number(parts[1]);
+    if (y < 1 || m < 1 || m > 12 || parts[1].size() > 2)
+        return {};
+    if (parts.size() == 2)
+        return {y * 10000 + m * 100 + 1, y * 10000 + m * 100 + QDate(y, m, 1).daysInMonth()};
+    const int d = number(parts[2]);
+    if (d < 0 || parts[2].size() > 2)
+        return {};
+    return day(y, m, d);
+}
+
 } // namespace
 
 DateSpan readDate(QStringView text) {
     text = text.trimmed();
-    // A year, its last digits perhaps unknown: "1995", "199?", "19??".
-    if (text.size() == 4) {
-        const qsizetype known = text.indexOf(u'?') < 0 ? 4 : text.indexOf(u'?');
-        const int prefix = number(text.first(known));
-        if (known == 0 || prefix < 0 || text.sliced(known).count(u'?') != 4 - known)
-            return {};
-        int width = 1;
-        for (qsizetype i = known; i < 4; ++i)
-            width *= 10;
-        const int from = prefix * width, to = from + width - 1;
-        if (from < 1)
-            return {};
-        return {from * 10000 + 101, to * 10000 + 1231};
-    }
-    // day.month.year
-    if (const QList<QStringView> parts = text.split(u'.'); parts.size() == 3) {
-        const int d = number(parts[0]), m = number(parts[1]);
-        int y = number(parts[2]);
-        if (parts[0].size() > 2 || parts[1].size() > 2 ||
-            (parts[2].size() != 2 && parts[2].size() != 4) || d < 0 || m < 0 || y < 0)
-            return {};
-        if (parts[2].size() == 2)
-            y += y < 30 ? 2000 : 1900;
-        return day(y, m, d);
-    }
-    // year-month-day, or year-month
+    if (text.size() == 4)
+        return readYear(text);
+    if (const QList<QStringView> parts = text.split(u'.'); parts.size() == 3)
+        return readDayMonthYear(parts);
     if (const QList<QStringView> parts = text.split(u'-');
-        (parts.size() == 3 || parts.size() == 2) && parts[0].size() == 4) {
-        const int y = number(parts[0]), m = number(parts[1]);
-        if (y < 1 || m < 1 || m > 12 || parts[1].size() > 2)
-            return {};
-        if (parts.size() == 2)
-            return {y * 10000 + m * 100 + 1, y * 10000 + m * 100 + QDate(y, m, 1).daysInMonth()};
-        const int d = number(parts[2]);
-        if (d < 0 || parts[2].size() > 2)
-            return {};
-        return day(y, m, d);
-    }
+        (parts.size() == 3 || parts.size() == 2) && parts[0].size() == 4)
+        return readYearMonthDay(parts);
     return {};
 }
 

@@ -190,30 +190,44 @@ FieldMatcher::Word FieldMatcher::word(const QString& text) const {
 
 quint64 FieldMatcher::wordsIn(std::span<const Word> words, QByteArrayView field,
                               quint64 wanted) const {
+    return isAscii(field) ? asciiWordsIn(words, field, wanted)
+                          : decodedWordsIn(words, field, wanted);
+}
+
+quint64 FieldMatcher::asciiWordsIn(std::span<const Word> words, QByteArrayView field,
+                                   quint64 wanted) const {
+    // Plain ASCII: folding changes nothing but the case of letters.
     quint64 found = 0;
-    if (isAscii(field)) {
-        // Plain ASCII: folding changes nothing but the case of letters.
-        for (quint64 left = wanted; left; left &= left - 1) {
-            const int i = std::countr_zero(left);
-            const QByteArray& ascii = words[std::size_t(i)].ascii;
-            if (ascii.isEmpty())
-                continue; // a word with other characters cannot be in ASCII text
-            if (m_matchCase ? field.contains(ascii) : containsIgnoringCase(field, ascii))
-                found |= quint64(1) << i;
-        }
-        return found;
+    for (quint64 left = wanted; left; left &= left - 1) {
+        const int i = std::countr_zero(left);
+        const QByteArray& ascii = words[std::size_t(i)].ascii;
+        if (ascii.isEmpty())
+            continue; // a word with other characters cannot be in ASCII text
+        if (m_matchCase ? field.contains(ascii) : containsIgnoringCase(field, ascii))
+            found |= quint64(1) << i;
     }
+    return found;
+}
+
+quint64 FieldMatcher::decodedWordsIn(std::span<const Word> words, QByteArrayView field,
+                                     quint64 wanted) const {
+    quint64 found = 0;
     qsizetype longest = 0;
     for (const Word& w : words)
         longest = std::max(longest, w.folded.size());
+    // Pieces overlap by more than the longest word can take, in bytes, so that a word across
+    // a piece's end is whole in the next one.
     const qsizetype overlap = 4 * (longest + 16);
     const bool utf8 = m_catalogue->storesUtf8();
+    // Never inside a character: a piece ends, and the next starts, at a character's start.
+    const auto atCharacter = [&](qsizetype at, qsizetype least) {
+        while (utf8 && at > least && at < field.size() &&
+               (static_cast<unsigned char>(field[at]) & 0xC0) == 0x80)
+            --at;
+        return at;
+    };
     for (qsizetype from = 0; from < field.size();) {
-        qsizetype to = std::min(field.size(), from + pieceBytes + overlap);
-        if (utf8) {
-            while (to < field.size() && (static_cast<unsigned char>(field[to]) & 0xC0) == 0x80)
-                --to; // never inside a character
-        }
+        const qsizetype to = atCharacter(std::min(field.size(), from + pieceBytes + overlap), from);
         const QString text = foldForFind(m_catalogue->decode(field.sliced(from, to - from)),
                                          m_matchCase, m_matchAccents);
         for (quint64 left = wanted; left; left &= left - 1) {
@@ -224,12 +238,7 @@ quint64 FieldMatcher::wordsIn(std::span<const Word> words, QByteArrayView field,
         wanted &= ~found;
         if (!wanted || to == field.size())
             break;
-        qsizetype next = to - overlap;
-        if (utf8) {
-            while (next > from && (static_cast<unsigned char>(field[next]) & 0xC0) == 0x80)
-                --next;
-        }
-        from = std::max(next, from + 1);
+        from = std::max(atCharacter(to - overlap, from), from + 1);
     }
     return found;
 }

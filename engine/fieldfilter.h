@@ -65,6 +65,11 @@ private:
     // The words found in the field: bit i for word i.
     [[nodiscard]] quint64 wordsIn(std::span<const Word> words, QByteArrayView field,
                                   quint64 wanted) const;
+    [[nodiscard]] quint64 asciiWordsIn(std::span<const Word> words, QByteArrayView field,
+                                       quint64 wanted) const;
+    // Other text, decoded and folded: a huge field in pieces, never whole.
+    [[nodiscard]] quint64 decodedWordsIn(std::span<const Word> words, QByteArrayView field,
+                                         quint64 wanted) const;
     [[nodiscard]] bool allFound(const Terms& terms, qsizetype row) const;
     [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;
 

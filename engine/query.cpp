@@ -100,83 +100,118 @@ int queryField(QStringView name) {
     return -1;
 }
 
-ParsedQuery parseQuery(QStringView text, int chosenField) {
-    ParsedQuery query;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        if (text[i].isSpace()) {
-            ++i;
-            continue;
-        }
-        Condition c;
-        c.field = chosenField;
-        const qsizetype start = i;
-        if (text[i] == u'-' && i + 1 < n && !text[i + 1].isSpace()) {
+namespace {
+
+// Reads one condition of a query from text[i], moving i past it. What it asks for is in c
+// (kept: false when it asks for nothing); a malformed one sets error.
+class ConditionReader {
+public:
+    ConditionReader(QStringView text, int chosenField) : m_text(text), m_chosen(chosenField) {}
+
+    // false at the query's end.
+    bool next(Condition& c, bool& kept, QString& error) {
+        const qsizetype n = m_text.size();
+        while (m_i < n && m_text[m_i].isSpace())
+            ++m_i;
+        if (m_i >= n)
+            return false;
+        c = Condition{};
+        c.field = m_chosen;
+        m_start = m_i;
+        if (m_text[m_i] == u'-' && m_i + 1 < n && !m_text[m_i + 1].isSpace()) {
             c.negated = true;
-            ++i;
+            ++m_i;
         }
-        // field: before the value, a name of letters alone
-        qsizetype j = i;
-        while (j < n && text[j].isLetter())
-            ++j;
         bool inField = false;
-        if (j > i && j < n && text[j] == u':') {
-            const int field = queryField(text.sliced(i, j - i));
-            if (field < 0) {
-                query.error =
-                    said(QT_TRANSLATE_NOOP("quarnel::Query", "“%1” is no field: use name, creator, "
-                                                             "problem, fix, sound or date"))
-                        .arg(text.sliced(i, j - i).toString());
-                query.conditions.clear();
-                return query;
-            }
-            c.field = field;
-            inField = true;
-            i = j + 1;
-        }
-        QString value;
         bool quoted = false;
-        if (i < n && text[i] == u'"') {
-            const qsizetype close = text.indexOf(u'"', i + 1);
-            if (close < 0) {
-                query.error =
-                    said(QT_TRANSLATE_NOOP("quarnel::Query",
-                                           "The quote opened at “%1” is not closed"))
-                        .arg(text.sliced(start, std::min<qsizetype>(n - start, 20)).toString());
-                query.conditions.clear();
-                return query;
-            }
-            value = joinedWords(text.sliced(i + 1, close - i - 1));
-            quoted = true;
-            i = close + 1;
-        } else {
-            const qsizetype from = i;
-            while (i < n && !text[i].isSpace())
-                ++i;
-            value = text.sliced(from, i - from).toString();
+        QString value;
+        if (!readField(c, inField, error) || !readValue(value, quoted, error))
+            return true;
+        kept = meaning(c, value, inField, quoted, error);
+        return true;
+    }
+
+private:
+    // field: before the value, a name of letters alone.
+    bool readField(Condition& c, bool& inField, QString& error) {
+        qsizetype j = m_i;
+        while (j < m_text.size() && m_text[j].isLetter())
+            ++j;
+        if (j == m_i || j >= m_text.size() || m_text[j] != u':')
+            return true;
+        const int field = queryField(m_text.sliced(m_i, j - m_i));
+        if (field < 0) {
+            error = said(QT_TRANSLATE_NOOP("quarnel::Query", "“%1” is no field: use name, creator, "
+                                                             "problem, fix, sound or date"))
+                        .arg(m_text.sliced(m_i, j - m_i).toString());
+            return false;
         }
+        c.field = field;
+        inField = true;
+        m_i = j + 1;
+        return true;
+    }
+
+    bool readValue(QString& value, bool& quoted, QString& error) {
+        const qsizetype n = m_text.size();
+        if (m_i < n && m_text[m_i] == u'"') {
+            const qsizetype close = m_text.indexOf(u'"', m_i + 1);
+            if (close < 0) {
+                error = said(QT_TRANSLATE_NOOP("quarnel::Query",
+                                               "The quote opened at “%1” is not closed"))
+                            .arg(m_text.sliced(m_start, std::min<qsizetype>(n - m_start, 20))
+                                     .toString());
+                return false;
+            }
+            value = joinedWords(m_text.sliced(m_i + 1, close - m_i - 1));
+            quoted = true;
+            m_i = close + 1;
+            return true;
+        }
+        const qsizetype from = m_i;
+        while (m_i < n && !m_text[m_i].isSpace())
+            ++m_i;
+        value = m_text.sliced(from, m_i - from).toString();
+        return true;
+    }
+
+    // What the value asks for; false when nothing ("", field: alone, field:"").
+    static bool meaning(Condition& c, const QString& value, bool inField, bool quoted,
+                        QString& error) {
         if (inField && !quoted && value == u"=") {
             c.kind = Condition::Kind::Empty;
-        } else if (inField && !quoted && c.field == int(Field::Date) && !value.isEmpty()) {
-            QString error;
-            if (!readDateCondition(value, c, error)) {
-                if (!error.isEmpty()) {
-                    query.error = error;
-                    query.conditions.clear();
-                    return query;
-                }
-                c.kind = Condition::Kind::Text;
-                c.text = value;
-            }
-        } else {
-            c.text = value;
-            if (c.text.isEmpty() && !inField)
-                continue; // "" asks for nothing
+            return true;
         }
-        if (c.kind == Condition::Kind::Text && c.text.isEmpty())
-            continue; // field: alone, or field:"", asks for nothing either
-        query.conditions.push_back(std::move(c));
+        if (inField && !quoted && c.field == int(Field::Date) && !value.isEmpty()) {
+            if (readDateCondition(value, c, error) || !error.isEmpty())
+                return error.isEmpty();
+            c.kind = Condition::Kind::Text; // plain text in the date field
+        }
+        c.text = value;
+        return !c.text.isEmpty();
+    }
+
+    QStringView m_text;
+    int m_chosen;
+    qsizetype m_i = 0;
+    qsizetype m_start = 0; // where the condition being read starts
+};
+
+} // namespace
+
+ParsedQuery parseQuery(QStringView text, int chosenField) {
+    ParsedQuery query;
+    ConditionReader reader(text, chosenField);
+    Condition c;
+    bool kept = false;
+    while (reader.next(c, kept, query.error)) {
+        if (!query.error.isEmpty()) {
+            query.conditions.clear();
+            return query;
+        }
+        if (kept)
+            query.conditions.push_back(std::move(c));
+        kept = false;
     }
     return query;
 }

@@ -16,44 +16,36 @@ QByteArray csvField(const QString& field) {
     return '"' + bytes + '"';
 }
 
-QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat format,
-                    const QString& path) {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    const bool utf16 =
-        catalogue.encoding() == Encoding::Utf16LE || catalogue.encoding() == Encoding::Utf16BE;
-    // The store holds a UTF-16 file as UTF-8: written back in its own encoding, mark first.
-    std::optional<QStringEncoder> encoder;
-    if (format == SaveFormat::Catalogue && utf16) {
-        const bool little = catalogue.encoding() == Encoding::Utf16LE;
-        encoder.emplace(little ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
-                        QStringEncoder::Flag::WriteBom);
-    }
-    QByteArray buffer;
-    const auto add = [&](QByteArrayView bytes) {
-        if (encoder)
-            buffer += (*encoder)(QString::fromUtf8(bytes));
-        else
-            buffer.append(bytes.data(), bytes.size());
-        if (buffer.size() >= (1 << 20)) {
-            out.write(buffer);
-            buffer.resize(0); // keeps its memory: no allocation per piece written
-        }
-    };
-    if (format == SaveFormat::Catalogue) {
-        if (!encoder && catalogue.hadByteOrderMark())
-            buffer += "\xEF\xBB\xBF"; // as the file had it
+namespace {
+
+// The bytes of a save, gathered and written in large pieces.
+class SaveWriter {
+public:
+    SaveWriter(const Catalogue& catalogue, QSaveFile& out) : m_catalogue(catalogue), m_out(out) {}
+
+    // As the open catalogue: its header line, encoding and line ends, each line's bytes. The
+    // store holds a UTF-16 file as UTF-8: written back in its own encoding, mark first.
+    void catalogueLines(const RowList& rows) {
+        const Encoding encoding = m_catalogue.encoding();
+        if (encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE)
+            m_encoder.emplace(encoding == Encoding::Utf16LE ? QStringEncoder::Utf16LE
+                                                            : QStringEncoder::Utf16BE,
+                              QStringEncoder::Flag::WriteBom);
+        else if (m_catalogue.hadByteOrderMark())
+            m_buffer += "\xEF\xBB\xBF"; // as the file had it
         const QByteArrayView end =
-            catalogue.lineEnds() == LineEnds::LF ? QByteArrayView("\n") : QByteArrayView("\r\n");
-        add(catalogue.rawHeader());
+            m_catalogue.lineEnds() == LineEnds::LF ? QByteArrayView("\n") : QByteArrayView("\r\n");
+        add(m_catalogue.rawHeader());
         add(end);
         for (const quint32 row : rows) {
-            add(catalogue.rawLine(qsizetype(row)));
+            add(m_catalogue.rawLine(qsizetype(row)));
             add(end);
         }
-    } else {
-        QStringList header = catalogue.decode(catalogue.rawHeader()).split(u'\t');
+    }
+
+    // RFC 4180 in UTF-8: the header's six fields, then each record's.
+    void csvLines(const RowList& rows) {
+        QStringList header = m_catalogue.decode(m_catalogue.rawHeader()).split(u'\t');
         while (header.size() < FieldCount)
             header << QString();
         QByteArray line;
@@ -61,14 +53,49 @@ QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat 
             line += (f ? "," : "") + csvField(header[f]);
         add(line + "\r\n");
         for (const quint32 row : rows) {
-            const Record r = catalogue.record(qsizetype(row));
-            line.clear();
+            const Record r = m_catalogue.record(qsizetype(row));
+            line.resize(0);
             for (int f = 0; f < FieldCount; ++f)
                 line += (f ? "," : "") + csvField(r.fields[std::size_t(f)]);
-            add(line + "\r\n");
+            line += "\r\n";
+            add(line);
         }
     }
-    out.write(buffer);
+
+    void flush() {
+        m_out.write(m_buffer);
+        m_buffer.resize(0); // keeps its memory: no allocation per piece written
+    }
+
+private:
+    void add(QByteArrayView bytes) {
+        if (m_encoder)
+            m_buffer += (*m_encoder)(QString::fromUtf8(bytes));
+        else
+            m_buffer.append(bytes.data(), bytes.size());
+        if (m_buffer.size() >= (1 << 20))
+            flush();
+    }
+
+    const Catalogue& m_catalogue;
+    QSaveFile& m_out;
+    std::optional<QStringEncoder> m_encoder;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
+QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat format,
+                    const QString& path) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    SaveWriter writer(catalogue, out);
+    if (format == SaveFormat::Catalogue)
+        writer.catalogueLines(rows);
+    else
+        writer.csvLines(rows);
+    writer.flush();
     if (out.error() != QFileDevice::NoError) {
         const QString why = out.errorString();
         out.cancelWriting();
