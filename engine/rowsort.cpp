@@ -245,31 +245,69 @@ std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowLi
     const bool text = field != Field::Date;
     const std::array<unsigned char, 128> rank =
         text ? asciiRanks(collator) : std::array<unsigned char, 128>{};
+    const auto raw = [&](quint32 row) {
+        return field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
+    };
+    // Whether row a's value is another than b's, the row before it.
+    const auto startsValue = [&](RowLess& less, quint32 a, quint32 b) {
+        if (keys && compareKeys((*keys)[a], (*keys)[b]) != 0)
+            return true; // the keys tell them apart
+        if (text) {
+            const FirstLevel said = firstLevel(raw(a), raw(b), rank);
+            if (said != FirstLevel::Unknown)
+                return said == FirstLevel::Differ;
+        }
+        return descending ? less(a, b) : less(b, a);
+    };
     runInParts(parts, [&](unsigned part) {
         RowLess less(catalogue, field, false, collator, keys);
-        const auto raw = [&](quint32 row) {
-            return field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
-        };
         const std::size_t to = count * (part + 1) / parts;
         for (std::size_t i = std::max<std::size_t>(1, count * part / parts); i < to; ++i) {
             if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
                 return;
-            const quint32 a = rows[i], b = rows[i - 1];
-            if (keys && compareKeys((*keys)[a], (*keys)[b]) != 0)
-                continue; // the keys tell them apart
-            if (text) {
-                const FirstLevel said = firstLevel(raw(a), raw(b), rank);
-                if (said == FirstLevel::Differ)
-                    continue;
-                if (said == FirstLevel::SameBytes) {
-                    starts[i] = 0;
-                    continue;
-                }
-            }
-            starts[i] = (descending ? less(a, b) : less(b, a)) ? 1 : 0;
+            starts[i] = startsValue(less, rows[i], rows[i - 1]) ? 1 : 0;
         }
     });
     return starts;
+}
+
+} // namespace
+
+namespace {
+
+// The rank of the character at raw[at], moving at past it, or keyUnknown when a key cannot
+// hold it: a key holds a rank a character, one byte of Windows-1252 or two of UTF-8 for a
+// character of Latin-1.
+unsigned char nextRank(QByteArrayView raw, qsizetype& at, bool utf8,
+                       const std::array<unsigned char, 256>& rank) {
+    const auto byte = static_cast<unsigned char>(raw[at]);
+    const auto next = at + 1 < raw.size() ? static_cast<unsigned char>(raw[at + 1]) : 0;
+    if (byte < 0x80 || (!utf8 && byte >= 0xA0)) {
+        ++at;
+        return rank[byte];
+    }
+    if (utf8 && (byte == 0xC2 || byte == 0xC3) && (next & 0xC0) == 0x80) {
+        at += 2;
+        return rank[std::size_t((byte & 0x1F) << 6 | (next & 0x3F))];
+    }
+    return keyUnknown;
+}
+
+// A text's key: a rank a character, then keyEnd where it ends, or keyUnknown from a
+// character that cannot be told on (what follows either cannot be told).
+SortKey keyOf(QByteArrayView raw, bool utf8, const std::array<unsigned char, 256>& rank) {
+    SortKey key{};
+    bool told = true; // every rank so far known
+    qsizetype at = 0; // the next character's first byte
+    for (std::size_t i = 0; i < 4 * key.size(); ++i) {
+        unsigned char r = keyUnknown;
+        if (told) {
+            r = at < raw.size() ? nextRank(raw, at, utf8, rank) : keyEnd;
+            told = r != keyEnd && r != keyUnknown;
+        }
+        key[i / 4] |= quint32(r) << (24 - 8 * (i % 4));
+    }
+    return key;
 }
 
 } // namespace
@@ -287,37 +325,9 @@ std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
         for (qsizetype row = rows * part / parts; row < to; ++row) {
             if ((row & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
                 return;
-            const QByteArrayView raw =
-                field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
-            SortKey key{};
-            bool told = true; // every rank so far known
-            qsizetype at = 0; // the next character's first byte
-            for (std::size_t i = 0; i < 4 * key.size(); ++i) {
-                unsigned char r = keyUnknown; // what follows an end or an unknown cannot be told
-                if (told) {
-                    r = keyEnd;
-                    if (at < raw.size()) {
-                        // A key holds a rank a character: one byte of Windows-1252 or two of
-                        // UTF-8 for a character of Latin-1.
-                        const auto byte = static_cast<unsigned char>(raw[at]);
-                        const auto next =
-                            at + 1 < raw.size() ? static_cast<unsigned char>(raw[at + 1]) : 0;
-                        if (byte < 0x80 || (!utf8 && byte >= 0xA0)) {
-                            r = rank[byte];
-                            ++at;
-                        } else if (utf8 && (byte == 0xC2 || byte == 0xC3) &&
-                                   (next & 0xC0) == 0x80) {
-                            r = rank[std::size_t((byte & 0x1F) << 6 | (next & 0x3F))];
-                            at += 2;
-                        } else {
-                            r = keyUnknown;
-                        }
-                    }
-                    told = r != keyEnd && r != keyUnknown;
-                }
-                key[i / 4] |= quint32(r) << (24 - 8 * (i % 4));
-            }
-            keys[std::size_t(row)] = key;
+            keys[std::size_t(row)] = keyOf(field == Field::Name ? catalogue.rawName(row)
+                                                                : catalogue.rawField(row, field),
+                                           utf8, rank);
         }
     });
     if (stop && stop->load())
@@ -378,46 +388,53 @@ std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows
     return first;
 }
 
+namespace {
+
+// Every record backwards from the ascending order and where its values start: its runs of
+// equal values, last first, each in file order.
+RowList backwardsByValues(const RowList& order, const ValueStarts& starts) {
+    const std::size_t count = order.size();
+    RowList backwards;
+    backwards.reserve(count);
+    std::size_t end = count;
+    for (std::size_t i = count; i-- > 0;) {
+        if (starts[i]) {
+            backwards.insert(backwards.end(), order.begin() + std::ptrdiff_t(i),
+                             order.begin() + std::ptrdiff_t(end));
+            end = i;
+        }
+    }
+    return backwards;
+}
+
+// The rows of order that are within, in order. Walked in parts on every core: each part's
+// rows counted, then placed, so that no part needs a list of its own beside the whole.
+RowList keptOf(const RowList& order, const std::vector<bool>& within) {
+    const std::size_t count = order.size();
+    const unsigned parts = partsFor(qsizetype(count), 0, 1 << 20);
+    const std::vector<std::size_t> placeAt =
+        keptBefore(count, parts, [&](std::size_t i) { return within[order[i]]; });
+    RowList rows(placeAt[parts]);
+    runInParts(parts, [&](unsigned part) {
+        std::size_t at = placeAt[part];
+        for (std::size_t i = count * part / parts, to = count * (part + 1) / parts; i < to; ++i) {
+            if (within[order[i]])
+                rows[at++] = order[i];
+        }
+    });
+    return rows;
+}
+
+} // namespace
+
 std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
                                      const std::vector<bool>& within, Field field, bool descending,
                                      const QCollator& collator, const std::atomic<bool>* stop,
                                      const SortKeys* keys, const ValueStarts* starts) {
     if (descending && within.empty() && starts && starts->size() == order.size() &&
-        !order.empty() && (*starts)[0]) {
-        // Every record backwards: its runs of equal values, last first, each in file order.
-        const std::size_t count = order.size();
-        RowList backwards;
-        backwards.reserve(count);
-        std::size_t end = count;
-        for (std::size_t i = count; i-- > 0;) {
-            if ((*starts)[i]) {
-                backwards.insert(backwards.end(), order.begin() + std::ptrdiff_t(i),
-                                 order.begin() + std::ptrdiff_t(end));
-                end = i;
-            }
-        }
-        return backwards;
-    }
-    RowList rows;
-    if (within.empty()) {
-        rows = order;
-    } else {
-        // Every record's order walked in parts on every core: each part's rows counted,
-        // then placed, so that no part needs a list of its own beside the whole.
-        const std::size_t count = order.size();
-        const unsigned parts = partsFor(qsizetype(count), 0, 1 << 20);
-        const std::vector<std::size_t> placeAt =
-            keptBefore(count, parts, [&](std::size_t i) { return within[order[i]]; });
-        rows.resize(placeAt[parts]);
-        runInParts(parts, [&](unsigned part) {
-            std::size_t at = placeAt[part];
-            for (std::size_t i = count * part / parts, to = count * (part + 1) / parts; i < to;
-                 ++i) {
-                if (within[order[i]])
-                    rows[at++] = order[i];
-            }
-        });
-    }
+        !order.empty() && (*starts)[0])
+        return backwardsByValues(order, *starts);
+    RowList rows = within.empty() ? order : keptOf(order, within);
     if (!descending)
         return rows;
     const std::size_t count = rows.size();
@@ -443,6 +460,44 @@ namespace {
 
 using Stopping = std::function<bool()>;
 
+// One piece of a merge: items [a0, a1) and [b0, b1), merged to out.
+struct MergeTask {
+    qsizetype a0, a1, b0, b1, out;
+};
+
+// A round's merges of each two neighbouring runs, each cut into pieces of about piece items:
+// a piece's first k items take i from the first run and k - i from the second, where no
+// item left out sorts before one taken.
+template <class Less>
+std::vector<MergeTask> planMerges(const RowList& items, const std::vector<qsizetype>& bounds,
+                                  qsizetype piece, Less& less) {
+    std::vector<MergeTask> tasks;
+    for (std::size_t p = 0; p + 2 < bounds.size(); p += 2) {
+        const qsizetype a0 = bounds[p], a1 = bounds[p + 1], b1 = bounds[p + 2];
+        const qsizetype n = b1 - a0;
+        const qsizetype cuts = std::max<qsizetype>(1, n / piece);
+        qsizetype prevI = a0, prevJ = a1;
+        for (qsizetype c = 1; c <= cuts; ++c) {
+            const qsizetype k = c == cuts ? n : n * c / cuts;
+            qsizetype lo = std::max<qsizetype>(0, k - (b1 - a1)), hi = std::min(k, a1 - a0);
+            while (lo < hi) {
+                const qsizetype i = (lo + hi) / 2, j = k - i;
+                // Too few from the first run while its next item does not sort after the
+                // second run's last one taken.
+                if (!less(items[std::size_t(a1 + j - 1)], items[std::size_t(a0 + i)]))
+                    lo = i + 1;
+                else
+                    hi = i;
+            }
+            const qsizetype i = a0 + lo, j = a1 + (k - lo);
+            tasks.push_back(MergeTask{prevI, i, prevJ, j, prevI + (prevJ - a1)});
+            prevI = i;
+            prevJ = j;
+        }
+    }
+    return tasks;
+}
+
 // Merges the sorted runs [bounds[k], bounds[k + 1]) of rows pairwise, round by round. Every
 // merge of a round is cut into pieces of about the same size, so that all threads work until
 // the last round: on equal items the earlier run comes first, so equal items keep their
@@ -457,39 +512,11 @@ bool mergeRuns(RowList& items, std::vector<qsizetype> bounds, unsigned parts,
     const qsizetype piece = std::max<qsizetype>(count / qsizetype(std::max(1u, parts)), 1);
     auto splitLess = makeLess();
     while (bounds.size() > 2) {
-        struct Task {
-            qsizetype a0, a1, b0, b1, out; // one piece: items [a0, a1) and [b0, b1)
-        };
-        std::vector<Task> tasks;
-        for (std::size_t p = 0; p + 2 < bounds.size(); p += 2) {
-            const qsizetype a0 = bounds[p], a1 = bounds[p + 1], b1 = bounds[p + 2];
-            const qsizetype n = b1 - a0;
-            const qsizetype cuts = std::max<qsizetype>(1, n / piece);
-            qsizetype prevI = a0, prevJ = a1;
-            for (qsizetype c = 1; c <= cuts; ++c) {
-                // The first k items of the merge: i from the first run, k - i from the
-                // second, where no item left out sorts before one taken.
-                const qsizetype k = c == cuts ? n : n * c / cuts;
-                qsizetype lo = std::max<qsizetype>(0, k - (b1 - a1)), hi = std::min(k, a1 - a0);
-                while (lo < hi) {
-                    const qsizetype i = (lo + hi) / 2, j = k - i;
-                    // Too few from the first run while its next item does not sort after
-                    // the second run's last one taken.
-                    if (!splitLess(items[std::size_t(a1 + j - 1)], items[std::size_t(a0 + i)]))
-                        lo = i + 1;
-                    else
-                        hi = i;
-                }
-                const qsizetype i = a0 + lo, j = a1 + (k - lo);
-                tasks.push_back(Task{prevI, i, prevJ, j, prevI + (prevJ - a1)});
-                prevI = i;
-                prevJ = j;
-            }
-        }
+        const std::vector<MergeTask> tasks = planMerges(items, bounds, piece, splitLess);
         runInParts(unsigned(tasks.size()), [&](unsigned t) {
             if (stopping())
                 return;
-            const Task& task = tasks[t];
+            const MergeTask& task = tasks[t];
             auto less = makeLess();
             const auto at = [&](qsizetype i) { return items.begin() + std::ptrdiff_t(i); };
             std::merge(at(task.a0), at(task.a1), at(task.b0), at(task.b1),
