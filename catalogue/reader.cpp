@@ -212,136 +212,181 @@ constexpr std::size_t sliceBytes = std::size_t(256) << 10;
 // A file in the page cache: a read is a copy, and copies on every core at once are many
 // times faster than one stream. Each block's inside is counted as it arrives; the few
 // bytes around each block's end, which look into its neighbours, once all are in.
+class CachedParallelRead {
+public:
+    CachedParallelRead(int fd, char* data, std::size_t size, std::size_t block,
+                       const ReadOptions& options, int attempt)
+        : m_fd(fd), m_data(data), m_size(size), m_block(block),
+          m_blocks((size + block - 1) / block), m_counting(block > 2 * reach), m_options(options),
+          m_attempt(attempt), m_blockCounts(m_counting ? m_blocks : 0), m_shortAt(size) {}
+
+    [[nodiscard]] BlockRead run(unsigned threads) {
+        {
+            std::vector<std::jthread> readers;
+            try {
+                for (unsigned i = 1; i < threads; ++i)
+                    readers.emplace_back([this] { readBlocks(); });
+            } catch (const std::system_error&) {
+                // Fewer threads: this one reads what is left.
+            }
+            readBlocks();
+        }
+        BlockRead read{m_shortAt.load(), m_error.load(), false, {}};
+        if (m_counting && read.got == m_size) {
+            read.counted = true;
+            for (std::size_t k = 0; k < m_blocks; ++k) {
+                read.counts += m_blockCounts[k];
+                if (k + 1 < m_blocks) // between this block's inside and the next one's
+                    read.counts +=
+                        countBytes(m_data, inside(k).second, inside(k + 1).first, m_size);
+            }
+        }
+        return read;
+    }
+
+private:
+    // A character or a CR LF reaches at most three bytes over a block's end.
+    static constexpr std::size_t reach = 3;
+
+    // The bytes of block k counted as it arrives: all but those within reach of its ends.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> inside(std::size_t k) const {
+        const std::size_t from = k * m_block, to = std::min(m_size, from + m_block);
+        const std::size_t end = k + 1 == m_blocks ? m_size : to - reach;
+        return {k == 0 ? 0 : std::min(from + reach, end), end};
+    }
+
+    void readBlocks() {
+        for (;;) {
+            if (cancelled(m_options)) {
+                m_shortAt = 0; // nothing of it is shown
+                return;
+            }
+            const std::size_t k = m_nextBlock.fetch_add(1);
+            if (k >= m_blocks)
+                return;
+            readBlock(k);
+            if (k == 0 && m_options.afterFirstBlock)
+                m_options.afterFirstBlock(m_attempt);
+        }
+    }
+
+    // Block k, a slice at a time, each slice counted while it is in the core's cache.
+    void readBlock(std::size_t k) {
+        const std::size_t from = k * m_block, to = std::min(m_size, from + m_block);
+        const auto [countFrom, countTo] = m_counting ? inside(k) : std::pair{from, from};
+        std::size_t at = from, counted = countFrom;
+        while (at < to) {
+            const ssize_t n = ::pread(m_fd, m_data + at, std::min(to - at, sliceBytes), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                int none = 0;
+                m_error.compare_exchange_strong(none, errno);
+                break;
+            }
+            if (n == 0)
+                break; // the file shrank
+            at += std::size_t(n);
+            // What is counted may look three bytes past its end: those are in too.
+            const std::size_t upTo =
+                std::min(countTo, at == m_size ? at : at - std::min(at, reach));
+            if (upTo > counted) {
+                m_blockCounts[k] += countBytes(m_data, counted, upTo, m_size);
+                counted = upTo;
+            }
+        }
+        if (at < to) {
+            std::size_t seen = m_shortAt.load();
+            while (at < seen && !m_shortAt.compare_exchange_weak(seen, at)) {
+            }
+        }
+        if (m_options.control)
+            m_options.control->bytesDone += at - from;
+    }
+
+    const int m_fd;
+    char* const m_data;
+    const std::size_t m_size, m_block, m_blocks;
+    const bool m_counting;
+    const ReadOptions& m_options;
+    const int m_attempt;
+    std::vector<ByteCounts> m_blockCounts;
+    std::atomic<std::size_t> m_nextBlock{0};
+    std::atomic<std::size_t> m_shortAt;
+    std::atomic<int> m_error{0};
+};
+
 BlockRead readCachedInParallel(int fd, char* data, std::size_t size, std::size_t block,
                                unsigned threads, const ReadOptions& options, int attempt) {
-    const std::size_t blocks = (size + block - 1) / block;
-    // A character or a CR LF reaches at most three bytes over a block's end.
-    constexpr std::size_t reach = 3;
-    const bool counting = block > 2 * reach;
-    const auto inside = [&](std::size_t k) {
-        const std::size_t from = k * block, to = std::min(size, from + block);
-        const std::size_t end = k + 1 == blocks ? size : to - reach;
-        return std::pair{k == 0 ? 0 : std::min(from + reach, end), end};
-    };
-    std::vector<ByteCounts> blockCounts(counting ? blocks : 0);
-    std::atomic<std::size_t> nextBlock{0};
-    std::atomic<std::size_t> shortAt{size};
-    std::atomic<int> error{0};
-    const auto readBlocks = [&] {
-        for (;;) {
-            if (cancelled(options)) {
-                shortAt = 0; // nothing of it is shown
-                return;
-            }
-            const std::size_t k = nextBlock.fetch_add(1);
-            if (k >= blocks)
-                return;
-            const std::size_t from = k * block, to = std::min(size, from + block);
-            const auto [countFrom, countTo] = counting ? inside(k) : std::pair{from, from};
-            std::size_t at = from, counted = countFrom;
-            while (at < to) {
-                const ssize_t n = ::pread(fd, data + at, std::min(to - at, sliceBytes), off_t(at));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0) {
-                    int none = 0;
-                    error.compare_exchange_strong(none, errno);
-                    break;
-                }
-                if (n == 0)
-                    break; // the file shrank
-                at += std::size_t(n);
-                // What is counted may look three bytes past its end: those are in too.
-                const std::size_t upTo =
-                    std::min(countTo, at == size ? at : at - std::min(at, reach));
-                if (upTo > counted) {
-                    blockCounts[k] += countBytes(data, counted, upTo, size);
-                    counted = upTo;
-                }
-            }
-            if (at < to) {
-                std::size_t seen = shortAt.load();
-                while (at < seen && !shortAt.compare_exchange_weak(seen, at)) {
-                }
-            }
-            if (options.control)
-                options.control->bytesDone += at - from;
-            if (k == 0 && options.afterFirstBlock)
-                options.afterFirstBlock(attempt);
-        }
-    };
-    {
-        std::vector<std::jthread> readers;
-        try {
-            for (unsigned i = 1; i < threads; ++i)
-                readers.emplace_back(readBlocks);
-        } catch (const std::system_error&) {
-            // Fewer threads: this one reads what is left.
-        }
-        readBlocks();
-    }
-    BlockRead read{shortAt.load(), error.load(), false, {}};
-    if (counting && read.got == size) {
-        read.counted = true;
-        for (std::size_t k = 0; k < blocks; ++k) {
-            read.counts += blockCounts[k];
-            if (k + 1 < blocks) // between this block's inside and the next one's
-                read.counts += countBytes(data, inside(k).second, inside(k + 1).first, size);
-        }
-    }
-    return read;
+    return CachedParallelRead(fd, data, size, block, options, attempt).run(threads);
 }
 
 // A file read from the disk, in order, one block at a time, while the other threads count
 // the blocks that have arrived.
-BlockRead readInOrderCounting(int fd, char* data, std::size_t size, std::size_t block,
-                              unsigned threads, const ReadOptions& options, int attempt) {
-    const std::size_t blocks = (size + block - 1) / block;
-    std::vector<ByteCounts> blockCounts(blocks);
-    std::mutex mutex;
-    std::condition_variable arrivedMore;
-    std::size_t arrived = 0; // bytes read so far, guarded by mutex
-    bool finished = false;   // the read has ended, whole or not
-    std::atomic<std::size_t> nextBlock{0};
+class InOrderCountedRead {
+public:
+    InOrderCountedRead(int fd, char* data, std::size_t size, std::size_t block,
+                       const ReadOptions& options, int attempt)
+        : m_fd(fd), m_data(data), m_size(size), m_block(block),
+          m_blocks((size + block - 1) / block), m_options(options), m_attempt(attempt),
+          m_blockCounts(m_blocks) {}
 
-    const auto countBlocks = [&] {
+    [[nodiscard]] BlockRead run(unsigned threads) {
+        BlockRead read;
+        {
+            std::vector<std::jthread> counters;
+            try {
+                for (unsigned i = 1; i < threads; ++i)
+                    counters.emplace_back([this] { countBlocks(); });
+            } catch (const std::system_error&) {
+                // Fewer threads: the blocks left over are counted below.
+            }
+            readAll(read);
+            if (counters.empty())
+                countBlocks();
+        }
+        if (read.got == m_size && m_nextBlock.load() >= m_blocks) {
+            read.counted = true;
+            for (const ByteCounts& c : m_blockCounts)
+                read.counts += c;
+        }
+        return read;
+    }
+
+private:
+    // Each block once the bytes it looks at have arrived.
+    void countBlocks() {
         for (;;) {
-            const std::size_t k = nextBlock.fetch_add(1);
-            if (k >= blocks)
+            const std::size_t k = m_nextBlock.fetch_add(1);
+            if (k >= m_blocks)
                 return;
-            const std::size_t from = k * block, to = std::min(size, from + block);
+            const std::size_t from = k * m_block, to = std::min(m_size, from + m_block);
             // A character or a CR LF may reach three bytes into the next block.
-            const std::size_t needed = std::min(size, to + 3);
+            const std::size_t needed = std::min(m_size, to + 3);
             {
-                std::unique_lock lock(mutex);
-                arrivedMore.wait(lock, [&] { return arrived >= needed || finished; });
-                if (arrived < needed)
+                std::unique_lock lock(m_mutex);
+                m_arrivedMore.wait(lock, [&] { return m_arrived >= needed || m_finished; });
+                if (m_arrived < needed)
                     return; // the read ended short: nothing left to count
             }
-            blockCounts[k] = countBytes(data, from, to, size);
+            m_blockCounts[k] = countBytes(m_data, from, to, m_size);
         }
-    };
-    const auto publish = [&](std::size_t n, bool done) {
-        {
-            std::lock_guard lock(mutex);
-            arrived = n;
-            finished = done;
-        }
-        arrivedMore.notify_all();
-    };
+    }
 
-    BlockRead read;
-    {
-        std::vector<std::jthread> counters;
-        try {
-            for (unsigned i = 1; i < threads; ++i)
-                counters.emplace_back(countBlocks);
-        } catch (const std::system_error&) {
-            // Fewer threads: the blocks left over are counted below.
+    void publish(std::size_t n, bool done) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_arrived = n;
+            m_finished = done;
         }
+        m_arrivedMore.notify_all();
+    }
+
+    void readAll(BlockRead& read) {
         std::size_t& got = read.got;
-        while (got < size && !cancelled(options)) {
-            const ssize_t n = ::pread(fd, data + got, std::min(block, size - got), off_t(got));
+        while (got < m_size && !cancelled(m_options)) {
+            const ssize_t n =
+                ::pread(m_fd, m_data + got, std::min(m_block, m_size - got), off_t(got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -352,22 +397,84 @@ BlockRead readInOrderCounting(int fd, char* data, std::size_t size, std::size_t 
                 break; // the file shrank
             const bool firstBlock = got == 0;
             got += std::size_t(n);
-            if (options.control)
-                options.control->bytesDone = got;
+            if (m_options.control)
+                m_options.control->bytesDone = got;
             publish(got, false);
-            if (firstBlock && options.afterFirstBlock)
-                options.afterFirstBlock(attempt);
+            if (firstBlock && m_options.afterFirstBlock)
+                m_options.afterFirstBlock(m_attempt);
         }
         publish(got, true);
-        if (counters.empty())
-            countBlocks();
     }
-    if (read.got == size && nextBlock.load() >= blocks) {
-        read.counted = true;
-        for (const ByteCounts& c : blockCounts)
-            read.counts += c;
+
+    const int m_fd;
+    char* const m_data;
+    const std::size_t m_size, m_block, m_blocks;
+    const ReadOptions& m_options;
+    const int m_attempt;
+    std::vector<ByteCounts> m_blockCounts;
+    std::mutex m_mutex;
+    std::condition_variable m_arrivedMore;
+    std::size_t m_arrived = 0; // bytes read so far, guarded by m_mutex
+    bool m_finished = false;   // the read has ended, whole or not
+    std::atomic<std::size_t> m_nextBlock{0};
+};
+
+BlockRead readInOrderCounting(int fd, char* data, std::size_t size, std::size_t block,
+                              unsigned threads, const ReadOptions& options, int attempt) {
+    return InOrderCountedRead(fd, data, size, block, options, attempt).run(threads);
+}
+
+// Whether the opened file can be read as a catalogue: a regular file, not mostly holes,
+// that fits in memory. Sets what it is, or why not, in a.
+bool readable(int fd, const ReadOptions& options, Attempt& a, struct stat& before) {
+    if (::fstat(fd, &before) != 0) {
+        a.errorNumber = errno;
+        return false;
     }
-    return read;
+    if (S_ISDIR(before.st_mode)) {
+        a.reason =
+            QStringLiteral(QT_TRANSLATE_NOOP("quarnel::LoadResult", "is a folder, not a file"));
+        return false;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        a.reason = notARegularFile;
+        return false;
+    }
+    const auto size = std::size_t(before.st_size);
+    a.stamp = stampFrom(before);
+    if (options.control) {
+        options.control->bytesTotal = size;
+        options.control->bytesDone = 0;
+    }
+    if (cancelled(options)) {
+        a.cancelled = true;
+        return false;
+    }
+    if (mostlyHoles(fd, size)) {
+        a.reason = QStringLiteral(QT_TRANSLATE_NOOP(
+            "quarnel::LoadResult", "it is mostly empty space (a sparse file), not a catalogue"));
+        return false;
+    }
+    if (const std::optional<std::size_t> free = availableMemory(); free && size > *free) {
+        a.reason = notEnoughMemory;
+        return false;
+    }
+    return true;
+}
+
+// The file's bytes into a.bytes, in parallel when it is in the page cache.
+BlockRead readBytes(int fd, std::size_t size, const ReadOptions& options, int attempt, Attempt& a) {
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    a.bytes.resize(size);
+    const std::size_t block = std::max<std::size_t>(options.blockSize, 1);
+    const std::size_t blocks = (size + block - 1) / block;
+    const unsigned threads = unsigned(std::min<std::size_t>(
+        options.workers ? options.workers : usableCores(), std::max<std::size_t>(blocks, 1)));
+    return options.parallelWhenCached && blocks > 1 && cachedWhole(fd, a.bytes.data(), size, block)
+               ? readCachedInParallel(fd, a.bytes.data(), size, block, threads, options, attempt)
+               : readInOrderCounting(fd, a.bytes.data(), size, block, threads, options, attempt);
 }
 
 Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt) {
@@ -380,76 +487,27 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
         return a;
     }
     const FdCloser closer{fd};
-
     struct stat before {};
-    if (::fstat(fd, &before) != 0) {
-        a.errorNumber = errno;
+    if (!readable(fd, options, a, before))
         return a;
-    }
-    if (S_ISDIR(before.st_mode)) {
-        a.reason =
-            QStringLiteral(QT_TRANSLATE_NOOP("quarnel::LoadResult", "is a folder, not a file"));
-        return a;
-    }
-    if (!S_ISREG(before.st_mode)) {
-        a.reason = notARegularFile;
-        return a;
-    }
     const auto size = std::size_t(before.st_size);
-    a.stamp = stampFrom(before);
-    if (options.control) {
-        options.control->bytesTotal = size;
-        options.control->bytesDone = 0;
-    }
-    if (cancelled(options)) {
-        a.cancelled = true;
-        return a;
-    }
-    if (mostlyHoles(fd, size)) {
-        a.reason = QStringLiteral(QT_TRANSLATE_NOOP(
-            "quarnel::LoadResult", "it is mostly empty space (a sparse file), not a catalogue"));
-        return a;
-    }
-    if (const std::optional<std::size_t> free = availableMemory(); free && size > *free) {
-        a.reason = notEnoughMemory;
-        return a;
-    }
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-    a.bytes.resize(size);
-
-    const std::size_t block = std::max<std::size_t>(options.blockSize, 1);
-    const std::size_t blocks = (size + block - 1) / block;
-    const unsigned threads = unsigned(std::min<std::size_t>(
-        options.workers ? options.workers : usableCores(), std::max<std::size_t>(blocks, 1)));
-    const BlockRead read =
-        options.parallelWhenCached && blocks > 1 && cachedWhole(fd, a.bytes.data(), size, block)
-            ? readCachedInParallel(fd, a.bytes.data(), size, block, threads, options, attempt)
-            : readInOrderCounting(fd, a.bytes.data(), size, block, threads, options, attempt);
-    const std::size_t got = read.got;
-    const int readError = read.error;
-    if (readError != 0) {
-        a.errorNumber = readError;
+    const BlockRead read = readBytes(fd, size, options, attempt, a);
+    if (read.error != 0 || cancelled(options)) {
+        a.errorNumber = read.error;
+        a.cancelled = read.error == 0;
         a.bytes = {};
         return a;
     }
-    if (cancelled(options)) {
-        a.cancelled = true;
-        a.bytes = {};
-        return a;
-    }
-
     // Changed meanwhile: grown, shrunk, rewritten or replaced by another file.
     struct stat after {
     }, named{};
-    const bool same = got == size && ::fstat(fd, &after) == 0 &&
+    const bool same = read.got == size && ::fstat(fd, &after) == 0 &&
                       FileState::of(after) == FileState::of(before) &&
                       ::stat(path.constData(), &named) == 0 && named.st_dev == before.st_dev &&
                       named.st_ino == before.st_ino;
     a.consistent = same;
-    if (got < size)
-        a.bytes.resize(got); // keeps the block: trimming it would copy the whole file
+    if (read.got < size)
+        a.bytes.resize(read.got); // keeps the block: trimming it would copy the whole file
     if (same && read.counted) {
         a.counted = true;
         a.counts = read.counts;
