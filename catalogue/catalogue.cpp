@@ -409,6 +409,21 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
     return c;
 }
 
+Catalogue::LongLine Catalogue::longLine(const char* base, qsizetype row, std::size_t begin,
+                                        std::size_t end) {
+    // Every field's bounds, found once here rather than on every look.
+    LongLine l{row, {}, {}};
+    std::size_t at = begin;
+    for (int f = 0; f < FieldCount; ++f) {
+        const void* t = at < end ? std::memchr(base + at, '\t', end - at) : nullptr;
+        const std::size_t stop = t ? std::size_t(static_cast<const char*>(t) - base) : end;
+        l.begin[std::size_t(f)] = qint64(at);
+        l.end[std::size_t(f)] = qint64(stop);
+        at = t ? stop + 1 : end;
+    }
+    return l;
+}
+
 Catalogue::PartExtras Catalogue::fillPart(const Lines& lines, std::size_t from, std::size_t to,
                                           std::size_t row, bool header) {
     PartExtras extras;
@@ -429,20 +444,8 @@ Catalogue::PartExtras Catalogue::fillPart(const Lines& lines, std::size_t from, 
             high = quint64(begin) >> m_lowBits;
             extras.highStarts.push_back({high, row});
         }
-        if (end - begin >= longLineBytes) {
-            // Every field's bounds, found once here rather than on every look.
-            LongLine l{qsizetype(row), {}, {}};
-            std::size_t at = begin;
-            for (int f = 0; f < FieldCount; ++f) {
-                const void* t = at < end ? std::memchr(lines.base + at, '\t', end - at) : nullptr;
-                const std::size_t stop =
-                    t ? std::size_t(static_cast<const char*>(t) - lines.base) : end;
-                l.begin[std::size_t(f)] = qint64(at);
-                l.end[std::size_t(f)] = qint64(stop);
-                at = t ? stop + 1 : end;
-            }
-            extras.longLines.push_back(l);
-        }
+        if (end - begin >= longLineBytes) [[unlikely]]
+            extras.longLines.push_back(longLine(lines.base, qsizetype(row), begin, end));
         ++row;
     });
     return extras;

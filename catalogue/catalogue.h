@@ -176,6 +176,9 @@ private:
     // for the file's end): before it, and before a CR that pairs with an LF one.
     [[nodiscard]] const char* beforeLineEnd(const char* start, const char* eol) const noexcept;
 
+    // A long line's fields' bounds, from its bytes [begin, end) of base.
+    [[nodiscard]] static LongLine longLine(const char* base, qsizetype row, std::size_t begin,
+                                           std::size_t end);
     struct Lines;
     // What a part of the index build finds beside the starts: the rows at which the starts'
     // high bits grow, and the long lines.

@@ -15,6 +15,27 @@ char asciiLower(char c) {
 
 } // namespace
 
+namespace {
+
+// Whether a record's name starts with lowered, ASCII in lower case. ASCII letters fold among
+// themselves; no other byte of either encoding equals one, so the raw bytes answer without
+// decoding. The first byte is kept apart: most names are told from it, without their line
+// being read.
+bool startsWithAscii(const Catalogue& catalogue, qsizetype record, const QByteArray& lowered) {
+    if (catalogue.nameStart(record) != lowered[0])
+        return false;
+    const QByteArrayView name = catalogue.rawName(record);
+    if (name.size() < lowered.size())
+        return false;
+    for (qsizetype i = 0; i < lowered.size(); ++i) {
+        if (asciiLower(name[i]) != lowered[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 qsizetype findNameStartingWith(const Catalogue& catalogue, QStringView prefix, qsizetype from,
                                std::span<const quint32> records, unsigned workers) {
     const qsizetype rows = records.empty() ? catalogue.size() : qsizetype(records.size());
@@ -26,23 +47,9 @@ qsizetype findNameStartingWith(const Catalogue& catalogue, QStringView prefix, q
     const QByteArray lowered = ascii ? prefix.toLatin1().toLower() : QByteArray();
     const auto matches = [&](qsizetype row) {
         const qsizetype record = records.empty() ? row : qsizetype(records[std::size_t(row)]);
-        if (ascii) {
-            // ASCII letters fold among themselves; no other byte of either encoding
-            // equals one, so the raw bytes answer without decoding. The first byte is kept
-            // apart: most names are told from it, without their line being read.
-            if (catalogue.nameStart(record) != lowered[0])
-                return false;
-            const QByteArrayView name = catalogue.rawName(record);
-            if (name.size() < lowered.size())
-                return false;
-            for (qsizetype i = 0; i < lowered.size(); ++i) {
-                if (asciiLower(name[i]) != lowered[i])
-                    return false;
-            }
-            return true;
-        }
-        return catalogue.shownField(record, Field::Name, prefix.size() + 1)
-            .startsWith(prefix, Qt::CaseInsensitive);
+        return ascii ? startsWithAscii(catalogue, record, lowered)
+                     : catalogue.shownField(record, Field::Name, prefix.size() + 1)
+                           .startsWith(prefix, Qt::CaseInsensitive);
     };
     // The rows in search order, from `from` round to just before it, in parts.
     const unsigned parts = partsForRows(rows, workers);
