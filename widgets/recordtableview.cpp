@@ -382,62 +382,69 @@ void RecordTableView::paintEvent(QPaintEvent* event) {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QHeaderView* header = horizontalHeader();
-    const int rows = rowCount(), top = topRow();
     const QRect area = event->rect();
-    const int first = top + std::max(0, area.top()) / m_rowHeight;
-    const int last = int(std::min<qint64>(rows - 1, qint64(top) + area.bottom() / m_rowHeight));
-    int firstColumn = header->visualIndexAt(area.left());
-    int lastColumn = header->visualIndexAt(area.right());
-    if (firstColumn < 0)
-        firstColumn = 0;
-    if (lastColumn < 0)
-        lastColumn = header->count() - 1;
-    const QModelIndex current = currentIndex();
-    const bool focused = hasFocus() || viewport()->hasFocus();
-    const bool active = isActiveWindow();
-    const int grid = showGrid() ? 1 : 0;
-    const QItemSelectionModel* chosen = selectionModel();
-    for (int row = first; row <= last; ++row) {
-        const int y = (row - top) * m_rowHeight;
-        const bool alternate = alternatingRowColors() && (row & 1);
-        for (int visual = firstColumn; visual <= lastColumn; ++visual) {
+    Painted painted;
+    painted.top = topRow();
+    painted.first = painted.top + std::max(0, area.top()) / m_rowHeight;
+    painted.last =
+        int(std::min<qint64>(rowCount() - 1, qint64(painted.top) + area.bottom() / m_rowHeight));
+    painted.firstColumn = std::max(0, header->visualIndexAt(area.left()));
+    painted.lastColumn = header->visualIndexAt(area.right());
+    if (painted.lastColumn < 0)
+        painted.lastColumn = header->count() - 1;
+    for (int row = painted.first; row <= painted.last; ++row) {
+        for (int visual = painted.firstColumn; visual <= painted.lastColumn; ++visual) {
             const int column = header->logicalIndex(visual);
             if (header->isSectionHidden(column))
                 continue;
             const QModelIndex index = model()->index(row, column, rootIndex());
-            QStyleOptionViewItem o = option;
-            o.rect = QRect(header->sectionViewportPosition(column), y,
-                           header->sectionSize(column) - grid, m_rowHeight - grid);
-            o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-            if (chosen && chosen->isSelected(index))
-                o.state |= QStyle::State_Selected;
-            if (focused && index == current)
-                o.state |= QStyle::State_HasFocus;
-            if (alternate)
-                o.features |= QStyleOptionViewItem::Alternate;
-            o.palette.setCurrentColorGroup(active ? QPalette::Active : QPalette::Inactive);
-            if (!isEnabled() || !(model()->flags(index) & Qt::ItemIsEnabled)) {
-                o.state &= ~QStyle::State_Enabled;
-                o.palette.setCurrentColorGroup(QPalette::Disabled);
-            }
+            const QStyleOptionViewItem o = cellOption(option, index, painted.top);
             style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &o, &painter, this);
             itemDelegateForIndex(index)->paint(&painter, o, index);
         }
     }
-    if (!grid || first > last)
-        return;
-    // The grid: under each row and right of each column, where there are rows.
+    if (showGrid() && painted.first <= painted.last)
+        paintGrid(painter, option, area, painted);
+}
+
+QStyleOptionViewItem RecordTableView::cellOption(const QStyleOptionViewItem& option,
+                                                 const QModelIndex& index, int top) const {
+    const QHeaderView* header = horizontalHeader();
+    const int grid = showGrid() ? 1 : 0;
+    const int column = index.column();
+    QStyleOptionViewItem o = option;
+    o.rect = QRect(header->sectionViewportPosition(column), (index.row() - top) * m_rowHeight,
+                   header->sectionSize(column) - grid, m_rowHeight - grid);
+    o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    if (selectionModel() && selectionModel()->isSelected(index))
+        o.state |= QStyle::State_Selected;
+    if ((hasFocus() || viewport()->hasFocus()) && index == currentIndex())
+        o.state |= QStyle::State_HasFocus;
+    if (alternatingRowColors() && (index.row() & 1))
+        o.features |= QStyleOptionViewItem::Alternate;
+    o.palette.setCurrentColorGroup(isActiveWindow() ? QPalette::Active : QPalette::Inactive);
+    if (!isEnabled() || !(model()->flags(index) & Qt::ItemIsEnabled)) {
+        o.state &= ~QStyle::State_Enabled;
+        o.palette.setCurrentColorGroup(QPalette::Disabled);
+    }
+    return o;
+}
+
+void RecordTableView::paintGrid(QPainter& painter, const QStyleOptionViewItem& option,
+                                const QRect& area, const Painted& painted) const {
+    // Under each row and right of each column, where there are rows.
+    const QHeaderView* header = horizontalHeader();
     const QColor gridColor = QColor::fromRgba(
         static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     painter.setPen(QPen(gridColor, 0, gridStyle()));
-    const int bottom = (last - top + 1) * m_rowHeight - 1;
+    const int bottom = (painted.last - painted.top + 1) * m_rowHeight - 1;
     const int right = std::min(area.right(), header->length() - header->offset() - 1);
-    for (int row = first; row <= last; ++row) {
-        const int y = (row - top + 1) * m_rowHeight - 1;
+    for (int row = painted.first; row <= painted.last; ++row) {
+        const int y = (row - painted.top + 1) * m_rowHeight - 1;
         painter.drawLine(area.left(), y, right, y);
     }
-    const int from = std::max(0, (first - top) * m_rowHeight);
-    for (int visual = firstColumn; visual <= lastColumn; ++visual) {
+    const int from = std::max(0, (painted.first - painted.top) * m_rowHeight);
+    for (int visual = painted.firstColumn; visual <= painted.lastColumn; ++visual) {
         const int column = header->logicalIndex(visual);
         if (header->isSectionHidden(column))
             continue;

@@ -3,7 +3,10 @@
 
 #include <QElapsedTimer>
 #include <QPersistentModelIndex>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+
+class QPainter;
 
 namespace quarnel {
 
@@ -54,6 +57,14 @@ protected:
     [[nodiscard]] QSize viewportSizeHint() const override;
 
 private:
+    // The rows and columns a paint event covers, and the row at the viewport's top.
+    struct Painted {
+        int top = 0, first = 0, last = -1, firstColumn = 0, lastColumn = -1;
+    };
+    [[nodiscard]] QStyleOptionViewItem cellOption(const QStyleOptionViewItem& option,
+                                                  const QModelIndex& index, int top) const;
+    void paintGrid(QPainter& painter, const QStyleOptionViewItem& option, const QRect& area,
+                   const Painted& painted) const;
     // The column header's own choice of cells, always empty: see setSelectionModel.
     QItemSelectionModel* m_headerChoice = nullptr;
     [[nodiscard]] int rowCount() const;
