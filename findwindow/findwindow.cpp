@@ -56,6 +56,16 @@ FindWindow::FindWindow(QWidget* parent)
     setWindowTitle(tr("Find in Catalogue"));
     setAccessibleName(tr("Find in Catalogue"));
 
+    makeControls();
+    makeTable();
+    layOut();
+    connectControls();
+    connectSession();
+    restorePlace();
+    showCount();
+}
+
+void FindWindow::makeControls() {
     m_filter = new QLineEdit(this);
     m_filter->setObjectName(QStringLiteral("findText"));
     m_filter->setPlaceholderText(
@@ -92,7 +102,9 @@ FindWindow::FindWindow(QWidget* parent)
     m_matchCase->setObjectName(QStringLiteral("matchCase"));
     m_matchAccents = new QCheckBox(tr("Match accents"), this);
     m_matchAccents->setObjectName(QStringLiteral("matchAccents"));
+}
 
+void FindWindow::makeTable() {
     m_model = new quarnel::FindTableModel(this);
     std::array<QString, quarnel::FieldCount> captions;
     for (int f = 0; f < quarnel::FieldCount; ++f)
@@ -115,7 +127,9 @@ FindWindow::FindWindow(QWidget* parent)
     columns->setStretchLastSection(true);
     columns->setHighlightSections(false);
     columns->setDefaultSectionSize(150);
+}
 
+void FindWindow::layOut() {
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("findCount"));
 
@@ -137,7 +151,10 @@ FindWindow::FindWindow(QWidget* parent)
     setTabOrder(m_table, m_field);
     setTabOrder(m_field, m_matchCase);
     setTabOrder(m_matchCase, m_matchAccents);
+}
 
+void FindWindow::connectControls() {
+    QHeaderView* columns = m_table->horizontalHeader();
     connect(m_filter, &QLineEdit::textChanged, this, &FindWindow::refresh);
     connect(m_field, &QComboBox::currentIndexChanged, this, &FindWindow::refresh);
     connect(m_matchCase, &QCheckBox::toggled, this, &FindWindow::refresh);
@@ -174,10 +191,14 @@ FindWindow::FindWindow(QWidget* parent)
     // A cell's right-click menu writes a condition on its field into the filter.
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, &FindWindow::cellMenu);
+}
 
+void FindWindow::restorePlace() {
+    QHeaderView* columns = m_table->horizontalHeader();
     // At first as large as its table asks for, within the screen it opens on.
     QSize size(900, 520);
-    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    if (const QScreen* screen =
+            parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(size);
     QSettings saved = settings();
@@ -185,6 +206,9 @@ FindWindow::FindWindow(QWidget* parent)
     m_columnsSized =
         columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
     columns->setSortIndicatorShown(false); // the order always starts as the file's
+}
+
+void FindWindow::connectSession() {
     connect(m_session, &quarnel::FindSession::resultReady, this, &FindWindow::showResult);
     connect(m_session, &quarnel::FindSession::outOfMemory, this, [this](Work what) {
         unsetCursor();
@@ -201,7 +225,6 @@ FindWindow::FindWindow(QWidget* parent)
         QGuiApplication::restoreOverrideCursor();
         sayOutOfMemory(tr("copy these records"));
     });
-    showCount();
 }
 
 FindWindow::~FindWindow() {

@@ -70,6 +70,14 @@ protected:
 
 private:
     using Work = quarnel::FindSession::Work;
+    // The constructor's steps.
+    void makeControls();
+    void makeTable();
+    void layOut();
+    void connectControls();
+    void connectSession();
+    // The size, place and column widths the user left it with.
+    void restorePlace();
     // Asks the session for the records and order the controls say.
     void refresh();
     void showResult(const quarnel::FindSession::Result& result);
