@@ -432,6 +432,12 @@ void Form1::buildControls() {
     List1->setGeometry(twipsRect(120, 5880, 4335, 810));
     List1->setModel(m_names);
 
+    nameForScreenReaders();
+    setFocusOrder();
+    connectControls();
+}
+
+void Form1::nameForScreenReaders() {
     // What a screen reader says: each box by its label, each button by what it does.
     const std::pair<QLabel*, QPlainTextEdit*> labelled[] = {
         {Label1, Text1}, {Label2, Text2}, {Label3, Text3}, {Label4, Text4},
@@ -450,7 +456,9 @@ void Form1::buildControls() {
     }
     Text8->setAccessibleName(tr("Search text"));
     List1->setAccessibleName(tr("Games"));
+}
 
+void Form1::setFocusOrder() {
     setTabOrder(Text1, Text2);
     setTabOrder(Text2, Text3);
     setTabOrder(Text3, Text4);
@@ -465,7 +473,9 @@ void Form1::buildControls() {
     setTabOrder(List1, Text8);
     setTabOrder(Text8, Command5);
     setTabOrder(Command5, Command6);
+}
 
+void Form1::connectControls() {
     List1->installEventFilter(this);
     connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &Form1::showSelectedRecord);

@@ -96,6 +96,10 @@ protected:
 
 private:
     void buildControls();
+    // buildControls's steps.
+    void nameForScreenReaders();
+    void setFocusOrder();
+    void connectControls();
     void buildCommands();
     void follow();
     // What the owner published: the list, the selection and the other windows follow.

@@ -158,26 +158,27 @@ struct CommandLine {
     FindCommand find;
 };
 
-CommandLine readCommandLine(int argc, char* argv[]) {
-    QCommandLineParser parser;
+// Ours, beside Qt's own.
+struct Options {
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("show this help and exit")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               QStringLiteral("show the version and exit")};
+    QCommandLineOption find{QStringLiteral("find"), QString(), QStringLiteral("QUERY")};
+    QCommandLineOption count{QStringLiteral("count")};
+    QCommandLineOption header{QStringLiteral("header")};
+    QCommandLineOption field{QStringLiteral("field"), QString(), QStringLiteral("F")};
+    QCommandLineOption matchCase{QStringLiteral("match-case")};
+    QCommandLineOption matchAccents{QStringLiteral("match-accents")};
+    QCommandLineOption sort{QStringLiteral("sort"), QString(), QStringLiteral("COLUMN")};
+    QCommandLineOption reverse{QStringLiteral("reverse")};
+};
+
+void addOptions(QCommandLineParser& parser, const Options& o) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("show this help and exit"));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("show the version and exit"));
-    parser.addOption(help);
-    parser.addOption(version);
-    const QCommandLineOption find(QStringLiteral("find"), QString(), QStringLiteral("QUERY"));
-    const QCommandLineOption count(QStringLiteral("count"));
-    const QCommandLineOption header(QStringLiteral("header"));
-    const QCommandLineOption field(QStringLiteral("field"), QString(), QStringLiteral("F"));
-    const QCommandLineOption matchCase(QStringLiteral("match-case"));
-    const QCommandLineOption matchAccents(QStringLiteral("match-accents"));
-    const QCommandLineOption sort(QStringLiteral("sort"), QString(), QStringLiteral("COLUMN"));
-    const QCommandLineOption reverse(QStringLiteral("reverse"));
-    for (const QCommandLineOption* o :
-         {&find, &count, &header, &field, &matchCase, &matchAccents, &sort})
-        parser.addOption(*o);
+    for (const QCommandLineOption* option : {&o.help, &o.version, &o.find, &o.count, &o.header,
+                                             &o.field, &o.matchCase, &o.matchAccents, &o.sort})
+        parser.addOption(*option);
     // Qt's own options (-platform, -style, ...) are left for QApplication to take.
     for (const char* name : {"platform", "platformtheme", "plugin", "style", "display",
                              "qwindowgeometry", "qwindowtitle", "qwindowicon", "stylesheet"}) {
@@ -186,14 +187,63 @@ CommandLine readCommandLine(int argc, char* argv[]) {
         parser.addOption(qt);
     }
     // --reverse is Qt's (right-to-left layout) for the window, ours with --find.
-    parser.addOption(reverse);
+    parser.addOption(o.reverse);
     for (const char* name : {"widgetcount", "sync"}) {
         QCommandLineOption qt{QLatin1String(name)};
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
     }
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the catalogue to show"));
+}
 
+// --find and the options that go with it; false when one of them is wrong (line says why).
+bool readFind(const QCommandLineParser& parser, const Options& o, CommandLine& line) {
+    if (!parser.isSet(o.find)) {
+        if (parser.isSet(o.count) || parser.isSet(o.header) || parser.isSet(o.field) ||
+            parser.isSet(o.matchCase) || parser.isSet(o.matchAccents) || parser.isSet(o.sort)) {
+            line.then = CommandLine::Then::Wrong;
+            line.wrong = QStringLiteral("these options go with --find");
+            return false;
+        }
+        return true;
+    }
+    line.then = CommandLine::Then::Find;
+    line.find.query = parser.value(o.find);
+    line.find.count = parser.isSet(o.count);
+    line.find.header = parser.isSet(o.header);
+    line.find.matchCase = parser.isSet(o.matchCase);
+    line.find.matchAccents = parser.isSet(o.matchAccents);
+    line.find.reverse = parser.isSet(o.reverse);
+    for (const auto& [option, into] :
+         {std::pair{&o.field, &line.find.field}, std::pair{&o.sort, &line.find.sortColumn}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *into = quarnel::queryField(parser.value(*option));
+        if (*into < 0) {
+            line.then = CommandLine::Then::Wrong;
+            line.wrong =
+                QStringLiteral("no field %1: use name, creator, problem, fix, sound or date")
+                    .arg(parser.value(*option));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The argument's own bytes: a name that is not valid in the locale's encoding must not turn
+// into another name on the way through a QString.
+QByteArray fileArgument(const QString& file, int argc, char* argv[]) {
+    for (int i = argc - 1; i > 0; --i) {
+        if (QString::fromLocal8Bit(argv[i]) == file)
+            return QByteArray(argv[i]);
+    }
+    return QFile::encodeName(file);
+}
+
+CommandLine readCommandLine(int argc, char* argv[]) {
+    QCommandLineParser parser;
+    const Options options;
+    addOptions(parser, options);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -203,58 +253,21 @@ CommandLine readCommandLine(int argc, char* argv[]) {
         line.wrong = parser.errorText();
         return line;
     }
-    if (parser.isSet(help)) {
-        line.then = CommandLine::Then::Help;
+    if (parser.isSet(options.help) || parser.isSet(options.version)) {
+        line.then =
+            parser.isSet(options.help) ? CommandLine::Then::Help : CommandLine::Then::Version;
         return line;
     }
-    if (parser.isSet(version)) {
-        line.then = CommandLine::Then::Version;
+    if (!readFind(parser, options, line))
         return line;
-    }
-    if (parser.isSet(find)) {
-        line.then = CommandLine::Then::Find;
-        line.find.query = parser.value(find);
-        line.find.count = parser.isSet(count);
-        line.find.header = parser.isSet(header);
-        line.find.matchCase = parser.isSet(matchCase);
-        line.find.matchAccents = parser.isSet(matchAccents);
-        line.find.reverse = parser.isSet(reverse);
-        for (const auto& [option, into] :
-             {std::pair{&field, &line.find.field}, std::pair{&sort, &line.find.sortColumn}}) {
-            if (!parser.isSet(*option))
-                continue;
-            *into = quarnel::queryField(parser.value(*option));
-            if (*into < 0) {
-                line.then = CommandLine::Then::Wrong;
-                line.wrong = QStringLiteral("no field %1: use name, creator, problem, fix, "
-                                            "sound or date")
-                                 .arg(parser.value(*option));
-                return line;
-            }
-        }
-    } else if (parser.isSet(count) || parser.isSet(header) || parser.isSet(field) ||
-               parser.isSet(matchCase) || parser.isSet(matchAccents) || parser.isSet(sort)) {
-        line.then = CommandLine::Then::Wrong;
-        line.wrong = QStringLiteral("these options go with --find");
-        return line;
-    }
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         line.then = CommandLine::Then::Wrong;
         line.wrong = QStringLiteral("only one FILE can be shown");
         return line;
     }
-    if (files.size() == 1) {
-        // The argument's own bytes: a name that is not valid in the locale's encoding
-        // must not turn into another name on the way through a QString.
-        line.file = QFile::encodeName(files.first());
-        for (int i = argc - 1; i > 0; --i) {
-            if (QString::fromLocal8Bit(argv[i]) == files.first()) {
-                line.file = QByteArray(argv[i]);
-                break;
-            }
-        }
-    }
+    if (files.size() == 1)
+        line.file = fileArgument(files.first(), argc, argv);
     return line;
 }
 
