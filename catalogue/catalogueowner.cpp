@@ -23,6 +23,7 @@ CatalogueOwner::CatalogueOwner(PendingLoad startup, Reader reader, QObject* pare
 
     // The file is watched, and its folder: an editor's save often writes a new file and
     // renames it over the old one, which ends the watch on the file itself.
+    m_clock.start();
     m_watcher = new QFileSystemWatcher(this);
     m_settle = new QTimer(this);
     m_settle->setSingleShot(true);
@@ -253,10 +254,11 @@ void CatalogueOwner::watch() {
 void CatalogueOwner::fileMayHaveChanged() {
     // A save is often several writes: one read for all, once the file is still, but no
     // later than the deadline after the first, however busy its writer.
+    const qint64 now = m_timing.now ? m_timing.now() : m_clock.elapsed();
     if (!m_settle->isActive())
-        m_changingSince.start();
-    const qint64 left = settleDeadlineMs - m_changingSince.elapsed();
-    m_settle->start(int(std::clamp<qint64>(left, 0, settleMs)));
+        m_changingSince = now;
+    const qint64 left = m_timing.deadlineMs - (now - m_changingSince);
+    m_settle->start(int(std::clamp<qint64>(left, 0, m_timing.settleMs)));
 }
 
 void CatalogueOwner::checkForChange() {

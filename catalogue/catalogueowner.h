@@ -91,6 +91,14 @@ public:
     // latest this long after the first change: a writer that never pauses is shown too.
     static constexpr int settleMs = 200;
     static constexpr int settleDeadlineMs = 2000;
+    // Those two, and the clock in milliseconds they are measured by (none: the owner's own);
+    // a test sets its own.
+    struct ChangeTiming {
+        int settleMs = CatalogueOwner::settleMs;
+        int deadlineMs = CatalogueOwner::settleDeadlineMs;
+        std::function<qint64()> now;
+    };
+    void setChangeTiming(ChangeTiming timing) { m_timing = std::move(timing); }
 
 signals:
     // catalogue() is new; previous is what was published before.
@@ -147,7 +155,9 @@ private:
     QTimer* m_settle = nullptr;
     QTimer* m_poll = nullptr; // for a name the watcher cannot take
     QTimer* m_progress = nullptr;
-    QElapsedTimer m_changingSince;
+    ChangeTiming m_timing;
+    QElapsedTimer m_clock;
+    qint64 m_changingSince = 0; // by the clock: when the changes being settled began
 };
 
 } // namespace quarnel

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {} // namespace
 
@@ -100,6 +101,10 @@ void TestAbout::scrollStep() {
     Form1 w(fixture("three_records.txt"));
     w.show();
     frmAbout* about = pressAbout(w);
+    // The steps are the test's alone: the window's own timer would add ticks of its own
+    // while the window comes up, as many as the machine's load lets through.
+    QVERIFY(about->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    about->findChild<QTimer*>(QStringLiteral("Timer1"))->stop();
     QVERIFY(QTest::qWaitForWindowExposed(about));
     QCOMPARE(about->creditsTop(), frmAbout::designTop);
     QCOMPARE(about->creditsHeight(), 5655.0f);

@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The owner of the open catalogue: which read wins, that reads stop and never pile up, that
-// the file is compared with the version read, and that the windows following it never show
-// a result of another catalogue. Every race is made by holding a read where the test says.
-#include "app/form1.h"
-#include "boxanswer.h"
+// The owner of the open catalogue, on the core alone: which read wins, that reads stop and
+// never pile up, and that the file is compared with the version read. Every race is made
+// by holding a read where the test says.
 #include "catalogue/catalogueowner.h"
 #include "catalogue/reader.h"
-#include "findwindow/findwindow.h"
-#include "search/form2.h"
+#include "heldreads.h"
 #include "testsupport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,112 +21,12 @@
 #include <thread>
 
 using quarnel::CatalogueOwner;
-
-namespace {
-
-QStringList namesOf(const quarnel::Catalogue& catalogue) {
-    QStringList names;
-    for (qsizetype r = 0; r < catalogue.size(); ++r)
-        names << catalogue.name(r);
-    return names;
-}
-
-// Reads files for real, but holds the read of any path the test holds, after reading it
-// (so what it returns is the file as it was then) and deaf to being cancelled.
-class HeldReader {
-public:
-    void hold(const QByteArray& path) {
-        const std::lock_guard lock(m_mutex);
-        m_held.insert(path);
-    }
-    void release(const QByteArray& path) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_held.erase(path);
-        }
-        m_changed.notify_all();
-    }
-    // Waits until a read of path has been started count times.
-    void waitStarted(const QByteArray& path, int count = 1) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] {
-            return int(std::count(m_started.begin(), m_started.end(), path)) >= count;
-        });
-    }
-    [[nodiscard]] int started() {
-        const std::lock_guard lock(m_mutex);
-        return int(m_started.size());
-    }
-    [[nodiscard]] CatalogueOwner::Reader reader() {
-        return [this](const QByteArray& path, const quarnel::ReadOptions&) {
-            quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
-            std::unique_lock lock(m_mutex);
-            m_started.push_back(path);
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return !m_held.contains(path); });
-            return loaded;
-        };
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::set<QByteArray> m_held;
-    std::vector<QByteArray> m_started;
-};
-
-// Until the owner's running read has ended and posted its result (not yet handled).
-void waitForReadToPost(const CatalogueOwner& owner) {
-    while (owner.readsRunning() > 0)
-        std::this_thread::yield();
-}
-
-// A large catalogue (a preview and a rest), its first record named first.
-QString writeLarge(const QTemporaryDir& dir, const char* first) {
-    QByteArray bytes =
-        catalogueBytes({QString::fromUtf8(first) + QStringLiteral("\tc\tp\tf\ts\td")});
-    for (int i = 0; bytes.size() < qsizetype(quarnel::PendingLoad::previewFrom) + 1000; ++i)
-        bytes += "Game " + QByteArray::number(i) + "\tcreator\tproblem\tfix\tsound\t2001\r\n";
-    const QString path = dir.filePath(QStringLiteral("large.txt"));
-    return writeFile(path, bytes) ? path : QString();
-}
-
-// A read after its first block waits here until released.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false;
-    bool open = false;
-    void pass() {
-        std::unique_lock lock(mutex);
-        reached = true;
-        changed.notify_all();
-        changed.wait(lock, [this] { return open; });
-    }
-    void waitReached() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return reached; });
-    }
-    [[nodiscard]] bool hasReached() {
-        const std::lock_guard lock(mutex);
-        return reached;
-    }
-    void release() {
-        {
-            const std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-};
-
-} // namespace
+using namespace heldreads;
 
 class TestOwner : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { quietOffscreenPlatform(); }
     void newestRequestWins();
     void requestsWhileOneRunsMakeOneMoreRead();
     void restNeverOverwritesAnOpenedCatalogue();
@@ -145,13 +36,8 @@ private Q_SLOTS:
     void startupReadNeverTakenStops();
     void changeRightAfterAReadIsPickedUp();
     void changeWhileOpeningIsPickedUp();
-    void searchDuringAReloadIsOfTheNewCatalogue();
-    void reloadSelectsTheSameRecordOfTwins();
-    void nothingPretendsToBeWholeWhileTheRestIsRead();
     void progressWhileReading();
-    void oneMessageAtATime();
     void writerThatNeverPausesIsShown();
-    void nameThatIsNotTextIsRefused();
     void nameThatIsNotTextIsFollowed();
     void sparseFileIsRefused();
 };
@@ -314,95 +200,6 @@ void TestOwner::changeWhileOpeningIsPickedUp() {
                  (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
 }
 
-// A reload that lands while a search waits for its names: the results are of the catalogue
-// on screen, never positions of the old one against the new (which overran its index).
-void TestOwner::searchDuringAReloadIsOfTheNewCatalogue() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    QStringList many;
-    for (int i = 0; i < 2000; ++i)
-        many << QStringLiteral("Game %1\tc\tp\tf\ts\td").arg(i);
-    QVERIFY(writeFile(path, catalogueBytes(many)));
-    HeldReader held;
-    auto* owner = new CatalogueOwner(quarnel::PendingLoad(QFile::encodeName(path)), held.reader());
-    Form1 w(owner);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-
-    held.hold(QFile::encodeName(path));
-    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Game X\tc\tp\tf\ts\td")})));
-    owner->reload();
-    held.waitStarted(QFile::encodeName(path));
-    held.release(QFile::encodeName(path));
-    waitForReadToPost(*owner); // posted, handled only once the search waits for its names
-
-    QString said;
-    noteBoxAndPressOk(said);
-    w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("Game"));
-    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
-    QTRY_VERIFY(w.resultsWindow()->isVisible());
-    QCOMPARE(w.catalogue().size(), 1);
-    QCOMPARE(said, QStringLiteral("Search Complete! 1 matches found!"));
-    QCOMPARE(w.resultsWindow()->resultsCatalogue(), owner->catalogue());
-    auto* results = w.resultsWindow()->findChild<QListView*>(QStringLiteral("List1"));
-    QCOMPARE(results->model()->rowCount(), 1);
-    QCOMPARE(results->model()->index(0, 0).data().toString(), QStringLiteral("Game X"));
-}
-
-void TestOwner::reloadSelectsTheSameRecordOfTwins() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    const QString spectrum = QStringLiteral("Tetris\tSpectrum Holobyte\tp\tf\ts\t1988");
-    const QString tandy = QStringLiteral("Tetris\tTandy\tp\tf\ts\t1987");
-    QVERIFY(writeFile(path, catalogueBytes({spectrum, tandy})));
-    Form1 w(path);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.selectRecord(1);
-    QSignalSpy loaded(&w, &Form1::catalogueLoaded);
-    QVERIFY(writeFile(
-        path, catalogueBytes({QStringLiteral("Alpha\tA\tp\tf\ts\t1990"), spectrum, tandy})));
-    w.reloadCatalogue();
-    QTRY_VERIFY(loaded.count() >= 1);
-    QCOMPARE(w.selectedRow(), 2);
-    QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
-             QStringLiteral("Tandy"));
-}
-
-// While the rest of a large file is read, ">>" and the Find window's count wait for it, with
-// the wait cursor; the busy cursor shows as long as it is read.
-void TestOwner::nothingPretendsToBeWholeWhileTheRestIsRead() {
-    QTemporaryDir dir;
-    const QString path = writeLarge(dir, "Large");
-    const quarnel::LoadResult whole = quarnel::loadCatalogue(QFile::encodeName(path));
-    auto gate = std::make_shared<Gate>();
-    quarnel::ReadOptions options;
-    options.afterFirstBlock = [gate](int) { gate->pass(); };
-    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true, options));
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY(gate->hasReached()); // the rest is read once the first records are painted
-    QVERIFY(QGuiApplication::overrideCursor());
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
-
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
-    QVERIFY(find);
-    auto* count = find->findChild<QLabel*>(QStringLiteral("findCount"));
-    QTRY_VERIFY2(count->text().contains(QStringLiteral("at least")), qPrintable(count->text()));
-
-    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
-    QCOMPARE(w.selectedRow(), -1); // not the last of the first records
-    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
-
-    gate->release();
-    QTRY_COMPARE(w.selectedRow(), whole.catalogue.size() - 1);
-    QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
-             whole.catalogue.name(whole.catalogue.size() - 1));
-    QTRY_VERIFY(!count->text().contains(QStringLiteral("at least")));
-    QVERIFY(!QGuiApplication::overrideCursor());
-}
-
 void TestOwner::progressWhileReading() {
     QTemporaryDir dir;
     const QString path = writeLarge(dir, "Large");
@@ -429,91 +226,38 @@ void TestOwner::progressWhileReading() {
     QTRY_COMPARE(owner.state(), CatalogueOwner::State::Whole);
 }
 
-// A file on screen that keeps failing to read after changes on disk: one box, said once until
-// a read works again; what the user asks for always gets its box.
-void TestOwner::oneMessageAtATime() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("One")})));
-    Form1 w(path);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QSignalSpy failed(w.owner(), &CatalogueOwner::readFailed);
-    const auto boxes = [&w] {
-        int open = 0;
-        for (QMessageBox* box : w.findChildren<QMessageBox*>())
-            open += box->isVisible() ? 1 : 0;
-        return open;
-    };
-    // Replaced by a folder of its name, twice: two failed reads, one box.
-    QVERIFY(QFile::remove(path));
-    QVERIFY(QDir().mkdir(path));
-    QTRY_COMPARE(failed.count(), 1);
-    QTRY_COMPARE(boxes(), 1);
-    QVERIFY(QDir().rmdir(path));
-    QVERIFY(QDir().mkdir(path));
-    QTRY_COMPARE(failed.count(), 2);
-    QCOMPARE(boxes(), 1);
-    // Answered, a third failure says nothing more; F5 is the user's, and is answered.
-    for (QMessageBox* box : w.findChildren<QMessageBox*>())
-        box->close();
-    QTRY_COMPARE(boxes(), 0);
-    QVERIFY(QDir().rmdir(path));
-    QVERIFY(QDir().mkdir(path));
-    QTRY_COMPARE(failed.count(), 3);
-    QCOMPARE(boxes(), 0);
-    w.reloadCatalogue();
-    QTRY_COMPARE(failed.count(), 4);
-    QTRY_COMPARE(boxes(), 1);
-    for (QMessageBox* box : w.findChildren<QMessageBox*>())
-        box->close();
-    // A read that works, then a failure: said again.
-    QVERIFY(QDir().rmdir(path));
-    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Two")})));
-    QTRY_COMPARE(namesOf(w.catalogue()), QStringList{QStringLiteral("Two")});
-    QVERIFY(QFile::remove(path));
-    QVERIFY(QDir().mkdir(path));
-    QTRY_COMPARE(failed.count(), 5);
-    QTRY_COMPARE(boxes(), 1);
-}
-
 // Appended to every 30 ms without a pause: shown all the same, by the settle deadline.
+// A writer that never pauses long enough for the file to settle is read all the same once
+// the deadline after its first change has passed, by the clock the test sets.
 void TestOwner::writerThatNeverPausesIsShown() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
     QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("First")})));
     CatalogueOwner owner(quarnel::PendingLoad(QFile::encodeName(path)));
+    qint64 now = 0;
+    // Never still for an hour: only the deadline reads it.
+    owner.setChangeTiming({3'600'000, 2'000, [&now] { return now; }});
     QSignalSpy published(&owner, &CatalogueOwner::catalogueChanged);
     QFile out(path);
     QVERIFY(out.open(QIODevice::Append));
     int lines = 0;
-    QTimer writer;
-    connect(&writer, &QTimer::timeout, this, [&] {
+    const auto writeOn = [&] {
         out.write("Game " + QByteArray::number(++lines) + "\tc\r\n");
         out.flush();
-    });
-    writer.start(30);
-    // Well past the deadline, well before the writer would stop on its own.
-    QTRY_VERIFY_WITH_TIMEOUT(published.count() >= 1, CatalogueOwner::settleDeadlineMs * 4);
-    QVERIFY(writer.isActive());
+    };
+    // Written on, well before the deadline: the change is not read yet (the watcher's word
+    // of it is handled meanwhile).
+    for (const qint64 at : {0, 500, 1'000, 1'500}) {
+        now = at;
+        writeOn();
+        QTest::qWait(50);
+        QCOMPARE(published.count(), 0);
+    }
+    // Past it: the next change is read at once.
+    now = 2'000;
+    writeOn();
+    QTRY_VERIFY(published.count() >= 1);
     QVERIFY(owner.catalogue()->size() > 1);
-    writer.stop();
-}
-
-void TestOwner::nameThatIsNotTextIsRefused() {
-    Form1 w(fixture("three_records.txt"));
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QString said;
-    whenBoxOpens([&said](QMessageBox* box) {
-        said = box->objectName();
-        box->close();
-    });
-    // What a dialog gives for the name bad\xff\xfe.txt.
-    w.openCatalogue(QDir::tempPath() + QStringLiteral("/bad\ufffd\ufffd.txt"));
-    QVERIFY(!w.owner()->isReading());
-    QTRY_COMPARE(said, QStringLiteral("badNameBox"));
-    QCOMPARE(w.catalogue().size(), 3);
 }
 
 // A name given as bytes that are not text (on the command line) is read and followed by
@@ -554,5 +298,5 @@ void TestOwner::sparseFileIsRefused() {
     QCOMPARE(loaded.catalogue.size(), 0);
 }
 
-QTEST_MAIN(TestOwner)
+QTEST_GUILESS_MAIN(TestOwner)
 #include "tst_owner.moc"
