@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "findsession.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
@@ -15,6 +16,9 @@ FindSession::~FindSession() {
     if (m_copyStop)
         m_copyStop->store(true);
     m_copy.reset(); // joins: it reports to this session
+    if (m_saveControl)
+        m_saveControl->stop.store(true); // nothing of it is left
+    m_save.reset();
     m_jobs.clear(); // joins, as a job reports to this session
 }
 
@@ -387,6 +391,56 @@ void FindSession::finishCopy(const std::shared_ptr<QString>& text, bool failed) 
         emit copyFailed();
     else
         emit copyReady(text && !stopped ? *text : QString()); // stopped: nothing
+}
+
+bool FindSession::save(std::shared_ptr<const Catalogue> catalogue, RowList rows, SaveFormat format,
+                       const QString& path) {
+    if (m_save || !catalogue)
+        return false;
+    auto control = std::make_shared<SaveControl>();
+    m_saveTotal = rows.size();
+    auto run = [this, catalogue = std::move(catalogue), rows = std::move(rows), format, path,
+                control] {
+        QString error;
+        try {
+            error = saveRecords(*catalogue, rows, format, path, control.get());
+        } catch (const std::bad_alloc&) {
+            error = QCoreApplication::translate("quarnel::FindSession", "not enough memory");
+        }
+        const bool stopped = error.isEmpty() && control->stop.load();
+        const std::size_t records = rows.size();
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, records, stopped, error] { finishSave(path, records, stopped, error); },
+            Qt::QueuedConnection);
+    };
+    m_saveControl = control;
+    try {
+        m_save = std::make_unique<std::jthread>(std::move(run));
+    } catch (const std::system_error&) {
+        m_save = std::make_unique<std::jthread>(); // no thread to spare: it runs here
+        run();
+    }
+    return true;
+}
+
+void FindSession::stopSave() {
+    if (m_saveControl)
+        m_saveControl->stop.store(true);
+}
+
+std::pair<std::size_t, std::size_t> FindSession::saveProgress() const {
+    if (!m_saveControl)
+        return {0, 0};
+    return {m_saveControl->written.load(std::memory_order_relaxed), m_saveTotal};
+}
+
+void FindSession::finishSave(const QString& path, std::size_t records, bool stopped,
+                             const QString& error) {
+    m_save.reset(); // its last step was to send this
+    m_saveControl.reset();
+    m_saveTotal = 0;
+    emit saveFinished(path, records, stopped, error);
 }
 
 } // namespace quarnel

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "fieldfilter.h"
 #include "rowsort.h"
+#include "savefound.h"
 
 #include <QCollator>
 #include <QObject>
@@ -92,6 +93,16 @@ public:
     void stopCopy();
     [[nodiscard]] bool isCopying() const { return m_copy != nullptr; }
 
+    // Writes the records, in the order given, to path (see saveRecords) on a thread of its
+    // own: saveFinished() says how it ended. false when a save runs already.
+    bool save(std::shared_ptr<const Catalogue> catalogue, RowList rows, SaveFormat format,
+              const QString& path);
+    // Stops the save that runs: nothing of it is left.
+    void stopSave();
+    [[nodiscard]] bool isSaving() const { return m_save != nullptr; }
+    // Records written of the running save's, 0 of 0 when none runs.
+    [[nodiscard]] std::pair<std::size_t, std::size_t> saveProgress() const;
+
     // The text copy() writes, made on the calling thread; nothing when stop is set first.
     [[nodiscard]] static std::optional<QString>
     recordsText(const Catalogue& catalogue, const RowList& rows, const std::atomic<bool>* stop);
@@ -105,6 +116,9 @@ signals:
     // The text of a copy (empty when it was stopped), or its failure for want of memory.
     void copyReady(const QString& text);
     void copyFailed();
+    // A save ended: written (records of them), stopped (nothing left), or failed (error,
+    // in the user's language, says why).
+    void saveFinished(const QString& path, std::size_t records, bool stopped, const QString& error);
 
 private:
     // A job's found records, for a job after it that narrows its filter: that one waits for
@@ -187,6 +201,7 @@ private:
     void forgetJob(quint64 serial);
     void forgetJobLater(quint64 serial);
     void finishCopy(const std::shared_ptr<QString>& text, bool failed);
+    void finishSave(const QString& path, std::size_t records, bool stopped, const QString& error);
 
     std::shared_ptr<const Catalogue> m_catalogue;
     std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
@@ -203,6 +218,10 @@ private:
     // A copy being written, and how to stop it; none while no copy runs.
     std::unique_ptr<std::jthread> m_copy;
     std::shared_ptr<std::atomic<bool>> m_copyStop;
+    // A save being written, how far it is and how to stop it; none while none runs.
+    std::unique_ptr<std::jthread> m_save;
+    std::shared_ptr<SaveControl> m_saveControl;
+    std::size_t m_saveTotal = 0;
 };
 
 } // namespace quarnel

@@ -2,8 +2,10 @@
 #include "savefound.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <sys/stat.h>
 
 namespace quarnel {
 
@@ -21,7 +23,18 @@ namespace {
 // The bytes of a save, gathered and written in large pieces.
 class SaveWriter {
 public:
-    SaveWriter(const Catalogue& catalogue, QSaveFile& out) : m_catalogue(catalogue), m_out(out) {}
+    SaveWriter(const Catalogue& catalogue, QSaveFile& out, SaveControl* control)
+        : m_catalogue(catalogue), m_out(out), m_control(control) {}
+
+    // Whether to go on after another record: every few thousand, the count is told and a
+    // stop is looked for.
+    [[nodiscard]] bool goOn(std::size_t done) {
+        if (!m_control || done % 4096)
+            return true;
+        m_control->written.store(done, std::memory_order_relaxed);
+        return !m_control->stop.load(std::memory_order_relaxed);
+    }
+    [[nodiscard]] bool stopped() const { return m_control && m_control->stop.load(); }
 
     // As the open catalogue: its header line, encoding and line ends, each line's bytes. The
     // store holds a UTF-16 file as UTF-8: written back in its own encoding, mark first.
@@ -37,14 +50,17 @@ public:
             m_catalogue.lineEnds() == LineEnds::LF ? QByteArrayView("\n") : QByteArrayView("\r\n");
         add(m_catalogue.rawHeader());
         add(end);
-        for (const quint32 row : rows) {
-            add(m_catalogue.rawLine(qsizetype(row)));
+        for (std::size_t i = 0; i < rows.size() && goOn(i); ++i) {
+            add(m_catalogue.rawLine(qsizetype(rows[i])));
             add(end);
         }
     }
 
-    // RFC 4180 in UTF-8: the header's six fields, then each record's.
-    void csvLines(const RowList& rows) {
+    // RFC 4180 in UTF-8: the header's six fields, then each record's; for spreadsheets
+    // after a byte-order mark.
+    void csvLines(const RowList& rows, bool byteOrderMark) {
+        if (byteOrderMark)
+            m_buffer += "\xEF\xBB\xBF";
         QStringList header = m_catalogue.decode(m_catalogue.rawHeader()).split(u'\t');
         while (header.size() < FieldCount)
             header << QString();
@@ -52,8 +68,8 @@ public:
         for (int f = 0; f < FieldCount; ++f)
             line += (f ? "," : "") + csvField(header[f]);
         add(line + "\r\n");
-        for (const quint32 row : rows) {
-            const Record r = m_catalogue.record(qsizetype(row));
+        for (std::size_t i = 0; i < rows.size() && goOn(i); ++i) {
+            const Record r = m_catalogue.record(qsizetype(rows[i]));
             line.resize(0);
             for (int f = 0; f < FieldCount; ++f)
                 line += (f ? "," : "") + csvField(r.fields[std::size_t(f)]);
@@ -79,6 +95,7 @@ private:
 
     const Catalogue& m_catalogue;
     QSaveFile& m_out;
+    SaveControl* m_control;
     std::optional<QStringEncoder> m_encoder;
     QByteArray m_buffer;
 };
@@ -86,16 +103,22 @@ private:
 } // namespace
 
 QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat format,
-                    const QString& path) {
+                    const QString& path, SaveControl* control) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
-    SaveWriter writer(catalogue, out);
+    SaveWriter writer(catalogue, out, control);
     if (format == SaveFormat::Catalogue)
         writer.catalogueLines(rows);
     else
-        writer.csvLines(rows);
+        writer.csvLines(rows, format == SaveFormat::CsvForSpreadsheets);
+    if (writer.stopped()) {
+        out.cancelWriting(); // nothing of it is left
+        return {};
+    }
     writer.flush();
+    if (control)
+        control->written.store(rows.size());
     if (out.error() != QFileDevice::NoError) {
         const QString why = out.errorString();
         out.cancelWriting();
@@ -104,6 +127,26 @@ QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat 
     if (!out.commit())
         return out.errorString();
     return {};
+}
+
+SaveTarget saveTarget(const QString& typed, SaveFormat chosen) {
+    const QFileInfo info(typed);
+    const QString extension = info.suffix().toLower();
+    const bool csvChosen = chosen != SaveFormat::Catalogue;
+    if (extension == u"csv")
+        return {typed, csvChosen ? chosen : SaveFormat::Csv};
+    if (extension == u"txt" || extension == u"tsv")
+        return {typed, SaveFormat::Catalogue};
+    if (!extension.isEmpty() || info.fileName().isEmpty())
+        return {typed, chosen};
+    return {typed + (csvChosen ? QStringLiteral(".csv") : QStringLiteral(".txt")), chosen};
+}
+
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+    struct stat x {
+    }, y{};
+    return ::stat(a.constData(), &x) == 0 && ::stat(b.constData(), &y) == 0 &&
+           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
 } // namespace quarnel

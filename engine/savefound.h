@@ -4,20 +4,47 @@
 #include "catalogue/catalogue.h"
 
 #include <QString>
+#include <atomic>
 
 namespace quarnel {
 
 enum class SaveFormat {
     Catalogue, // as the open catalogue: its header line, encoding and line ends, each line's bytes
     Csv,       // RFC 4180 in UTF-8: the header's six fields, then each record's
+    // The same, the file starting with UTF-8's byte-order mark: how spreadsheets know the
+    // text is UTF-8 ("Pokémon" stays "Pokémon").
+    CsvForSpreadsheets,
+};
+
+// Where a save goes and in which format, from the name typed and the format chosen in the
+// dialog: the extension decides (.csv a CSV, the kind chosen when it is one; .txt and .tsv
+// the catalogue's format); without one, the chosen format's is added; any other extension
+// keeps the format chosen.
+struct SaveTarget {
+    QString path;
+    SaveFormat format;
+    friend bool operator==(const SaveTarget&, const SaveTarget&) = default;
+};
+[[nodiscard]] SaveTarget saveTarget(const QString& typed, SaveFormat chosen);
+
+// How a save that runs on another thread is followed and stopped.
+struct SaveControl {
+    std::atomic<bool> stop{false};
+    std::atomic<std::size_t> written{0}; // records written so far
 };
 
 // Writes rows of catalogue, in that order, to the file at path: to a new file in the same
 // folder, renamed over path only once it is whole (an existing file keeps its
-// permissions). Returns why it could not, in the user's language; empty when it did. Never
-// leaves a half-written file behind.
+// permissions). Returns why it could not, in the user's language; empty when it did, or
+// when control's stop was set before the end (then nothing is written). Never leaves a
+// half-written file behind.
 [[nodiscard]] QString saveRecords(const Catalogue& catalogue, const RowList& rows,
-                                  SaveFormat format, const QString& path);
+                                  SaveFormat format, const QString& path,
+                                  SaveControl* control = nullptr);
+
+// Whether two paths name one file (the same device and file number), whatever their names:
+// through a link, a bind mount or a file system that ignores case.
+[[nodiscard]] bool sameFile(const QByteArray& a, const QByteArray& b);
 
 // A CSV line's field: quoted when it holds a comma, a quote or a line end, quotes doubled.
 [[nodiscard]] QByteArray csvField(const QString& field);

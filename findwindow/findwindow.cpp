@@ -31,9 +31,11 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <limits>
 
@@ -132,6 +134,14 @@ void FindWindow::makeTable() {
 void FindWindow::layOut() {
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("findCount"));
+    // What the last save did, until the next one.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("findStatus"));
+    m_status->setWordWrap(true);
+    m_status->hide();
+    m_saveTicker = new QTimer(this);
+    m_saveTicker->setInterval(100);
+    connect(m_saveTicker, &QTimer::timeout, this, &FindWindow::showSaveProgress);
 
     auto* options = new QHBoxLayout;
     options->addWidget(m_field);
@@ -144,6 +154,7 @@ void FindWindow::layOut() {
     layout->addLayout(options);
     layout->addWidget(m_table, 1);
     layout->addWidget(m_count);
+    layout->addWidget(m_status);
 
     // Tab from the filter goes to the table first, as Down does: what was found is what a
     // user looks at next; the options follow.
@@ -171,7 +182,9 @@ void FindWindow::connectControls() {
         auto* shortcut = new QShortcut(keys, this);
         connect(shortcut, &QShortcut::activated, this, [this, keys] {
             // Esc while a copy is written stops the copy; otherwise it closes the window.
-            if (m_session->isCopying() && keys == QKeySequence(Qt::Key_Escape))
+            if (m_session->isSaving() && keys == QKeySequence(Qt::Key_Escape))
+                m_session->stopSave();
+            else if (m_session->isCopying() && keys == QKeySequence(Qt::Key_Escape))
                 m_session->stopCopy();
             else
                 QWidget::close();
@@ -210,6 +223,7 @@ void FindWindow::restorePlace() {
 
 void FindWindow::connectSession() {
     connect(m_session, &quarnel::FindSession::resultReady, this, &FindWindow::showResult);
+    connect(m_session, &quarnel::FindSession::saveFinished, this, &FindWindow::saveFinished);
     connect(m_session, &quarnel::FindSession::outOfMemory, this, [this](Work what) {
         unsetCursor();
         sayOutOfMemory(what == Work::Find   ? tr("find these records")
@@ -412,31 +426,43 @@ void FindWindow::cellMenu(const QPoint& at) {
 }
 
 void FindWindow::chooseSaveFile() {
-    const QString catalogues = tr("Catalogue, as the open one (*.txt *.tsv)");
-    const QString csv = tr("CSV (*.csv)");
-    QString chosenFilter = catalogues;
-    const QString start = m_sourceFile.isEmpty()
-                              ? QDir::homePath()
-                              : QFileInfo(QFile::decodeName(m_sourceFile)).absolutePath();
-    const QString path =
-        QFileDialog::getSaveFileName(this, tr("Save found records as"), start,
-                                     catalogues + QStringLiteral(";;") + csv, &chosenFilter);
-    if (!path.isEmpty())
-        saveFoundAs(path, chosenFilter == csv ? quarnel::SaveFormat::Csv
-                                              : quarnel::SaveFormat::Catalogue);
+    using quarnel::SaveFormat;
+    const std::pair<QString, SaveFormat> kinds[] = {
+        {tr("Catalogue, as the open one (*.txt *.tsv)"), SaveFormat::Catalogue},
+        {tr("CSV (*.csv)"), SaveFormat::Csv},
+        {tr("CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)"),
+         SaveFormat::CsvForSpreadsheets}};
+    QStringList filters;
+    for (const auto& kind : kinds)
+        filters << kind.first;
+    QString chosenFilter = filters.first();
+    // Where the user last saved to: the catalogue's own folder may not be theirs.
+    const QString folder = settings().value(QStringLiteral("find/saveFolder")).toString();
+    const QString typed = QFileDialog::getSaveFileName(
+        this, tr("Save found records as"),
+        !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath(),
+        filters.join(QStringLiteral(";;")), &chosenFilter);
+    if (typed.isEmpty())
+        return;
+    SaveFormat chosen = SaveFormat::Catalogue;
+    for (const auto& kind : kinds) {
+        if (kind.first == chosenFilter)
+            chosen = kind.second;
+    }
+    const quarnel::SaveTarget target = quarnel::saveTarget(typed, chosen);
+    if (saveFoundAs(target.path, target.format))
+        settings().setValue(QStringLiteral("find/saveFolder"),
+                            QFileInfo(target.path).absolutePath());
 }
 
 bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
     const std::shared_ptr<const quarnel::Catalogue>& catalogue = m_model->catalogue();
-    if (!catalogue)
+    if (!catalogue || m_session->isSaving())
         return false;
-    // Never over the catalogue itself (by name or by a link to it): it would lose every
-    // record not found.
-    const QFileInfo target(path);
-    const QFileInfo source(QFile::decodeName(m_sourceFile));
+    // Never over the catalogue itself, by whatever name (a link, a bind mount, a file
+    // system that ignores case): it would lose every record not found.
     if (path.contains(QChar::ReplacementCharacter) ||
-        (!m_sourceFile.isEmpty() && target.exists() && source.exists() &&
-         target.canonicalFilePath() == source.canonicalFilePath())) {
+        (!m_sourceFile.isEmpty() && quarnel::sameFile(QFile::encodeName(path), m_sourceFile))) {
         quarnel::openWarning(
             this,
             tr("The found records are not saved over %1: it is the catalogue they were found "
@@ -445,21 +471,38 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
             "saveRefusedBox");
         return false;
     }
-    QString error;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        error = quarnel::saveRecords(*catalogue, m_model->records(), format, path);
-    } catch (const std::bad_alloc&) {
-        error = tr("not enough memory");
-    }
-    QGuiApplication::restoreOverrideCursor();
+    if (!m_session->save(catalogue, m_model->records(), format, path))
+        return false;
+    m_status->hide();
+    showSaveProgress();
+    m_saveTicker->start();
+    return true;
+}
+
+void FindWindow::showSaveProgress() {
+    const QLocale locale;
+    const auto [written, total] = m_session->saveProgress();
+    m_count->setText(
+        tr("Saving\u2026 %1 of %2 records (Esc stops)")
+            .arg(locale.toString(qulonglong(written)), locale.toString(qulonglong(total))));
+}
+
+void FindWindow::saveFinished(const QString& path, std::size_t records, bool stopped,
+                              const QString& error) {
+    m_saveTicker->stop();
+    showCount();
     if (!error.isEmpty()) {
         quarnel::openWarning(this,
                              tr("The found records could not be saved as %1: %2.").arg(path, error),
                              "saveFailedBox");
-        return false;
+    } else {
+        m_status->setText(stopped ? tr("Saving stopped: nothing was written.")
+                                  : tr("Saved %Ln records as %1.", nullptr,
+                                       int(std::min<std::size_t>(records, INT_MAX)))
+                                        .arg(QDir::toNativeSeparators(path)));
+        m_status->show();
     }
-    return true;
+    emit saveEnded(error.isEmpty() && !stopped);
 }
 
 void FindWindow::copyChosen() {

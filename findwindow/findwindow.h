@@ -20,6 +20,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTimer;
 class MatchDelegate;
 
 namespace quarnel {
@@ -45,9 +46,12 @@ public:
     void follow(const quarnel::CatalogueOwner* owner);
     // The file the catalogue was read from: found records are never saved over it.
     void setSourceFile(const QByteArray& path) { m_sourceFile = path; }
-    // Writes the records shown, in the order shown, to path (see saveRecords); a failure
-    // or a refusal is said in a message box. Returns whether it wrote them.
+    // Writes the records shown, in the order shown, to path (see saveRecords), off this
+    // thread, its progress in the count line (Esc stops it); what it did is said under the
+    // count, a failure or a refusal in a message box. Returns whether it started: saveEnded
+    // tells how it ended.
     bool saveFoundAs(const QString& path, quarnel::SaveFormat format);
+    [[nodiscard]] bool isSaving() const { return m_session->isSaving(); }
     // Shows the window on top, its filter text focused and selected for typing over.
     void showAndFocus();
 
@@ -63,6 +67,8 @@ signals:
     void recordChosen(qsizetype record);
     // The table and the count show the latest filter and order.
     void resultShown();
+    // A save ended: written whole, or not (stopped, or failed).
+    void saveEnded(bool written);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +94,8 @@ private:
     void copyChosen();
     void cellMenu(const QPoint& at);
     void chooseSaveFile();
+    void showSaveProgress();
+    void saveFinished(const QString& path, std::size_t records, bool stopped, const QString& error);
     void sayOutOfMemory(const QString& what);
     void showCount();
     // Columns as wide as a sample of the rows shown needs, the name taking what is left.
@@ -100,7 +108,9 @@ private:
     QCheckBox* m_matchAccents = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_count = nullptr;
-    QLabel* m_error = nullptr; // why the filter is no query
+    QLabel* m_error = nullptr;  // why the filter is no query
+    QLabel* m_status = nullptr; // what the last save did
+    QTimer* m_saveTicker = nullptr;
     bool m_placed = false;
     QByteArray m_sourceFile; // placed by the user, or beside the main window already
     quarnel::FindTableModel* m_model = nullptr;

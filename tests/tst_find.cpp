@@ -577,8 +577,17 @@ void TestFind::saveFound() {
     const QString target = dir.filePath(QStringLiteral("found.txt"));
     QVERIFY(writeFile(target, "old"));
     QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QSignalSpy ended(find, &FindWindow::saveEnded);
     QVERIFY(
         find->saveFoundAs(target, csv ? quarnel::SaveFormat::Csv : quarnel::SaveFormat::Catalogue));
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().first().toBool(), true);
+    // What it did is said, with where it went.
+    auto* status = find->findChild<QLabel*>(QStringLiteral("findStatus"));
+    QVERIFY(status->isVisible());
+    QVERIFY2(status->text().contains(QStringLiteral("2 records")) &&
+                 status->text().contains(QDir::toNativeSeparators(target)),
+             qPrintable(status->text()));
     QFile in(target);
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(), written);
@@ -619,9 +628,12 @@ void TestFind::saveRefusedOrFailed() {
         said = box->objectName();
         box->close();
     });
-    QVERIFY(!find->saveFoundAs(dir.filePath(QStringLiteral("no/such/folder/x.txt")),
-                               quarnel::SaveFormat::Csv));
+    QSignalSpy ended(find, &FindWindow::saveEnded);
+    QVERIFY(find->saveFoundAs(dir.filePath(QStringLiteral("no/such/folder/x.txt")),
+                              quarnel::SaveFormat::Csv));
     QTRY_COMPARE(said, QStringLiteral("saveFailedBox"));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().first().toBool(), false);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System),
              (QStringList{QStringLiteral("Data.txt"), QStringLiteral("link.txt")}));
 }

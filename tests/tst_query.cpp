@@ -8,6 +8,8 @@
 #include "generator.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <array>
 
@@ -67,6 +69,9 @@ private Q_SLOTS:
     void partsGiveTheOnePartResult_data();
     void partsGiveTheOnePartResult();
     void hugeFieldIsMatchedInPieces();
+    void saveTargets_data();
+    void saveTargets();
+    void savesStopAndMark();
     void csvFields_data();
     void csvFields();
 };
@@ -471,6 +476,72 @@ void TestQuery::csvFields_data() {
     QTest::newRow("a line end") << QStringLiteral("a\nb") << QByteArray("\"a\nb\"");
     QTest::newRow("a lone CR") << QStringLiteral("a\rb") << QByteArray("\"a\rb\"");
     QTest::newRow("UTF-8") << QStringLiteral("Pok\u00e9mon") << QByteArray("Pok\xc3\xa9mon");
+}
+
+void TestQuery::saveTargets_data() {
+    using quarnel::SaveFormat;
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("format");
+    const auto row = [](const char* name, const char* typed, SaveFormat chosen, const char* path,
+                        SaveFormat format) {
+        QTest::newRow(name) << QString::fromUtf8(typed) << int(chosen) << QString::fromUtf8(path)
+                            << int(format);
+    };
+    row(".csv typed, catalogue chosen", "/d/found.csv", SaveFormat::Catalogue, "/d/found.csv",
+        SaveFormat::Csv);
+    row(".csv typed, spreadsheets chosen", "/d/found.CSV", SaveFormat::CsvForSpreadsheets,
+        "/d/found.CSV", SaveFormat::CsvForSpreadsheets);
+    row(".txt typed, CSV chosen", "/d/found.txt", SaveFormat::Csv, "/d/found.txt",
+        SaveFormat::Catalogue);
+    row(".tsv typed, CSV chosen", "/d/found.tsv", SaveFormat::Csv, "/d/found.tsv",
+        SaveFormat::Catalogue);
+    row("none typed, catalogue chosen", "/d/found", SaveFormat::Catalogue, "/d/found.txt",
+        SaveFormat::Catalogue);
+    row("none typed, CSV chosen", "/d/found", SaveFormat::Csv, "/d/found.csv", SaveFormat::Csv);
+    row("another extension", "/d/found.dat", SaveFormat::Csv, "/d/found.dat", SaveFormat::Csv);
+}
+
+void TestQuery::saveTargets() {
+    QFETCH(QString, typed);
+    QFETCH(int, chosen);
+    QFETCH(QString, path);
+    QFETCH(int, format);
+    const quarnel::SaveTarget target = quarnel::saveTarget(typed, quarnel::SaveFormat(chosen));
+    QCOMPARE(target.path, path);
+    QCOMPARE(int(target.format), format);
+}
+
+// A save stopped before its end leaves nothing; one for spreadsheets starts with UTF-8's
+// byte-order mark; a file is the same file by any name.
+void TestQuery::savesStopAndMark() {
+    QTemporaryDir dir;
+    const Catalogue c = catalogueFrom({QStringLiteral("Pok\u00e9mon\tGame Freak")});
+    const quarnel::RowList all{0};
+    quarnel::SaveControl stopped;
+    stopped.stop = true;
+    const QString never = dir.filePath(QStringLiteral("never.txt"));
+    QCOMPARE(quarnel::saveRecords(c, all, quarnel::SaveFormat::Catalogue, never, &stopped),
+             QString());
+    QVERIFY(!QFile::exists(never));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    const QString sheet = dir.filePath(QStringLiteral("sheet.csv"));
+    quarnel::SaveControl control;
+    QCOMPARE(quarnel::saveRecords(c, all, quarnel::SaveFormat::CsvForSpreadsheets, sheet, &control),
+             QString());
+    QCOMPARE(control.written.load(), std::size_t(1));
+    QFile in(sheet);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(),
+             QByteArray("\xEF\xBB\xBFGame Name,Creator,Known Problem,How to fix it,Sound,Date\r\n"
+                        "Pok\xC3\xA9mon,Game Freak,,,,\r\n"));
+    QVERIFY(QFile::link(sheet, dir.filePath(QStringLiteral("link.csv"))));
+    QVERIFY(quarnel::sameFile(QFile::encodeName(sheet),
+                              QFile::encodeName(dir.filePath(QStringLiteral("link.csv")))));
+    QVERIFY(quarnel::sameFile(QFile::encodeName(sheet),
+                              QFile::encodeName(dir.path() + QStringLiteral("/./sheet.csv"))));
+    QVERIFY(!quarnel::sameFile(QFile::encodeName(sheet), QFile::encodeName(never)));
 }
 
 void TestQuery::csvFields() {
