@@ -4,134 +4,154 @@
 <context>
     <name>FindWindow</name>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="53"/>
-        <location filename="../findwindow/findwindow.cpp" line="54"/>
+        <location filename="../findwindow/findwindow.cpp" line="58"/>
+        <location filename="../findwindow/findwindow.cpp" line="59"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="59"/>
+        <location filename="../findwindow/findwindow.cpp" line="74"/>
         <source>Find: words, &quot;a phrase&quot;, -without, creator:nintendo, fix:=, date:1990..1995</source>
         <translation>Suchen: Wörter, &quot;eine Wortfolge&quot;, -ohne, hersteller:nintendo, abhilfe:=, datum:1990..1995</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="60"/>
+        <location filename="../findwindow/findwindow.cpp" line="75"/>
         <source>Find in all fields</source>
         <translation>In allen Feldern suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="62"/>
+        <location filename="../findwindow/findwindow.cpp" line="77"/>
         <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999)&lt;/p&gt;</source>
         <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999)&lt;/p&gt;</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="73"/>
-        <location filename="../findwindow/findwindow.cpp" line="74"/>
+        <location filename="../findwindow/findwindow.cpp" line="88"/>
+        <location filename="../findwindow/findwindow.cpp" line="89"/>
         <source>Clear the filter</source>
         <translation>Filter leeren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="83"/>
+        <location filename="../findwindow/findwindow.cpp" line="98"/>
         <source>Field to find in</source>
         <translation>Feld</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="84"/>
+        <location filename="../findwindow/findwindow.cpp" line="99"/>
         <source>All fields</source>
         <translation>Alle Felder</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="88"/>
+        <location filename="../findwindow/findwindow.cpp" line="103"/>
         <source>Match case</source>
         <translation>Groß/klein beachten</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="90"/>
+        <location filename="../findwindow/findwindow.cpp" line="105"/>
         <source>Match accents</source>
         <translation>Akzente beachten</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="100"/>
+        <location filename="../findwindow/findwindow.cpp" line="117"/>
         <source>Records found</source>
         <translation>Gefundene Datensätze</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="235"/>
+        <location filename="../findwindow/findwindow.cpp" line="303"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="327"/>
+        <location filename="../findwindow/findwindow.cpp" line="323"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="276"/>
+        <location filename="../findwindow/findwindow.cpp" line="229"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="276"/>
+        <location filename="../findwindow/findwindow.cpp" line="230"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="352"/>
+        <location filename="../findwindow/findwindow.cpp" line="342"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="420"/>
+        <location filename="../findwindow/findwindow.cpp" line="419"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="421"/>
+        <location filename="../findwindow/findwindow.cpp" line="420"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="423"/>
+        <location filename="../findwindow/findwindow.cpp" line="422"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="430"/>
+        <location filename="../findwindow/findwindow.cpp" line="431"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="431"/>
+        <location filename="../findwindow/findwindow.cpp" line="432"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="437"/>
+        <location filename="../findwindow/findwindow.cpp" line="433"/>
+        <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
+        <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="442"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="455"/>
+        <location filename="../findwindow/findwindow.cpp" line="468"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="466"/>
-        <source>not enough memory</source>
-        <translation>nicht genug Speicher</translation>
-    </message>
-    <message>
-        <location filename="../findwindow/findwindow.cpp" line="470"/>
+        <location filename="../findwindow/findwindow.cpp" line="496"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="490"/>
+        <location filename="../findwindow/findwindow.cpp" line="231"/>
+        <location filename="../findwindow/findwindow.cpp" line="240"/>
+        <location filename="../findwindow/findwindow.cpp" line="528"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="486"/>
+        <source>Saving… %1 of %2 records (Esc stops)</source>
+        <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="499"/>
+        <source>Saving stopped: nothing was written.</source>
+        <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
+    </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="522"/>
+        <location filename="../findwindow/findwindow.cpp" line="500"/>
+        <source>Saved %Ln records as %1.</source>
+        <translation>
+            <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
+            <numerusform>%Ln Datensätze als %1 gespeichert.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../findwindow/findwindow.cpp" line="584"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -139,7 +159,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="521"/>
+        <location filename="../findwindow/findwindow.cpp" line="583"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -176,7 +196,7 @@
     </message>
     <message>
         <location filename="../app/form1.cpp" line="175"/>
-        <location filename="../app/form1.cpp" line="436"/>
+        <location filename="../app/form1.cpp" line="418"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
@@ -197,77 +217,78 @@
     </message>
     <message>
         <location filename="../app/form1.cpp" line="141"/>
-        <location filename="../app/form1.cpp" line="347"/>
+        <location filename="../app/form1.cpp" line="326"/>
+        <location filename="../app/form1.cpp" line="341"/>
         <source>Cannot read the catalogue %1: %2.</source>
         <translation>Der Katalog %1 kann nicht gelesen werden: %2.</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="421"/>
+        <location filename="../app/form1.cpp" line="403"/>
         <source>Game Name</source>
         <translation>Spielname</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="423"/>
+        <location filename="../app/form1.cpp" line="405"/>
         <source>Creator</source>
         <translation>Hersteller</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="425"/>
+        <location filename="../app/form1.cpp" line="407"/>
         <source>Date</source>
         <translation>Datum</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="427"/>
+        <location filename="../app/form1.cpp" line="409"/>
         <source>Known Problem</source>
         <translation>Problem</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="429"/>
+        <location filename="../app/form1.cpp" line="411"/>
         <source>How to fix it</source>
         <translation>Abhilfe</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="431"/>
+        <location filename="../app/form1.cpp" line="413"/>
         <source>Sound</source>
         <translation>Ton</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="433"/>
+        <location filename="../app/form1.cpp" line="415"/>
         <source>Description</source>
         <translation>Beschreibung</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="445"/>
+        <location filename="../app/form1.cpp" line="427"/>
         <source>Search</source>
         <translation>Suchen</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="461"/>
+        <location filename="../app/form1.cpp" line="449"/>
         <source>First record</source>
         <translation>Erster Datensatz</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="462"/>
+        <location filename="../app/form1.cpp" line="450"/>
         <source>Previous record</source>
         <translation>Vorheriger Datensatz</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="463"/>
+        <location filename="../app/form1.cpp" line="451"/>
         <source>Next record</source>
         <translation>Nächster Datensatz</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="464"/>
+        <location filename="../app/form1.cpp" line="452"/>
         <source>Last record</source>
         <translation>Letzter Datensatz</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="469"/>
+        <location filename="../app/form1.cpp" line="457"/>
         <source>Search text</source>
         <translation>Suchtext</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="470"/>
+        <location filename="../app/form1.cpp" line="458"/>
         <source>Games</source>
         <translation>Spiele</translation>
     </message>
@@ -277,7 +298,7 @@
         <translation>Der Name von %1 ist in der Zeichenkodierung dieses Systems kein gültiger Text und kann deshalb hier nicht geöffnet werden. Benennen Sie die Datei um oder geben Sie sie auf der Befehlszeile an.</translation>
     </message>
     <message>
-        <location filename="../app/form1.cpp" line="614"/>
+        <location filename="../app/form1.cpp" line="587"/>
         <source>Not enough memory to search the names.</source>
         <translation>Nicht genug Speicher, um die Namen zu durchsuchen.</translation>
     </message>
@@ -290,12 +311,12 @@
 <context>
     <name>Form2</name>
     <message>
-        <location filename="../search/form2.cpp" line="18"/>
+        <location filename="../search/form2.cpp" line="19"/>
         <source>Your Search Results</source>
         <translation>Ihre Suchergebnisse</translation>
     </message>
     <message>
-        <location filename="../search/form2.cpp" line="26"/>
+        <location filename="../search/form2.cpp" line="27"/>
         <source>Search results</source>
         <translation>Suchergebnisse</translation>
     </message>
@@ -316,34 +337,42 @@
 <context>
     <name>quarnel</name>
     <message>
-        <location filename="../widgets/look.cpp" line="108"/>
+        <location filename="../widgets/look.cpp" line="119"/>
         <source>Game Name</source>
         <translation>Spielname</translation>
     </message>
     <message>
-        <location filename="../widgets/look.cpp" line="110"/>
+        <location filename="../widgets/look.cpp" line="121"/>
         <source>Creator</source>
         <translation>Hersteller</translation>
     </message>
     <message>
-        <location filename="../widgets/look.cpp" line="112"/>
+        <location filename="../widgets/look.cpp" line="123"/>
         <source>Known Problem</source>
         <translation>Problem</translation>
     </message>
     <message>
-        <location filename="../widgets/look.cpp" line="114"/>
+        <location filename="../widgets/look.cpp" line="125"/>
         <source>How to fix it</source>
         <translation>Abhilfe</translation>
     </message>
     <message>
-        <location filename="../widgets/look.cpp" line="116"/>
+        <location filename="../widgets/look.cpp" line="127"/>
         <source>Sound</source>
         <translation>Ton</translation>
     </message>
     <message>
-        <location filename="../widgets/look.cpp" line="118"/>
+        <location filename="../widgets/look.cpp" line="129"/>
         <source>Date</source>
         <translation>Datum</translation>
+    </message>
+</context>
+<context>
+    <name>quarnel::FindSession</name>
+    <message>
+        <location filename="../engine/findsession.cpp" line="408"/>
+        <source>not enough memory</source>
+        <translation>nicht genug Speicher</translation>
     </message>
 </context>
 <context>
@@ -409,17 +438,17 @@
         <translation>keine gewöhnliche Datei</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="360"/>
+        <location filename="../catalogue/reader.cpp" line="436"/>
         <source>is a folder, not a file</source>
         <translation>ist ein Ordner, keine Datei</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="378"/>
+        <location filename="../catalogue/reader.cpp" line="454"/>
         <source>it is mostly empty space (a sparse file), not a catalogue</source>
         <translation>er besteht fast nur aus Leerraum (eine Sparse-Datei) und ist kein Katalog</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="606"/>
+        <location filename="../catalogue/reader.cpp" line="695"/>
         <source>the program&apos;s own folder is unknown</source>
         <translation>der Ordner des Programms ist unbekannt</translation>
     </message>
@@ -427,17 +456,17 @@
 <context>
     <name>quarnel::Query</name>
     <message>
-        <location filename="../engine/query.cpp" line="55"/>
+        <location filename="../engine/query.cpp" line="54"/>
         <source>“%1” is not a date: write a year (1995), 21.02.2001 or 2001-02-21</source>
         <translation>„%1“ ist kein Datum: Schreiben Sie ein Jahr (1995), 21.02.2001 oder 2001-02-21</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="129"/>
+        <location filename="../engine/query.cpp" line="144"/>
         <source>“%1” is no field: use name, creator, problem, fix, sound or date</source>
         <translation>„%1“ ist kein Feld: Verwenden Sie spielname, hersteller, problem, abhilfe, ton oder datum</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="145"/>
+        <location filename="../engine/query.cpp" line="160"/>
         <source>The quote opened at “%1” is not closed</source>
         <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
     </message>

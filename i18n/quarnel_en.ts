@@ -1,10 +1,18 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
-<!-- English needs only the plural forms: every other text is its own English source. -->
 <context>
     <name>FindWindow</name>
     <message numerus="yes">
+        <location filename="../findwindow/findwindow.cpp" line="500"/>
+        <source>Saved %Ln records as %1.</source>
+        <translation>
+            <numerusform>Saved %Ln record as %1.</numerusform>
+            <numerusform>Saved %Ln records as %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../findwindow/findwindow.cpp" line="584"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 of at least %Ln record, reading…</numerusform>
@@ -12,6 +20,7 @@
         </translation>
     </message>
     <message numerus="yes">
+        <location filename="../findwindow/findwindow.cpp" line="583"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 of %Ln record</numerusform>
