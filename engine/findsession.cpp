@@ -184,8 +184,17 @@ void FindSession::work(Job job) {
     }
     // In the file's order the result shares the found positions.
     std::shared_ptr<const RowList> shown = matched;
-    if (matched && !job.stop->load() && job.column >= 0)
-        shown = sortFound(job, matched);
+    if (matched && !job.stop->load() && job.column >= 0) {
+        try {
+            shown = sortFound(job, matched);
+        } catch (const std::bad_alloc&) {
+            // What failed is the order, whatever else the request asked for.
+            QMetaObject::invokeMethod(
+                this, [this, serial = job.serial] { failed(serial, Work::Sort); },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
     Result result{job.serial, job.query,  job.catalogue,  matched,
                   shown,      job.column, job.descending, false};
     QMetaObject::invokeMethod(

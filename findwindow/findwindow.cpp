@@ -226,6 +226,12 @@ void FindWindow::connectSession() {
     connect(m_session, &quarnel::FindSession::saveFinished, this, &FindWindow::saveFinished);
     connect(m_session, &quarnel::FindSession::outOfMemory, this, [this](Work what) {
         unsetCursor();
+        if (what == Work::Sort) {
+            // The rows stay in the order they were: no column shows as sorted.
+            m_sortColumn = -1;
+            m_descending = false;
+            m_table->horizontalHeader()->setSortIndicatorShown(false);
+        }
         sayOutOfMemory(what == Work::Find   ? tr("find these records")
                        : what == Work::Sort ? tr("sort these records")
                                             : tr("copy these records"));

@@ -52,6 +52,7 @@ private Q_SLOTS:
     void longListRightAfterLoad();
     void largeCatalogueShowsItsFirstRecordsFirst_data();
     void largeCatalogueShowsItsFirstRecordsFirst();
+    void endWhileTheRestIsRead();
     void restIsReadWithoutAPaint();
     void scrollBarReachesEveryRecord_data();
     void scrollBarReachesEveryRecord();
@@ -394,6 +395,39 @@ void TestForm1::largeCatalogueShowsItsFirstRecordsFirst() {
     QTRY_VERIFY(!said.isEmpty());
     const qsizetype hits = quarnel::findNames(whole, QStringLiteral("Game 1")).size();
     QCOMPARE(said, QStringLiteral("Search Complete! %1 matches found!").arg(hits));
+}
+
+// End pressed in the list while the rest of a large catalogue is read: once it is read, the
+// real last record is selected in the list, scrolled to, and shown in the boxes.
+void TestForm1::endWhileTheRestIsRead() {
+    QByteArray bytes = "Name\tCreator\tProblem\tFix\tSound\tDate\r\n";
+    for (int i = 0; bytes.size() < qsizetype(quarnel::PendingLoad::previewFrom) + 1000; ++i)
+        bytes += "Game " + QByteArray::number(i) + "\tcreator\tproblem\tfix\tsound\t2001\r\n";
+    bytes += "The Last\tc\tp\tf\ts\td\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, bytes));
+    auto goOn = std::make_shared<std::binary_semaphore>(0);
+    quarnel::ReadOptions options;
+    options.afterFirstBlock = [goOn](int) {
+        goOn->acquire();
+        goOn->release();
+    };
+    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true, options));
+    QListView* view = list(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.readingRest());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End);
+    goOn->release();
+    QTRY_VERIFY(!w.readingRest());
+    const int last = view->model()->rowCount() - 1;
+    QTRY_COMPARE(w.selectedRow(), last);
+    QCOMPARE(view->currentIndex().row(), last);
+    QVERIFY(view->selectionModel()->isSelected(view->model()->index(last, 0)));
+    QCOMPARE(box(w, QStringLiteral("Text1")), QStringLiteral("The Last"));
+    QVERIFY(shownRows(view).contains(last));
 }
 
 void TestForm1::restIsReadWithoutAPaint() {

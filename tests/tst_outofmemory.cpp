@@ -125,6 +125,11 @@ void TestOutOfMemory::findWindowSaysItAndGoesOn() {
     box->button(QMessageBox::Ok)->click();
     QTRY_VERIFY(!find->findChild<QMessageBox*>(QStringLiteral("outOfMemoryBox")));
 
+    // A sort that failed shows no column as sorted: the rows are in the file's order.
+    if (action == QLatin1String("sort")) {
+        QCOMPARE(find->sortColumn(), -1);
+        QVERIFY(!header->isSortIndicatorShown());
+    }
     // The catalogue and the window as they were, and answering.
     QCOMPARE(w.catalogue().size(), records);
     QVERIFY(find->isVisible());

@@ -118,6 +118,9 @@ QRect NameListView::visualRect(const QModelIndex& index) const {
 void NameListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
     if (!index.isValid())
         return;
+    // Rows just inserted are laid out only later: the scroll bar must reach them now.
+    if (verticalScrollBar()->maximum() != std::max(0, rowCount() - fullRows()))
+        updateGeometries();
     verticalScrollBar()->setValue(topRowFor(hint, index.row(), topRow(), fullRows()));
 }
 
