@@ -102,6 +102,7 @@ FindSession::Started FindSession::find(const FindQuery& query, int column, bool 
                           job.base ? job.base->size() : std::size_t(m_catalogue->size())};
     job.collator = findCollator();
     job.firstScreen = m_firstScreens;
+    job.beforeLooking = m_beforeLooking;
     job.stop = m_stop;
     job.found = std::make_shared<FoundLater>();
     if (!job.after)
@@ -165,6 +166,8 @@ bool FindSession::waitForBefore(Job& job) {
 }
 
 void FindSession::work(Job job) {
+    if (job.beforeLooking)
+        job.beforeLooking();
     if (job.after && !waitForBefore(job)) {
         job.found->publish(nullptr);
         forgetJobLater(job.serial);

@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,6 +78,8 @@ public:
     // Whether a large sorted result publishes its first screen before the whole (a window
     // shows it at once); on unless turned off.
     void publishFirstScreens(bool publish) { m_firstScreens = publish; }
+    // Called on each filter's thread before it looks: a test holds the work there.
+    void setBeforeLooking(std::function<void()> hold) { m_beforeLooking = std::move(hold); }
     // Abandons every request: none of them is published.
     void stop();
     [[nodiscard]] quint64 newest() const { return m_serial; }
@@ -160,6 +163,7 @@ private:
         int column = -1;
         bool descending = false;
         bool firstScreen = true; // a large sorted result publishes its first rows first
+        std::function<void()> beforeLooking;
         QCollator collator;
         std::shared_ptr<std::atomic<bool>> stop;
         // The job before, whose records this one narrows (filterAfter: with another
@@ -215,6 +219,7 @@ private:
     quint64 m_serial = 0;
     quint64 m_answered = 0;
     bool m_firstScreens = true;
+    std::function<void()> m_beforeLooking;
     // A copy being written, and how to stop it; none while no copy runs.
     std::unique_ptr<std::jthread> m_copy;
     std::shared_ptr<std::atomic<bool>> m_copyStop;

@@ -139,6 +139,10 @@ void FindWindow::layOut() {
     m_status->setObjectName(QStringLiteral("findStatus"));
     m_status->setWordWrap(true);
     m_status->hide();
+    m_lookingTimer = new QTimer(this);
+    m_lookingTimer->setSingleShot(true);
+    m_lookingTimer->setInterval(lookingAfterMs);
+    connect(m_lookingTimer, &QTimer::timeout, this, &FindWindow::sayLooking);
     m_saveTicker = new QTimer(this);
     m_saveTicker->setInterval(100);
     connect(m_saveTicker, &QTimer::timeout, this, &FindWindow::showSaveProgress);
@@ -226,6 +230,8 @@ void FindWindow::connectSession() {
     connect(m_session, &quarnel::FindSession::saveFinished, this, &FindWindow::saveFinished);
     connect(m_session, &quarnel::FindSession::outOfMemory, this, [this](Work what) {
         unsetCursor();
+        m_looking = false;
+        showCount();
         if (what == Work::Sort) {
             // The rows stay in the order they were: no column shows as sorted.
             m_sortColumn = -1;
@@ -265,9 +271,11 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
         chosen >= 0 && m_catalogue ? std::optional(std::pair(m_catalogue, chosen)) : std::nullopt;
     m_catalogue = std::move(catalogue);
     m_session->setCatalogue(m_catalogue);
-    // Never a row of the old catalogue, not even until the new one is filtered.
+    // Never a row of the old catalogue, not even until the new one is filtered, and no
+    // count of it: looking, at once.
     m_model->setRows(m_catalogue, nullptr);
     refresh();
+    sayLooking();
 }
 
 void FindWindow::follow(const quarnel::CatalogueOwner* owner) {
@@ -320,6 +328,16 @@ void FindWindow::refresh() {
         m_session->find(query(), m_sortColumn, m_descending);
     if (m_sortColumn >= 0 && started.rows >= busyRows)
         setCursor(Qt::BusyCursor);
+    // Work that takes longer than a moment says so, in the count line and the cursor.
+    m_lookingTimer->start();
+}
+
+void FindWindow::sayLooking() {
+    if (!m_session->isBusy())
+        return;
+    m_looking = true;
+    setCursor(Qt::BusyCursor);
+    showCount();
 }
 
 void FindWindow::sayOutOfMemory(const QString& what) {
@@ -333,8 +351,11 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
     if (result.serial != m_session->newest() || result.catalogue != m_catalogue)
         return; // a request the user went past: never shown
     if (result.firstScreen) {
-        // The sorted first screen while the rest is ordered: shown, the whole follows.
+        // The sorted first screen while the rest is ordered: shown, the whole follows; the
+        // count waits for it.
         m_model->setRows(m_catalogue, result.shown);
+        m_looking = true;
+        showCount();
         return;
     }
     m_matches->setQuery(result.query);
@@ -579,8 +600,16 @@ void FindWindow::sizeColumns() {
 }
 
 void FindWindow::showCount() {
+    if (m_looking && m_session->isBusy()) {
+        // Still looking: no count until the rows it counts are the ones shown.
+        m_count->setText(tr("Looking\u2026"));
+        return;
+    }
+    m_looking = false;
     const QLocale locale;
-    const qsizetype total = m_catalogue ? m_catalogue->size() : 0;
+    // The total of the catalogue the rows shown are of.
+    const std::shared_ptr<const quarnel::Catalogue>& shown = m_model->catalogue();
+    const qsizetype total = shown ? shown->size() : 0;
     // The plural follows the total: "1 of 1 record", "0 of 2 records". While the rest of a
     // large file is read, the total is only what has been read so far.
     const int n = int(std::min<qsizetype>(total, std::numeric_limits<int>::max()));

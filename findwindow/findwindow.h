@@ -52,6 +52,10 @@ public:
     // tells how it ended.
     bool saveFoundAs(const QString& path, quarnel::SaveFormat format);
     [[nodiscard]] bool isSaving() const { return m_session->isSaving(); }
+    // Work that runs longer than this says so ("Looking…", a busy cursor).
+    static constexpr int lookingAfterMs = 200;
+    // The session the window shows; a test holds its work where it chooses.
+    [[nodiscard]] quarnel::FindSession* session() const { return m_session; }
     // Shows the window on top, its filter text focused and selected for typing over.
     void showAndFocus();
 
@@ -95,6 +99,7 @@ private:
     void cellMenu(const QPoint& at);
     void chooseSaveFile();
     void showSaveProgress();
+    void sayLooking();
     void saveFinished(const QString& path, std::size_t records, bool stopped, const QString& error);
     void sayOutOfMemory(const QString& what);
     void showCount();
@@ -111,6 +116,8 @@ private:
     QLabel* m_error = nullptr;  // why the filter is no query
     QLabel* m_status = nullptr; // what the last save did
     QTimer* m_saveTicker = nullptr;
+    QTimer* m_lookingTimer = nullptr;
+    bool m_looking = false; // the count line says "Looking…" until the result is shown
     bool m_placed = false;
     QByteArray m_sourceFile; // placed by the user, or beside the main window already
     quarnel::FindTableModel* m_model = nullptr;

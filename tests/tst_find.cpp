@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <random>
+#include <semaphore>
 
 using quarnel::Catalogue;
 using quarnel::FindQuery;
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void saveFound();
     void saveRefusedOrFailed();
     void remembersItsPlace();
+    void countWaitsForTheRowsItCounts();
     void typeAheadLooksThroughSlices_data();
     void typingOnWhileLooking_data();
     void typingOnWhileLooking();
@@ -664,6 +666,36 @@ void TestFind::remembersItsPlace() {
     // Unlike the described windows it can be resized and minimised.
     QVERIFY(find->windowFlags() & Qt::WindowMinimizeButtonHint);
     QVERIFY(find->minimumSize() != find->maximumSize());
+}
+
+// While a filter runs longer than a moment the count says so, and never gives the count of
+// another query than the rows shown; the filter is held where the test chooses.
+void TestFind::countWaitsForTheRowsItCounts() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Alpha\tA"), QStringLiteral("Beta\tB"),
+                                            QStringLiteral("Gamma\tA")})));
+    Form1 w(path);
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
+    auto hold = std::make_shared<std::binary_semaphore>(0);
+    find->session()->setBeforeLooking([hold] {
+        hold->acquire();
+        hold->release();
+    });
+    find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("creator:a"));
+    // The rows and the count of the last query, together, until it says it is looking.
+    QCOMPARE(find->tableModel()->rowCount(), 3);
+    QCOMPARE(countText(*find), QStringLiteral("3 of 3 records"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("Looking\u2026"));
+    QCOMPARE(find->cursor().shape(), Qt::BusyCursor);
+    hold->release();
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 3 records"));
+    QCOMPARE(find->tableModel()->rowCount(), 2);
+    QVERIFY(find->cursor().shape() != Qt::BusyCursor);
+    find->session()->setBeforeLooking({});
 }
 
 void TestFind::typeAheadLooksThroughSlices_data() {
