@@ -79,8 +79,10 @@ FindQuery FindSession::chain(Job& job) {
     return afterQuery;
 }
 
-FindSession::Started FindSession::find(const FindQuery& query, int column, bool descending) {
+FindSession::Started FindSession::find(const FindQuery& query, int column, bool descending,
+                                       Chosen chosen) {
     Job job;
+    job.chosen = std::move(chosen);
     job.query = query;
     job.catalogue = m_catalogue;
     job.column = column;
@@ -200,6 +202,8 @@ void FindSession::work(Job job) {
     }
     Result result{job.serial, job.query,  job.catalogue,  matched,
                   shown,      job.column, job.descending, false};
+    if (job.chosen.catalogue && matched)
+        result.chosen = sameRecord(*job.chosen.catalogue, job.chosen.record, *job.catalogue);
     QMetaObject::invokeMethod(
         this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },
         Qt::QueuedConnection);

@@ -49,6 +49,14 @@ public:
         // Only the first screen of rows is in its order yet (the rest follow in file
         // order); the whole order is published after it.
         bool firstScreen = false;
+        // The record of this catalogue that stands for the one chosen before (see
+        // sameRecord), when the request asked; -1 when none does.
+        qsizetype chosen = -1;
+    };
+    // A record chosen in the catalogue before, to be found again in the new one.
+    struct Chosen {
+        std::shared_ptr<const Catalogue> catalogue;
+        qsizetype record = -1;
     };
     // What could not be done for want of memory.
     enum class Work { Find, Sort, Copy };
@@ -74,7 +82,12 @@ public:
     };
     // Finds query's records and orders them by column (-1: the file's order), on a thread
     // of its own; resultReady() gives them. Needs a catalogue.
-    Started find(const FindQuery& query, int column, bool descending);
+    // With chosen, the job also finds the record that stands for it (Result::chosen):
+    // a walk of the whole catalogue, off this thread too.
+    Started find(const FindQuery& query, int column, bool descending, Chosen chosen);
+    Started find(const FindQuery& query, int column, bool descending) {
+        return find(query, column, descending, Chosen());
+    }
     // Whether a large sorted result publishes its first screen before the whole (a window
     // shows it at once); on unless turned off.
     void publishFirstScreens(bool publish) { m_firstScreens = publish; }
@@ -164,6 +177,7 @@ private:
         bool descending = false;
         bool firstScreen = true; // a large sorted result publishes its first rows first
         std::function<void()> beforeLooking;
+        Chosen chosen;
         QCollator collator;
         std::shared_ptr<std::atomic<bool>> stop;
         // The job before, whose records this one narrows (filterAfter: with another

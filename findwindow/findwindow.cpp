@@ -264,11 +264,13 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
         showCount();
         return;
     }
-    // The chosen record stays chosen in the new catalogue, where it still is.
+    // The chosen record stays chosen in the file read again, where it still is; another
+    // file has no record of it.
     const QModelIndex current = m_table->currentIndex();
     const qsizetype chosen = current.isValid() ? m_model->recordAt(current.row()) : -1;
-    m_keepChosen =
-        chosen >= 0 && m_catalogue ? std::optional(std::pair(m_catalogue, chosen)) : std::nullopt;
+    m_keepChosen = chosen >= 0 && m_catalogue && !std::exchange(m_anotherFile, false)
+                       ? std::optional(std::pair(m_catalogue, chosen))
+                       : std::nullopt;
     m_catalogue = std::move(catalogue);
     m_session->setCatalogue(m_catalogue);
     // Never a row of the old catalogue, not even until the new one is filtered, and no
@@ -284,7 +286,12 @@ void FindWindow::follow(const quarnel::CatalogueOwner* owner) {
         setSourceFile(owner->path());
     };
     update();
-    connect(owner, &quarnel::CatalogueOwner::catalogueChanged, this, update);
+    connect(owner, &quarnel::CatalogueOwner::catalogueChanged, this,
+            [this, update](const std::shared_ptr<const quarnel::Catalogue>&,
+                           quarnel::CatalogueOwner::Change change) {
+                m_anotherFile = change == quarnel::CatalogueOwner::Change::Opened;
+                update();
+            });
     connect(owner, &quarnel::CatalogueOwner::stateChanged, this, update);
 }
 
@@ -324,8 +331,13 @@ void FindWindow::refresh() {
     m_error->setVisible(!error.isEmpty());
     if (!error.isEmpty())
         return;
+    // The record chosen before a reload is looked for by the job too: never a walk of the
+    // new catalogue here.
+    quarnel::FindSession::Chosen chosen;
+    if (m_keepChosen)
+        chosen = {m_keepChosen->first, m_keepChosen->second};
     const quarnel::FindSession::Started started =
-        m_session->find(query(), m_sortColumn, m_descending);
+        m_session->find(query(), m_sortColumn, m_descending, std::move(chosen));
     if (m_sortColumn >= 0 && started.rows >= busyRows)
         setCursor(Qt::BusyCursor);
     // Work that takes longer than a moment says so, in the count line and the cursor.
@@ -369,7 +381,7 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
         sayOutOfMemory(tr("show these records"));
         return;
     }
-    keepChosenRecord();
+    keepChosenRecord(result.chosen);
     if (!m_columnsSized && m_model->rowCount() > 0) {
         sizeColumns();
         m_columnsSized = true;
@@ -379,14 +391,12 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
     emit resultShown();
 }
 
-void FindWindow::keepChosenRecord() {
-    const auto kept = std::exchange(m_keepChosen, std::nullopt);
-    if (!kept)
+void FindWindow::keepChosenRecord(qsizetype now) {
+    if (!std::exchange(m_keepChosen, std::nullopt) || now < 0)
         return;
-    const qsizetype now = quarnel::sameRecord(*kept->first, kept->second, *m_catalogue);
     const quarnel::RowList& rows = m_model->records();
     const auto at = std::find(rows.begin(), rows.end(), quint32(now));
-    if (now < 0 || at == rows.end())
+    if (at == rows.end())
         return;
     // The main window follows the same rule by itself: this choice tells it nothing.
     const QScopedValueRollback quiet(m_keepingChoice, true);

@@ -91,8 +91,9 @@ private:
     // Asks the session for the records and order the controls say.
     void refresh();
     void showResult(const quarnel::FindSession::Result& result);
-    // The record chosen before a new catalogue came, chosen again where it still is.
-    void keepChosenRecord();
+    // The record chosen before a new catalogue came, chosen again at now, the record of
+    // the new one that stands for it (-1: none).
+    void keepChosenRecord(qsizetype now);
     void headerClicked(int section);
     void chooseCurrent();
     void copyChosen();
@@ -129,6 +130,7 @@ private:
     // The record chosen in the catalogue before, until the new one's table is shown.
     std::optional<std::pair<std::shared_ptr<const quarnel::Catalogue>, qsizetype>> m_keepChosen;
     bool m_keepingChoice = false;
+    bool m_anotherFile = false; // the catalogue coming is of another file, not read again
     QPointer<QMessageBox> m_memoryBox;
     int m_sortColumn = -1;
     bool m_descending = false;

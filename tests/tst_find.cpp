@@ -293,6 +293,15 @@ void TestFind::chosenRowFollowsAReload() {
     QCOMPARE(w.selectedRow(), 0);
     QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
              QStringLiteral("Two"));
+
+    // Another file opened: it holds no record of the one before, however alike.
+    const QString other = dir.filePath(QStringLiteral("Other.txt"));
+    QVERIFY(
+        writeFile(other, catalogueBytes({QStringLiteral("Beta\tTwo"), QStringLiteral("Delta")})));
+    w.openCatalogue(other);
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 2 records"));
+    QVERIFY(!table->currentIndex().isValid());
+    QCOMPARE(w.selectedRow(), -1);
 }
 
 void TestFind::keysAndCopy() {
