@@ -160,12 +160,12 @@ void FindWindow::layOut() {
     layout->addWidget(m_count);
     layout->addWidget(m_status);
 
-    // Tab from the filter goes to the table first, as Down does: what was found is what a
-    // user looks at next; the options follow.
-    setTabOrder(m_filter, m_table);
-    setTabOrder(m_table, m_field);
+    // In the order they stand: the filter, its options, then the table (Down from the
+    // filter goes straight to the table).
+    setTabOrder(m_filter, m_field);
     setTabOrder(m_field, m_matchCase);
     setTabOrder(m_matchCase, m_matchAccents);
+    setTabOrder(m_matchAccents, m_table);
 }
 
 void FindWindow::connectControls() {
@@ -273,11 +273,26 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
                        : std::nullopt;
     m_catalogue = std::move(catalogue);
     m_session->setCatalogue(m_catalogue);
+    showTitle();
     // Never a row of the old catalogue, not even until the new one is filtered, and no
     // count of it: looking, at once.
     m_model->setRows(m_catalogue, nullptr);
     refresh();
     sayLooking();
+}
+
+void FindWindow::setSourceFile(const QByteArray& path) {
+    m_sourceFile = path;
+    showTitle();
+}
+
+void FindWindow::showTitle() {
+    // Which catalogue, and how large: the window may stand apart from the main one.
+    const QString name = QFileInfo(QFile::decodeName(m_sourceFile)).fileName();
+    const qsizetype total = m_catalogue ? m_catalogue->size() : 0;
+    const int n = int(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
+    setWindowTitle(name.isEmpty() ? tr("Find in Catalogue")
+                                  : tr("Find in %1 (%Ln records)", nullptr, n).arg(name));
 }
 
 void FindWindow::follow(const quarnel::CatalogueOwner* owner) {

@@ -45,7 +45,7 @@ public:
     // kept where the record still is), and says while its rest is still being read.
     void follow(const quarnel::CatalogueOwner* owner);
     // The file the catalogue was read from: found records are never saved over it.
-    void setSourceFile(const QByteArray& path) { m_sourceFile = path; }
+    void setSourceFile(const QByteArray& path);
     // Writes the records shown, in the order shown, to path (see saveRecords), off this
     // thread, its progress in the count line (Esc stops it); what it did is said under the
     // count, a failure or a refusal in a message box. Returns whether it started: saveEnded
@@ -101,6 +101,8 @@ private:
     void chooseSaveFile();
     void showSaveProgress();
     void sayLooking();
+    // The title names the catalogue's file and its number of records.
+    void showTitle();
     void saveFinished(const QString& path, std::size_t records, bool stopped, const QString& error);
     void sayOutOfMemory(const QString& what);
     void showCount();

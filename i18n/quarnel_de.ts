@@ -6,6 +6,7 @@
     <message>
         <location filename="../findwindow/findwindow.cpp" line="58"/>
         <location filename="../findwindow/findwindow.cpp" line="59"/>
+        <location filename="../findwindow/findwindow.cpp" line="294"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
@@ -55,103 +56,116 @@
         <source>Records found</source>
         <translation>Gefundene Datensätze</translation>
     </message>
+    <message numerus="yes">
+        <location filename="../findwindow/findwindow.cpp" line="295"/>
+        <source>Find in %1 (%Ln records)</source>
+        <translation>
+            <numerusform>In %1 suchen (%Ln Datensatz)</numerusform>
+            <numerusform>In %1 suchen (%Ln Datensätze)</numerusform>
+        </translation>
+    </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="303"/>
+        <location filename="../findwindow/findwindow.cpp" line="339"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="323"/>
+        <location filename="../findwindow/findwindow.cpp" line="374"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="229"/>
+        <location filename="../findwindow/findwindow.cpp" line="241"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="230"/>
+        <location filename="../findwindow/findwindow.cpp" line="242"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="342"/>
+        <location filename="../findwindow/findwindow.cpp" line="396"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="419"/>
+        <location filename="../findwindow/findwindow.cpp" line="471"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="420"/>
+        <location filename="../findwindow/findwindow.cpp" line="472"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="422"/>
+        <location filename="../findwindow/findwindow.cpp" line="474"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="431"/>
+        <location filename="../findwindow/findwindow.cpp" line="483"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="432"/>
+        <location filename="../findwindow/findwindow.cpp" line="484"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="433"/>
+        <location filename="../findwindow/findwindow.cpp" line="485"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="442"/>
+        <location filename="../findwindow/findwindow.cpp" line="494"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="468"/>
+        <location filename="../findwindow/findwindow.cpp" line="520"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="496"/>
+        <location filename="../findwindow/findwindow.cpp" line="548"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="231"/>
-        <location filename="../findwindow/findwindow.cpp" line="240"/>
-        <location filename="../findwindow/findwindow.cpp" line="528"/>
+        <location filename="../findwindow/findwindow.cpp" line="243"/>
+        <location filename="../findwindow/findwindow.cpp" line="252"/>
+        <location filename="../findwindow/findwindow.cpp" line="580"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="486"/>
+        <location filename="../findwindow/findwindow.cpp" line="538"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="499"/>
+        <location filename="../findwindow/findwindow.cpp" line="551"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="500"/>
+        <location filename="../findwindow/findwindow.cpp" line="552"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
             <numerusform>%Ln Datensätze als %1 gespeichert.</numerusform>
         </translation>
     </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="630"/>
+        <source>Looking…</source>
+        <translation>Suche läuft…</translation>
+    </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="584"/>
+        <location filename="../findwindow/findwindow.cpp" line="644"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -159,7 +173,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="583"/>
+        <location filename="../findwindow/findwindow.cpp" line="643"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -370,7 +384,7 @@
 <context>
     <name>quarnel::FindSession</name>
     <message>
-        <location filename="../engine/findsession.cpp" line="408"/>
+        <location filename="../engine/findsession.cpp" line="424"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>

@@ -4,7 +4,15 @@
 <context>
     <name>FindWindow</name>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="500"/>
+        <location filename="../findwindow/findwindow.cpp" line="295"/>
+        <source>Find in %1 (%Ln records)</source>
+        <translation>
+            <numerusform>Find in %1 (%Ln record)</numerusform>
+            <numerusform>Find in %1 (%Ln records)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../findwindow/findwindow.cpp" line="552"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>Saved %Ln record as %1.</numerusform>
@@ -12,7 +20,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="584"/>
+        <location filename="../findwindow/findwindow.cpp" line="644"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 of at least %Ln record, reading…</numerusform>
@@ -20,7 +28,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="583"/>
+        <location filename="../findwindow/findwindow.cpp" line="643"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 of %Ln record</numerusform>

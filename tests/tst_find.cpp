@@ -119,7 +119,8 @@ void TestFind::filterAndChoose() {
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     FindWindow* find = w.findWindow();
     QVERIFY(find && find->isVisible());
-    QCOMPARE(find->windowTitle(), QStringLiteral("Find in Catalogue"));
+    QCOMPARE(find->windowTitle(), QStringLiteral("Find in Data.txt (4 records)"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("Quarnel Database"));
     auto* text = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     QTRY_COMPARE(QApplication::focusWidget(), text);
     // The placeholder shows the query language.
@@ -320,12 +321,17 @@ void TestFind::keysAndCopy() {
     QTest::keyClicks(text, QStringLiteral("a"));
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
 
-    // Tab from the filter reaches the table too, and Shift+Tab comes back.
-    QTest::keyClick(text, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(),
-             find->findChild<QTableView*>(QStringLiteral("findTable")));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    // Tab goes through the controls in the order they stand, and Shift+Tab comes back.
+    const char* order[] = {"findField", "matchCase", "matchAccents", "findTable"};
+    for (const char* name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
+    }
+    for (int back = 0; back < 4; ++back)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), text);
+    QCOMPARE(find->findChild<QComboBox*>(QStringLiteral("findField"))->accessibleName(),
+             QStringLiteral("Field to find in"));
     // Down from the filter: into the table, on its first row, which is chosen.
     QTest::keyClick(text, Qt::Key_Down);
     auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
