@@ -484,6 +484,22 @@ QString Catalogue::decode(QByteArrayView bytes) const {
     return decode1252(bytes);
 }
 
+void Catalogue::decodeInto(QByteArrayView bytes, QString& out) const {
+    if (storesUtf8()) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        out.resize(utf8.requiredSpace(bytes.size()));
+        const QChar* end = utf8.appendToBuffer(out.data(), bytes);
+        out.resize(end - out.constData());
+        return;
+    }
+    out.resize(bytes.size());
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *dst++ = (b >= 0x80 && b < 0xA0) ? cp1252High[b - 0x80] : char16_t(b);
+    }
+}
+
 std::optional<QByteArray> Catalogue::encode(QStringView text) const {
     if (!storesUtf8())
         return encode1252(text);

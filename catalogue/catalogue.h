@@ -135,6 +135,9 @@ public:
         return m_utf8Bom || m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE;
     }
     [[nodiscard]] QString decode(QByteArrayView bytes) const;
+    // The same into out, whose memory is kept from call to call: a loop over records that
+    // decodes with one buffer allocates nothing per record.
+    void decodeInto(QByteArrayView bytes, QString& out) const;
     // The bytes that text has in this catalogue's encoding, or nothing when the encoding
     // cannot write it (then no name of this catalogue can contain it).
     [[nodiscard]] std::optional<QByteArray> encode(QStringView text) const;

@@ -122,15 +122,22 @@ struct Latin1Folds {
 
 } // namespace
 
-QString foldForFind(QStringView text, bool matchCase, bool matchAccents) {
-    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; }))
-        return foldAnyText(text, matchCase, matchAccents);
+void foldForFindInto(QStringView text, bool matchCase, bool matchAccents, QString& out) {
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; })) {
+        out = foldAnyText(text, matchCase, matchAccents);
+        return;
+    }
     static const Latin1Folds folds;
     const std::array<QString, 256>& table = folds.of[(matchCase ? 2 : 0) + (matchAccents ? 1 : 0)];
-    QString out;
+    out.resize(0); // keeps its memory
     out.reserve(text.size());
     for (const QChar c : text)
         out += table[c.unicode()];
+}
+
+QString foldForFind(QStringView text, bool matchCase, bool matchAccents) {
+    QString out;
+    foldForFindInto(text, matchCase, matchAccents, out);
     return out;
 }
 
@@ -228,8 +235,16 @@ quint64 FieldMatcher::decodedWordsIn(std::span<const Word> words, QByteArrayView
     };
     for (qsizetype from = 0; from < field.size();) {
         const qsizetype to = atCharacter(std::min(field.size(), from + pieceBytes + overlap), from);
-        const QString text = foldForFind(m_catalogue->decode(field.sliced(from, to - from)),
-                                         m_matchCase, m_matchAccents);
+        // Each thread's buffers are kept from record to record: nothing is allocated per
+        // record (where the allocator has no arena per thread, as under an address-space
+        // limit, every allocation would be a call into the kernel).
+        thread_local QString decoded, text;
+        if (decoded.capacity() < 1024) { // room for most fields from the start
+            decoded.reserve(1024);
+            text.reserve(1024);
+        }
+        m_catalogue->decodeInto(field.sliced(from, to - from), decoded);
+        foldForFindInto(decoded, m_matchCase, m_matchAccents, text);
         for (quint64 left = wanted; left; left &= left - 1) {
             const int i = std::countr_zero(left);
             if (text.contains(words[std::size_t(i)].folded))
@@ -286,7 +301,9 @@ bool FieldMatcher::meets(const Condition& c, qsizetype row) const {
                            : std::ranges::any_of(m_catalogue->rawFields(row),
                                                  [](QByteArrayView f) { return f.isEmpty(); });
     } else {
-        const DateSpan date = readDate(m_catalogue->field(row, Field::Date));
+        thread_local QString text; // kept from record to record, as the fields' above
+        m_catalogue->decodeInto(m_catalogue->rawField(row, Field::Date), text);
+        const DateSpan date = readDate(text);
         met = date.readable() && (c.from == 0 || date.first >= c.from) &&
               (c.to == 0 || date.last <= c.to);
     }

@@ -29,6 +29,10 @@ struct FindQuery {
 // matchCase, simply case-folded.
 [[nodiscard]] QString foldForFind(QStringView text, bool matchCase, bool matchAccents);
 
+// The same into out, whose memory is kept from call to call where the text is of the first
+// 256 code points (the common case): a loop that folds with one buffer allocates nothing.
+void foldForFindInto(QStringView text, bool matchCase, bool matchAccents, QString& out);
+
 // The words of a filter text, split at white space.
 [[nodiscard]] QStringList findWords(QStringView text);
 

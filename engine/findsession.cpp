@@ -9,7 +9,12 @@
 
 namespace quarnel {
 
-FindSession::FindSession(QObject* parent) : QObject(parent) {}
+FindSession::FindSession(QObject* parent) : QObject(parent) {
+    // The fold's table is made on first use, in a thousand small allocations: here, on the
+    // session's thread, rather than in a job's, where an allocator without an arena for it
+    // (under an address-space limit, say) makes each a call into the kernel.
+    (void)foldForFind(QStringView(), false, false);
+}
 
 FindSession::~FindSession() {
     m_stop->store(true);
