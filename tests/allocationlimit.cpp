@@ -17,6 +17,7 @@
 
 namespace {
 std::atomic<std::size_t> limit{std::numeric_limits<std::size_t>::max()};
+std::atomic<std::size_t> calls{0}; // of malloc, calloc and realloc
 } // namespace
 
 namespace allocationlimit {
@@ -37,6 +38,10 @@ void clear() {
     limit.store(std::numeric_limits<std::size_t>::max());
 }
 
+std::size_t allocations() {
+    return calls.load();
+}
+
 } // namespace allocationlimit
 
 #if !defined(QUARNEL_NO_ALLOCATION_LIMIT) && defined(__GLIBC__)
@@ -52,6 +57,7 @@ void* __libc_realloc(void*, std::size_t);
 
 namespace {
 bool refused(std::size_t bytes) {
+    calls.fetch_add(1, std::memory_order_relaxed);
     if (bytes < limit.load(std::memory_order_relaxed))
         return false;
     errno = ENOMEM;

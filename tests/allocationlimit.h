@@ -18,6 +18,8 @@ namespace allocationlimit {
 [[nodiscard]] bool available();
 void set(std::size_t bytes);
 void clear();
+// How many allocations (malloc, calloc, realloc) the process has made so far.
+[[nodiscard]] std::size_t allocations();
 
 // Clears the limit when the scope ends, whatever way it ends.
 struct Scope {

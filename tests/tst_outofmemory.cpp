@@ -5,6 +5,7 @@
 #include "allocationlimit.h"
 #include "app/form1.h"
 #include "boxanswer.h"
+#include "engine/fieldfilter.h"
 #include "engine/findtablemodel.h"
 #include "findwindow/findwindow.h"
 #include "testsupport.h"
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void findWindowSaysItAndGoesOn();
     void searchSaysItAndGoesOn();
     void findTableNeedsNothingPerRow();
+    void filterAllocatesNothingPerRecord_data();
+    void filterAllocatesNothingPerRecord();
 
 private:
     QTemporaryDir m_dir;
@@ -190,6 +193,50 @@ void TestOutOfMemory::findTableNeedsNothingPerRow() {
     const QRect last = table->visualRect(table->currentIndex());
     QVERIFY(table->viewport()->rect().contains(last));
     QCOMPARE(table->indexAt(last.center()), table->currentIndex());
+}
+
+void TestOutOfMemory::filterAllocatesNothingPerRecord_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("windows1252");
+    for (const bool windows1252 : {false, true}) {
+        const char* how = windows1252 ? ", Windows-1252" : ", UTF-8";
+        QTest::addRow("a word%s", how) << QStringLiteral("sp\u00e9cial") << windows1252;
+        QTest::addRow("two words in one field%s", how)
+            << QStringLiteral("creator:caf\u00e9 co") << windows1252;
+        QTest::addRow("a date%s", how) << QStringLiteral("date:1990..1995") << windows1252;
+    }
+}
+
+// A filter over records of accented text allocates what its parts need, never something
+// for each record: ten times the records, about the same number of allocations.
+void TestOutOfMemory::filterAllocatesNothingPerRecord() {
+    QFETCH(QString, query);
+    QFETCH(bool, windows1252);
+    const auto allocationsFor = [&](int count) {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << QStringLiteral("Sp\u00e9cial %1\tCaf\u00e9 Co\tProbl\u00e8me\tfix\tson\t199%2")
+                         .arg(i)
+                         .arg(i % 10);
+        QByteArray bytes = catalogueBytes(lines);
+        if (windows1252)
+            bytes = QStringLiteral("h\r\n").append(lines.join(u"\r\n")).toLatin1();
+        const quarnel::Catalogue c = quarnel::Catalogue::fromBytes(QByteArrayView(bytes));
+        const quarnel::FindQuery find{query, -1, false, false};
+        (void)quarnel::findRecords(c, find, nullptr, 2); // the threads' buffers are made
+        const std::size_t before = allocationlimit::allocations();
+        const auto found = quarnel::findRecords(c, find, nullptr, 2);
+        const std::size_t made = allocationlimit::allocations() - before;
+        return std::pair(found ? found->size() : 0, made);
+    };
+    const auto [fewFound, few] = allocationsFor(2'000);
+    const auto [manyFound, many] = allocationsFor(20'000);
+    QVERIFY(fewFound > 0);
+    QCOMPARE(manyFound, fewFound * 10);
+    QVERIFY2(many < few + 200, qPrintable(QStringLiteral("%1 allocations for 2,000 records, %2 for "
+                                                         "20,000")
+                                              .arg(few)
+                                              .arg(many)));
 }
 
 QTEST_MAIN(TestOutOfMemory)
