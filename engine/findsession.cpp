@@ -9,6 +9,21 @@
 
 namespace quarnel {
 
+namespace {
+
+// run on a thread of its own; with no thread to spare, here (its result still comes
+// through the event loop). What stands for the work while it runs: none once it is done.
+template <class Run> std::unique_ptr<std::jthread> startOrRun(Run run) {
+    try {
+        return std::make_unique<std::jthread>(std::move(run));
+    } catch (const std::system_error&) {
+        run();
+        return std::make_unique<std::jthread>(); // its end is posted, and resets it
+    }
+}
+
+} // namespace
+
 FindSession::FindSession(QObject* parent) : QObject(parent) {
     // The fold's table is made on first use, in a thousand small allocations: here, on the
     // session's thread, rather than in a job's, where an allocator without an arena for it
@@ -390,12 +405,7 @@ bool FindSession::copy(std::shared_ptr<const Catalogue> catalogue, RowList rows)
             this, [this, result, failed] { finishCopy(result, failed); }, Qt::QueuedConnection);
     };
     m_copyStop = stop;
-    try {
-        m_copy = std::make_unique<std::jthread>(std::move(run));
-    } catch (const std::system_error&) {
-        m_copy = std::make_unique<std::jthread>(); // no thread to spare: one runs here
-        run();
-    }
+    m_copy = startOrRun(std::move(run));
     return true;
 }
 
@@ -436,12 +446,7 @@ bool FindSession::save(std::shared_ptr<const Catalogue> catalogue, RowList rows,
             Qt::QueuedConnection);
     };
     m_saveControl = control;
-    try {
-        m_save = std::make_unique<std::jthread>(std::move(run));
-    } catch (const std::system_error&) {
-        m_save = std::make_unique<std::jthread>(); // no thread to spare: it runs here
-        run();
-    }
+    m_save = startOrRun(std::move(run));
     return true;
 }
 

@@ -82,6 +82,17 @@ private:
     }
     // The record in each row place of the list, top to bottom, checked against what the
     // model shows for it.
+    // The start-up read of a large file at path, its rest held after its first block until
+    // goOn is released.
+    static quarnel::PendingLoad heldStartup(const QString& path,
+                                            const std::shared_ptr<std::binary_semaphore>& goOn) {
+        quarnel::ReadOptions options;
+        options.afterFirstBlock = [goOn](int) {
+            goOn->acquire();
+            goOn->release();
+        };
+        return quarnel::PendingLoad(QFile::encodeName(path), true, options);
+    }
     static QList<int> shownRows(const QListView* view) {
         QList<int> rows;
         const int height = view->sizeHintForRow(0);
@@ -349,12 +360,7 @@ void TestForm1::largeCatalogueShowsItsFirstRecordsFirst() {
     // The rest is read once the first records are on screen; here it is held after its
     // first block until the test lets it go on.
     auto goOn = std::make_shared<std::binary_semaphore>(0);
-    quarnel::ReadOptions options;
-    options.afterFirstBlock = [goOn](int) {
-        goOn->acquire();
-        goOn->release();
-    };
-    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true, options));
+    Form1 w(heldStartup(path, goOn));
     QListView* view = list(w);
     QAbstractItemModel* model = view->model();
     const int first = model->rowCount();
@@ -408,12 +414,7 @@ void TestForm1::endWhileTheRestIsRead() {
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
     QVERIFY(writeFile(path, bytes));
     auto goOn = std::make_shared<std::binary_semaphore>(0);
-    quarnel::ReadOptions options;
-    options.afterFirstBlock = [goOn](int) {
-        goOn->acquire();
-        goOn->release();
-    };
-    Form1 w(quarnel::PendingLoad(QFile::encodeName(path), true, options));
+    Form1 w(heldStartup(path, goOn));
     QListView* view = list(w);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
