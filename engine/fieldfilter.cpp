@@ -101,8 +101,12 @@ QString foldAnyText(QStringView text, bool matchCase, bool matchAccents) {
         // is not matched by part of another).
         out = std::move(out).normalized(QString::NormalizationForm_C);
     }
-    if (!matchCase)
+    if (!matchCase) {
         out = std::move(out).toCaseFolded();
+        // Qt folds one letter to one: the sharp s (and the capital one, folded to it) is
+        // "ss" in full case folding, as a German reader writes it without the letter.
+        out.replace(QChar(0x00DF), QLatin1String("ss"));
+    }
     return out;
 }
 

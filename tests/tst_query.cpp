@@ -182,7 +182,9 @@ void TestQuery::latin1Folds_data() {
     row("y with diaeresis", u'\u00FF', false, false, u"y");
     row("y with diaeresis, accents matched", u'\u00FF', false, true, u"\u00FF");
     row("y with diaeresis, case matched", u'\u00FF', true, false, u"y");
-    row("sharp s", u'\u00DF', false, false, u"\u00DF");
+    row("sharp s", u'\u00DF', false, false, u"ss");
+    row("sharp s, accents matched", u'\u00DF', false, true, u"ss");
+    row("sharp s, case matched", u'\u00DF', true, false, u"\u00DF");
     row("micro sign", u'\u00B5', false, false, u"\u03BC");
     row("micro sign, accents matched", u'\u00B5', false, true, u"\u03BC");
     row("micro sign, case and accents matched", u'\u00B5', true, true, u"\u00B5");
@@ -244,6 +246,14 @@ void TestQuery::matching_data() {
     row("a word across two fields", QStringLiteral("Star\tCraft Co"), QStringLiteral("starcraft"),
         -1, false, false, false);
     row("case ignored", kart, QStringLiteral("MARIO"), -1, false, false, true);
+    row("sharp s as ss", QStringLiteral("Sesamstrassen"), QStringLiteral("stra\u00dfe"), -1, false,
+        false, true);
+    row("ss as sharp s", QStringLiteral("Stra\u00dfenfeger"), QStringLiteral("strasse"), -1, false,
+        false, true);
+    row("capital sharp s", QStringLiteral("GROSSE FAHRT"), QStringLiteral("gro\u1e9e"), -1, false,
+        false, true);
+    row("sharp s, case matched", QStringLiteral("Sesamstrassen"), QStringLiteral("stra\u00dfe"), -1,
+        true, false, false);
     row("case matched", kart, QStringLiteral("MARIO"), -1, true, false, false);
     row("case matched, same case", kart, QStringLiteral("Mario"), -1, true, false, true);
     row("case ignored beyond ASCII", QStringLiteral("ÉCOLE DES JEUX"), QStringLiteral("école"), -1,
