@@ -29,6 +29,12 @@ FindSession::FindSession(QObject* parent) : QObject(parent) {
     // session's thread, rather than in a job's, where an allocator without an arena for it
     // (under an address-space limit, say) makes each a call into the kernel.
     (void)foldForFind(QStringView(), false, false);
+    m_saveTicker = new QTimer(this);
+    m_saveTicker->setInterval(100);
+    connect(m_saveTicker, &QTimer::timeout, this, [this] {
+        const auto [written, total] = saveProgress();
+        emit saveProgressed(written, total);
+    });
 }
 
 FindSession::~FindSession() {
@@ -447,6 +453,8 @@ bool FindSession::save(std::shared_ptr<const Catalogue> catalogue, RowList rows,
     };
     m_saveControl = control;
     m_save = startOrRun(std::move(run));
+    m_saveTicker->start();
+    emit saveProgressed(0, m_saveTotal);
     return true;
 }
 
@@ -463,6 +471,7 @@ std::pair<std::size_t, std::size_t> FindSession::saveProgress() const {
 
 void FindSession::finishSave(const QString& path, std::size_t records, bool stopped,
                              const QString& error) {
+    m_saveTicker->stop();
     m_save.reset(); // its last step was to send this
     m_saveControl.reset();
     m_saveTotal = 0;

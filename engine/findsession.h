@@ -9,6 +9,7 @@
 #include <QCollator>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -135,6 +136,8 @@ signals:
     // A save ended: written (records of them), stopped (nothing left), or failed (error,
     // in the user's language, says why).
     void saveFinished(const QString& path, std::size_t records, bool stopped, const QString& error);
+    // While a save runs, every tenth of a second: records written of those it writes.
+    void saveProgressed(std::size_t written, std::size_t total);
 
 private:
     // A job's found records, for a job after it that narrows its filter: that one waits for
@@ -241,6 +244,7 @@ private:
     std::unique_ptr<std::jthread> m_save;
     std::shared_ptr<SaveControl> m_saveControl;
     std::size_t m_saveTotal = 0;
+    QTimer* m_saveTicker = nullptr;
 };
 
 } // namespace quarnel

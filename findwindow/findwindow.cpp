@@ -143,9 +143,6 @@ void FindWindow::layOut() {
     m_lookingTimer->setSingleShot(true);
     m_lookingTimer->setInterval(lookingAfterMs);
     connect(m_lookingTimer, &QTimer::timeout, this, &FindWindow::sayLooking);
-    m_saveTicker = new QTimer(this);
-    m_saveTicker->setInterval(100);
-    connect(m_saveTicker, &QTimer::timeout, this, &FindWindow::showSaveProgress);
 
     auto* options = new QHBoxLayout;
     options->addWidget(m_field);
@@ -228,6 +225,7 @@ void FindWindow::restorePlace() {
 void FindWindow::connectSession() {
     connect(m_session, &quarnel::FindSession::resultReady, this, &FindWindow::showResult);
     connect(m_session, &quarnel::FindSession::saveFinished, this, &FindWindow::saveFinished);
+    connect(m_session, &quarnel::FindSession::saveProgressed, this, &FindWindow::showSaveProgress);
     connect(m_session, &quarnel::FindSession::outOfMemory, this, [this](Work what) {
         unsetCursor();
         m_looking = false;
@@ -526,14 +524,11 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
     if (!m_session->save(catalogue, m_model->records(), format, path))
         return false;
     m_status->hide();
-    showSaveProgress();
-    m_saveTicker->start();
     return true;
 }
 
-void FindWindow::showSaveProgress() {
+void FindWindow::showSaveProgress(std::size_t written, std::size_t total) {
     const QLocale locale;
-    const auto [written, total] = m_session->saveProgress();
     m_count->setText(
         tr("Saving\u2026 %1 of %2 records (Esc stops)")
             .arg(locale.toString(qulonglong(written)), locale.toString(qulonglong(total))));
@@ -541,7 +536,6 @@ void FindWindow::showSaveProgress() {
 
 void FindWindow::saveFinished(const QString& path, std::size_t records, bool stopped,
                               const QString& error) {
-    m_saveTicker->stop();
     showCount();
     if (!error.isEmpty()) {
         quarnel::openWarning(this,

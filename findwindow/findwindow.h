@@ -99,7 +99,7 @@ private:
     void copyChosen();
     void cellMenu(const QPoint& at);
     void chooseSaveFile();
-    void showSaveProgress();
+    void showSaveProgress(std::size_t written, std::size_t total);
     void sayLooking();
     // The title names the catalogue's file and its number of records.
     void showTitle();
@@ -118,7 +118,6 @@ private:
     QLabel* m_count = nullptr;
     QLabel* m_error = nullptr;  // why the filter is no query
     QLabel* m_status = nullptr; // what the last save did
-    QTimer* m_saveTicker = nullptr;
     QTimer* m_lookingTimer = nullptr;
     bool m_looking = false; // the count line says "Looking…" until the result is shown
     bool m_placed = false;

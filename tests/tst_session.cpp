@@ -5,6 +5,7 @@
 #include "testsupport.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using quarnel::Catalogue;
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void onlyTheNewestRequestIsAnswered();
     void aResultOfAnotherCatalogueIsNeverPublished();
     void copiesRecordsAsLines();
+    void savesOffItsThread();
 };
 
 void TestSession::publishesTheRecordsInTheOrderAsked_data() {
@@ -151,6 +153,33 @@ void TestSession::copiesRecordsAsLines() {
     // Stopped before it starts: nothing.
     const std::atomic<bool> stop = true;
     QVERIFY(!FindSession::recordsText(*catalogue, quarnel::RowList{0}, &stop));
+}
+
+void TestSession::savesOffItsThread() {
+    const auto catalogue = sharedFixture("three_records.txt");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("found.txt"));
+    FindSession session;
+    QSignalSpy progressed(&session, &FindSession::saveProgressed);
+    QSignalSpy finished(&session, &FindSession::saveFinished);
+    QVERIFY(session.save(catalogue, quarnel::RowList{2, 0}, quarnel::SaveFormat::Catalogue, path));
+    QVERIFY(session.isSaving());
+    QVERIFY(!session.save(catalogue, quarnel::RowList{1}, quarnel::SaveFormat::Catalogue, path));
+    QTRY_COMPARE(finished.size(), 1);
+    QVERIFY(!session.isSaving());
+    QVERIFY(progressed.size() >= 1);
+    QCOMPARE(progressed.first().at(1).value<std::size_t>(), std::size_t(2));
+    const QList<QVariant> ended = finished.first();
+    QCOMPARE(ended.at(0).toString(), path);
+    QCOMPARE(ended.at(1).value<std::size_t>(), std::size_t(2));
+    QCOMPARE(ended.at(2).toBool(), false); // not stopped
+    QCOMPARE(ended.at(3).toString(), QString());
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(),
+             QByteArray("Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n"
+                        "Gamma\tC Co\tC problem\tC fix\tC sound\t1993\r\n"
+                        "Alpha\tA Co\tA problem\tA fix\tA sound\t1991\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestSession)
