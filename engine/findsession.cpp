@@ -66,10 +66,14 @@ void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue) {
     m_sortKeys->clear(nullptr);
 }
 
-void FindSession::stop() {
+void FindSession::abandonJobs() {
     m_stop->store(true);
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_running.reset();
+}
+
+void FindSession::stop() {
+    abandonJobs();
     m_answered = ++m_serial; // nothing is coming
 }
 
@@ -83,9 +87,7 @@ FindQuery FindSession::chain(Job& job) {
                           FieldMatcher(job.query, *job.catalogue)
                               .narrows(FieldMatcher(m_running->query, *job.catalogue)));
     if (!narrows) {
-        m_stop->store(true);
-        m_stop = std::make_shared<std::atomic<bool>>(false);
-        m_running.reset();
+        abandonJobs();
         return {};
     }
     FindQuery afterQuery;

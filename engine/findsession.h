@@ -198,6 +198,8 @@ private:
         FindQuery afterQuery;
     };
 
+    // Every job running stops at its next look, and none of them is published.
+    void abandonJobs();
     // Sets the job before that this one waits for, when it narrows that one's filter, and
     // returns the filter of the records it waits for; else every job before stops.
     FindQuery chain(Job& job);
