@@ -74,6 +74,12 @@ DateSpan readDate(QStringView text) {
     text = text.trimmed();
     if (text.size() == 4)
         return readYear(text);
+    // A year not quite sure: its four digits and a question mark.
+    if (text.size() == 5 && text.endsWith(u'?') && text.first(4).indexOf(u'?') < 0) {
+        DateSpan year = readYear(text.first(4));
+        year.unsure = year.readable();
+        return year;
+    }
     if (const QList<QStringView> parts = text.split(u'.'); parts.size() == 3)
         return readDayMonthYear(parts);
     if (const QList<QStringView> parts = text.split(u'-');
@@ -91,6 +97,8 @@ int compareDates(const DateSpan& a, const DateSpan& b) {
         return a.last < b.last ? -1 : 1;
     if (a.first != b.first)
         return a.first > b.first ? -1 : 1; // the narrower first
+    if (a.unsure != b.unsure)
+        return a.unsure ? 1 : -1; // the sure first
     return 0;
 }
 

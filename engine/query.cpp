@@ -46,23 +46,38 @@ QString joinedWords(QStringView text) {
     return out;
 }
 
-// A date condition from what follows "date:", or false when it is no date expression.
+// A date condition from what follows "date:"; false when it reads as no date, error saying
+// why (date:"text" looks for the text instead).
 bool readDateCondition(QStringView value, Condition& c, QString& error) {
     const auto span = [&](QStringView text) {
         const DateSpan s = readDate(text);
         if (!s.readable())
             error = said(QT_TRANSLATE_NOOP("quarnel::Query", "“%1” is not a date: write a year "
-                                                             "(1995), 21.02.2001 or 2001-02-21"))
+                                                             "(1995, 1995?), 21.02.2001, "
+                                                             "2001-02-21 or 1990..1995"))
                         .arg(text.toString());
         return s;
     };
     c.kind = Condition::Kind::Dates;
-    if (const qsizetype dots = value.indexOf(u".."); dots >= 0) {
-        const QStringView a = value.first(dots), b = value.sliced(dots + 2);
+    // A range: 1990..1995, and two years with a dash, 1994-1996 (1994-12 is a month).
+    qsizetype cut = value.indexOf(u"..");
+    qsizetype gap = 2;
+    if (cut < 0 && value.size() == 9 && value[4] == u'-' && readDate(value.first(4)).readable() &&
+        readDate(value.sliced(5)).readable()) {
+        cut = 4;
+        gap = 1;
+    }
+    if (cut >= 0) {
+        const QStringView a = value.first(cut), b = value.sliced(cut + gap);
         const DateSpan from = a.isEmpty() ? DateSpan{} : span(a);
-        const DateSpan to = b.isEmpty() ? DateSpan{} : span(b);
+        const DateSpan to = b.isEmpty() || !error.isEmpty() ? DateSpan{} : span(b);
         c.from = from.first;
         c.to = to.last;
+        if (error.isEmpty() && c.from && c.to && c.to < c.from)
+            error = said(QT_TRANSLATE_NOOP("quarnel::Query",
+                                           "The dates “%1” end before they start: write the "
+                                           "earlier one first"))
+                        .arg(value.toString());
         return error.isEmpty();
     }
     for (const char* op : {"<=", ">=", "<", ">"}) {
@@ -82,12 +97,10 @@ bool readDateCondition(QStringView value, Condition& c, QString& error) {
             c.from = s.first;
         return true;
     }
-    const DateSpan s = readDate(value);
-    if (!s.readable())
-        return false; // plain text in the date field
+    const DateSpan s = span(value); // what reads as no date is said, never searched as text
     c.from = s.first;
     c.to = s.last;
-    return true;
+    return error.isEmpty();
 }
 
 } // namespace
@@ -182,11 +195,8 @@ private:
             c.kind = Condition::Kind::Empty;
             return true;
         }
-        if (inField && !quoted && c.field == int(Field::Date) && !value.isEmpty()) {
-            if (readDateCondition(value, c, error) || !error.isEmpty())
-                return error.isEmpty();
-            c.kind = Condition::Kind::Text; // plain text in the date field
-        }
+        if (inField && !quoted && c.field == int(Field::Date) && !value.isEmpty())
+            return readDateCondition(value, c, error);
         c.text = value;
         return !c.text.isEmpty();
     }
@@ -228,7 +238,7 @@ QString conditionText(Field field, const QString& value, bool negated) {
     if (!value.isEmpty() &&
         (value.contains(u'"') ||
          std::any_of(value.begin(), value.end(), [](QChar c) { return c.isSpace(); }) ||
-         value == u"=" || (field == Field::Date && readDate(value).readable())))
+         value == u"=" || field == Field::Date)) // a date's text, as it is written
         written = u'"' + joinedWords(QString(value).remove(u'"')) + u'"';
     return (negated ? QStringLiteral("-") : QString()) + name + u':' + written;
 }

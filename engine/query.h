@@ -33,10 +33,11 @@ struct Condition {
 //   field:word, field:"a phrase"   in that field: name, creator, problem, fix, sound, date
 //                       (or the German spielname, hersteller, problem, abhilfe, ton, datum)
 //   field:=, -field:=   the field is empty, or is not
-//   date:1990..1995, date:<1990, date:<=1990, date:>2000, date:>=2000, date:1995
-//                       dates compared as dates (an uncertain "199?" lies within 1990..1999)
-// A malformed query (an open quote, an unknown field, a date that cannot be read) has its
-// error set, in the user's language, and no conditions.
+//   date:1990..1995, date:1994-1996, date:<1990, date:<=1990, date:>2000, date:>=2000,
+//   date:1995           dates compared as dates (an uncertain "199?" lies within
+//                       1990..1999, "1997?" is 1997 not quite sure); date:"text" the text
+// A malformed query (an open quote, an unknown field, a date that cannot be read, a range
+// that ends before it starts) has its error set, in the user's language, and no conditions.
 struct ParsedQuery {
     std::vector<Condition> conditions;
     QString error;

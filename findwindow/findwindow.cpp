@@ -80,8 +80,9 @@ void FindWindow::makeControls() {
            "<b>creator:nintendo</b>, <b>problem:\"does not work\"</b>: in that field "
            "(name, creator, problem, fix, sound, date)<br>"
            "<b>fix:=</b>: the field is empty; <b>-fix:=</b>: it is not<br>"
-           "<b>date:1990..1995</b>, <b>date:&lt;1990</b>, <b>date:&gt;=2000</b>: dates as "
-           "dates (199? lies within 1990..1999)</p>"));
+           "<b>date:1990..1995</b>, <b>date:1994-1996</b>, <b>date:&lt;1990</b>, "
+           "<b>date:&gt;=2000</b>: dates as dates (199? lies within 1990..1999, 1997? is "
+           "1997, not quite sure)</p>"));
     m_filter->setClearButtonEnabled(true);
     // The clear button is named for screen readers, as every other control is.
     for (QToolButton* clear : m_filter->findChildren<QToolButton*>()) {

@@ -90,13 +90,13 @@ void TestQuery::findsTheRecords_data() {
                   cup = QStringLiteral("Nintendo World Cup"), eveDay = QStringLiteral("Eve Day"),
                   eveNight = QStringLiteral("Eve Night"), yearEnd = QStringLiteral("Year End"),
                   newYear = QStringLiteral("New Year"), old = QStringLiteral("Old Timer"),
-                  older = QStringLiteral("Older Timer");
+                  older = QStringLiteral("Older Timer"), maybe = QStringLiteral("Maybe Later");
     row("words anywhere", "does not work", -1, false, {doom, zelda, cup});
     row("a phrase", "\"does not work\"", -1, false, {doom, zelda, cup});
     row("a phrase with its spaces doubled", "\"does   not work\"", -1, false, {doom, zelda, cup});
     row("a phrase's words in another order", "\"work not does\"", -1, false, {});
     row("without a phrase", "-\"does not work\"", -1, false,
-        {doom2, kart, eveDay, eveNight, yearEnd, newYear, old, older});
+        {doom2, kart, eveDay, eveNight, yearEnd, newYear, old, older, maybe});
     row("without a word", "doom -ii", -1, false, {doom});
     row("without a phrase among words", "y2k -\"patch =\"", -1, false, {eveDay, eveNight, newYear});
     row("case matched", "DOOM", -1, true, {});
@@ -107,20 +107,24 @@ void TestQuery::findsTheRecords_data() {
     row("two fields' conditions", "creator:nintendo problem:\"does not work\"", -1, false, {zelda});
     row("an empty field", "fix:=", -1, false, {doom2, zelda});
     row("a field not empty", "-fix:=", -1, false,
-        {doom, kart, cup, eveDay, eveNight, yearEnd, newYear, old, older});
+        {doom, kart, cup, eveDay, eveNight, yearEnd, newYear, old, older, maybe});
     row("an equals sign quoted is text", "fix:\"=\"", -1, false, {doom, yearEnd});
     // A single day on the bound: before a year is before its first day, after it after its
     // last.
     row("before a year", "date:<1995", -1, false, {doom, doom2, kart, cup, eveNight, older});
     row("after a year", "date:>1995", -1, false, {newYear, old});
     row("up to a year", "date:<=1995", -1, false,
-        {doom, doom2, kart, cup, eveDay, eveNight, yearEnd, older});
-    row("from a year on", "date:>=1995", -1, false, {eveDay, yearEnd, newYear, old});
+        {doom, doom2, kart, cup, eveDay, eveNight, yearEnd, older, maybe});
+    row("from a year on", "date:>=1995", -1, false, {eveDay, yearEnd, newYear, old, maybe});
     row("before a day", "date:<01.01.1995", -1, false, {doom, doom2, kart, cup, eveNight, older});
     row("after a day", "date:>31.12.1995", -1, false, {newYear, old});
     row("a decade, an uncertain year within it", "date:1990..1999", -1, false,
-        {doom, doom2, zelda, kart, eveDay, eveNight, yearEnd, newYear});
-    row("a year", "date:1995", -1, false, {eveDay, yearEnd});
+        {doom, doom2, zelda, kart, eveDay, eveNight, yearEnd, newYear, maybe});
+    // "1995?" is the year 1995, not quite sure: found as 1995 is.
+    row("a year", "date:1995", -1, false, {eveDay, yearEnd, maybe});
+    row("two years with a dash", "date:1994-1995", -1, false,
+        {doom2, eveDay, eveNight, yearEnd, maybe});
+    row("a date's text quoted", "date:\"1995?\"", -1, false, {maybe});
     // Two-digit years: up to 29 in the 2000s, from 30 in the 1900s.
     row("a two-digit year of the 2000s", "date:2020..2039", -1, false, {old});
     row("a two-digit year of the 1900s", "date:1930", -1, false, {older});
@@ -374,6 +378,13 @@ void TestQuery::malformedQueries_data() {
     QTest::newRow("a date that is none") << QStringLiteral("date:<soon") << false;
     QTest::newRow("a range with a date that is none")
         << QStringLiteral("date:1990..later") << false;
+    QTest::newRow("a date that is text") << QStringLiteral("date:foo") << false;
+    QTest::newRow("no year at all") << QStringLiteral("date:0000") << false;
+    QTest::newRow("a range backwards") << QStringLiteral("date:1995..1990") << false;
+    QTest::newRow("two years backwards") << QStringLiteral("date:1996-1994") << false;
+    QTest::newRow("two years with a dash") << QStringLiteral("date:1994-1996") << true;
+    QTest::newRow("a month") << QStringLiteral("date:1994-12") << true;
+    QTest::newRow("a date's text quoted") << QStringLiteral("date:\"soon\"") << true;
 }
 
 void TestQuery::malformedQueries() {
@@ -399,6 +410,10 @@ void TestQuery::readingDates_data() {
     QTest::newRow("year-month-day") << QStringLiteral(" 2001-02-21 ") << 20010221 << 20010221;
     QTest::newRow("year-month") << QStringLiteral("2000-02") << 20000201 << 20000229;
     QTest::newRow("no such day") << QStringLiteral("31.02.2001") << 0 << 0;
+    QTest::newRow("a year not quite sure") << QStringLiteral("1997?") << 19970101 << 19971231;
+    QTest::newRow("no year") << QStringLiteral("0000") << 0 << 0;
+    QTest::newRow("no digits") << QStringLiteral("????") << 0 << 0;
+    QTest::newRow("an uncertain decade, unsure") << QStringLiteral("199??") << 0 << 0;
     QTest::newRow("a question mark inside") << QStringLiteral("1?95") << 0 << 0;
     QTest::newRow("text") << QStringLiteral("soon") << 0 << 0;
     QTest::newRow("empty") << QString() << 0 << 0;
@@ -411,6 +426,7 @@ void TestQuery::readingDates() {
     const quarnel::DateSpan d = quarnel::readDate(text);
     QCOMPARE(d.first, first);
     QCOMPARE(d.last, last);
+    QCOMPARE(d.unsure, text == u"1997?");
 }
 
 void TestQuery::partsGiveTheOnePartResult_data() {

@@ -19,6 +19,7 @@ class TestSort : public QObject {
 
 private Q_SLOTS:
     void sortingDates();
+    void unsureYearsAfterSureOnes();
     void sortKeysKeepTheOrder_data();
     void sortKeysKeepTheOrder();
     void narrowingALongOrderInParts();
@@ -51,6 +52,24 @@ void TestSort::sortingDates() {
         for (const quint32 r : *sorted)
             names += c.name(r);
         QCOMPARE(names, descending ? QStringLiteral("kaeibhcgfdj") : QStringLiteral("fgchbieakjd"));
+    }
+}
+
+// A year not quite sure after the sure dates of that year, both ways.
+void TestSort::unsureYearsAfterSureOnes() {
+    const Catalogue c =
+        catalogueFrom({QStringLiteral("a\t\t\t\t\t1997?"), QStringLiteral("b\t\t\t\t\t1997"),
+                       QStringLiteral("c\t\t\t\t\t1998"), QStringLiteral("d\t\t\t\t\t1996"),
+                       QStringLiteral("e\t\t\t\t\t0000")});
+    const quarnel::RowList all{0, 1, 2, 3, 4};
+    for (const bool descending : {false, true}) {
+        const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, descending,
+                                              quarnel::findCollator(), nullptr, 1);
+        QVERIFY(sorted);
+        QString names;
+        for (const quint32 r : *sorted)
+            names += c.name(r);
+        QCOMPARE(names, descending ? QStringLiteral("cabde") : QStringLiteral("dbace"));
     }
 }
 
