@@ -80,9 +80,84 @@ std::optional<quarnel::RowList> findAndOrder(std::shared_ptr<const quarnel::Cata
     return found;
 }
 
+// All of standard input, for FILE "-" (a catalogue in a pipe); nothing when it cannot be
+// read (errno says why).
+std::optional<quarnel::Catalogue::Bytes> standardInput() {
+    quarnel::Catalogue::Bytes bytes;
+    std::size_t have = 0;
+    for (;;) {
+        if (bytes.size() - have < (1 << 16))
+            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1 << 20));
+        const ssize_t n = ::read(STDIN_FILENO, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        have += std::size_t(n);
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+// A record's line, or the header, as printed: the bytes as the file holds them, or with
+// --utf8 in UTF-8 whatever the file's encoding.
+void addLine(Output& out, const quarnel::Catalogue& catalogue, QByteArrayView line, bool utf8,
+             QByteArrayView end) {
+    if (utf8 && !catalogue.storesUtf8())
+        out.add(catalogue.decode(line).toUtf8());
+    else
+        out.add(line);
+    out.add(end);
+}
+
 int fail(const QString& what) {
     std::fprintf(stderr, "quarnel: %s\n", what.toLocal8Bit().constData());
     return 2;
+}
+
+// The catalogue to find in: a file, or standard input for "-". Nothing when it cannot be
+// read, error saying why.
+std::shared_ptr<const quarnel::Catalogue> catalogueFor(const QByteArray& path, QString& error) {
+    if (path == "-") {
+        std::optional<quarnel::Catalogue::Bytes> bytes = standardInput();
+        if (!bytes) {
+            error = QStringLiteral("cannot read the catalogue from standard input: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return nullptr;
+        }
+        return std::make_shared<const quarnel::Catalogue>(
+            quarnel::Catalogue::fromBytes(std::move(*bytes)));
+    }
+    quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
+    if (loaded.failed()) {
+        error = QStringLiteral("cannot read catalogue %1: %2")
+                    .arg(QFile::decodeName(path), loaded.error());
+        return nullptr;
+    }
+    return std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
+}
+
+// The records found, or their number, to standard output.
+void printFound(Output& out, const quarnel::Catalogue& catalogue, const quarnel::RowList& found,
+                const FindCommand& command) {
+    if (command.count) {
+        out.add(QByteArray::number(qulonglong(found.size())) + '\n');
+        return;
+    }
+    // Each line as the file holds it (a UTF-16 file's as UTF-8), ended as the file's lines
+    // end; with --utf8 in UTF-8, ended by LF.
+    const QByteArrayView end = command.utf8 || catalogue.lineEnds() == quarnel::LineEnds::LF
+                                   ? QByteArrayView("\n")
+                                   : QByteArrayView("\r\n");
+    if (command.header && !catalogue.rawHeader().isEmpty())
+        addLine(out, catalogue, catalogue.rawHeader(), command.utf8, end);
+    for (const quint32 row : found) {
+        addLine(out, catalogue, catalogue.rawLine(qsizetype(row)), command.utf8, end);
+        if (out.state() != Output::State::Fine)
+            break;
+    }
 }
 
 } // namespace
@@ -102,43 +177,22 @@ int runFind(const FindCommand& command) {
         command.file ? command.file : quarnel::defaultCataloguePath();
     if (!path)
         return fail(QStringLiteral("no catalogue: the program's own folder is unknown"));
-    quarnel::LoadResult loaded = quarnel::loadCatalogue(*path);
-    if (loaded.failed())
-        return fail(QStringLiteral("cannot read catalogue %1: %2")
-                        .arg(QFile::decodeName(*path), loaded.error()));
-    auto shared = std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
-    const quarnel::Catalogue& catalogue = *shared;
-
+    QString error;
+    const std::shared_ptr<const quarnel::Catalogue> catalogue = catalogueFor(*path, error);
+    if (!catalogue)
+        return fail(error);
     const quarnel::FindQuery query{command.query, command.field, command.matchCase,
                                    command.matchAccents};
     std::optional<quarnel::RowList> found;
     try {
-        found = findAndOrder(shared, query, command);
+        found = findAndOrder(catalogue, query, command);
     } catch (const std::bad_alloc&) {
         found.reset();
     }
     if (!found)
         return fail(QStringLiteral("not enough memory to find the records"));
     Output out;
-    if (command.count) {
-        out.add(QByteArray::number(qulonglong(found->size())) + '\n');
-    } else {
-        // Each line as the file holds it (a UTF-16 file's as UTF-8), ended as the file's
-        // lines end.
-        const QByteArrayView end = catalogue.lineEnds() == quarnel::LineEnds::LF
-                                       ? QByteArrayView("\n")
-                                       : QByteArrayView("\r\n");
-        if (command.header && !catalogue.rawHeader().isEmpty()) {
-            out.add(catalogue.rawHeader());
-            out.add(end);
-        }
-        for (const quint32 row : *found) {
-            out.add(catalogue.rawLine(qsizetype(row)));
-            out.add(end);
-            if (out.state() != Output::State::Fine)
-                break;
-        }
-    }
+    printFound(out, *catalogue, *found, command);
     if (out.flush() == Output::State::Failed)
         return fail(QStringLiteral("cannot write the records: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(out.error()))));

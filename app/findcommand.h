@@ -8,7 +8,8 @@
 // quarnel --find QUERY [FILE]: the Find window's query from a shell, with no display.
 struct FindCommand {
     QString query;
-    std::optional<QByteArray> file; // as the system's bytes; none: the usual lookup
+    std::optional<QByteArray> file; // as the system's bytes ("-": standard input); none: the
+                                    // usual lookup
     int field = -1;                 // plain words in this field (a Field), or -1
     bool matchCase = false;
     bool matchAccents = false;
@@ -16,6 +17,7 @@ struct FindCommand {
     bool reverse = false;
     bool count = false;  // only the number of records found
     bool header = false; // the catalogue's header line first
+    bool utf8 = false;   // the lines in UTF-8, ended by LF, whatever the file's encoding
 };
 
 // Prints the records found as catalogue lines (their bytes as stored, in the order asked

@@ -65,6 +65,9 @@ Find from a shell, with no display:
   --sort COLUMN    in the order of a field (as the Find window sorts it)
   --reverse        the other way round (without --sort: the file's order
                    reversed)
+  --utf8           print the lines in UTF-8 with LF line ends, whatever the
+                   file's encoding
+  FILE may be - for standard input.
   Exit status: 0 records found, 1 none, 2 an error.
   QUERY: words; "a phrase"; -word and -"a phrase" (without); field:word and
   field:"a phrase"; field:= (empty) and -field:= (not empty); date:1990..1995,
@@ -174,12 +177,14 @@ struct Options {
     QCommandLineOption matchAccents{QStringLiteral("match-accents")};
     QCommandLineOption sort{QStringLiteral("sort"), QString(), QStringLiteral("COLUMN")};
     QCommandLineOption reverse{QStringLiteral("reverse")};
+    QCommandLineOption utf8{QStringLiteral("utf8")};
 };
 
 void addOptions(QCommandLineParser& parser, const Options& o) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    for (const QCommandLineOption* option : {&o.help, &o.version, &o.find, &o.count, &o.header,
-                                             &o.field, &o.matchCase, &o.matchAccents, &o.sort})
+    for (const QCommandLineOption* option :
+         {&o.help, &o.version, &o.find, &o.count, &o.header, &o.field, &o.matchCase,
+          &o.matchAccents, &o.sort, &o.utf8})
         parser.addOption(*option);
     // Qt's own options (-platform, -style, ...) are left for QApplication to take.
     for (const char* name : {"platform", "platformtheme", "plugin", "style", "display",
@@ -201,11 +206,15 @@ void addOptions(QCommandLineParser& parser, const Options& o) {
 // --find and the options that go with it; false when one of them is wrong (line says why).
 bool readFind(const QCommandLineParser& parser, const Options& o, CommandLine& line) {
     if (!parser.isSet(o.find)) {
-        if (parser.isSet(o.count) || parser.isSet(o.header) || parser.isSet(o.field) ||
-            parser.isSet(o.matchCase) || parser.isSet(o.matchAccents) || parser.isSet(o.sort)) {
-            line.then = CommandLine::Then::Wrong;
-            line.wrong = QStringLiteral("these options go with --find");
-            return false;
+        // Named, so that the user knows which one: --count alone needs --find.
+        for (const QCommandLineOption* option :
+             {&o.count, &o.header, &o.field, &o.matchCase, &o.matchAccents, &o.sort, &o.utf8}) {
+            if (parser.isSet(*option)) {
+                line.then = CommandLine::Then::Wrong;
+                line.wrong =
+                    QStringLiteral("--%1 goes with --find QUERY").arg(option->names().constFirst());
+                return false;
+            }
         }
         return true;
     }
@@ -216,6 +225,7 @@ bool readFind(const QCommandLineParser& parser, const Options& o, CommandLine& l
     line.find.matchCase = parser.isSet(o.matchCase);
     line.find.matchAccents = parser.isSet(o.matchAccents);
     line.find.reverse = parser.isSet(o.reverse);
+    line.find.utf8 = parser.isSet(o.utf8);
     for (const auto& [option, into] :
          {std::pair{&o.field, &line.find.field}, std::pair{&o.sort, &line.find.sortColumn}}) {
         if (!parser.isSet(*option))

@@ -79,6 +79,8 @@ private Q_SLOTS:
     void noRunPathIntoTheCurrentFolder();
     void findFromAShell_data();
     void findFromAShell();
+    void findInAPipe_data();
+    void findInAPipe();
     void findFailsInOneLine_data();
     void findFailsInOneLine();
     void commandLine_data();
@@ -243,6 +245,36 @@ void TestStartup::findFromAShell() {
     QCOMPARE(p.readAllStandardOutput(), out);
 }
 
+void TestStartup::findInAPipe_data() {
+    QTest::addColumn<QString>("command"); // for sh, $0 the program, $1 the fixtures' folder
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("the catalogue from standard input")
+        << QStringLiteral("\"$0\" --find beta - < \"$1/three_records.txt\"")
+        << QByteArray("Beta\tB Co\tB problem\tB fix\tB sound\t1992\r\n");
+    QTest::newRow("counted from standard input")
+        << QStringLiteral("cat \"$1/three_records.txt\" | \"$0\" --find co --count -")
+        << QByteArray("3\n");
+    // Windows-1252 bytes and CR LF in the file; UTF-8 and LF on the terminal.
+    QTest::newRow("in UTF-8")
+        << QStringLiteral("\"$0\" --find meridor --utf8 \"$1/windows1252.txt\"")
+        << QByteArray("M\xc3\xa9ridor\tBj\xc3\xb8rn Soft\tA problem\tA fix\tA sound\t1995\n");
+}
+
+// The shell mode in a pipe: the catalogue from standard input, the lines in UTF-8.
+void TestStartup::findInAPipe() {
+    QFETCH(QString, command);
+    QFETCH(QByteArray, out);
+    QProcess p;
+    p.setProcessEnvironment(withoutDisplay());
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), command, QStringLiteral(QUARNEL_PROGRAM),
+             QStringLiteral(QUARNEL_TEST_DATA)});
+    QVERIFY(p.waitForFinished(10'000));
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), out);
+}
+
 void TestStartup::findFailsInOneLine_data() {
     QTest::addColumn<QString>("command"); // for sh, $0 the program, $1 a large catalogue
     QTest::addColumn<int>("exitCode");
@@ -314,6 +346,12 @@ void TestStartup::commandLine_data() {
     QTest::newRow("unknown option")
         << QStringList{QStringLiteral("--frobnicate")} << 2 << QStringList()
         << QStringList{QStringLiteral("quarnel: Unknown option 'frobnicate'.\n") + hint};
+    QTest::newRow("--count without --find")
+        << QStringList{QStringLiteral("--count")} << 2 << QStringList()
+        << QStringList{QStringLiteral("quarnel: --count goes with --find QUERY\n") + hint};
+    QTest::newRow("--utf8 without --find")
+        << QStringList{QStringLiteral("--utf8"), QStringLiteral("x.txt")} << 2 << QStringList()
+        << QStringList{QStringLiteral("quarnel: --utf8 goes with --find QUERY\n") + hint};
     QTest::newRow("two files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 2
                                << QStringList() << QStringList{QStringLiteral("one FILE"), hint};
 }
