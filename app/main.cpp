@@ -70,7 +70,8 @@ Find from a shell, with no display:
   FILE may be - for standard input.
   Exit status: 0 records found, 1 none, 2 an error.
   QUERY: words; "a phrase"; -word and -"a phrase" (without); field:word and
-  field:"a phrase"; field:= (empty) and -field:= (not empty); date:1990..1995,
+  field:"a phrase"; field:= (empty) and -field:= (not empty); field:=value and
+  field:="two words" (the whole field is that value); date:1990..1995,
   date:1994-1996, date:<1990, date:>=2000 (dates as dates: 199? lies within
   1990..1999, 1997? is 1997 not quite sure; a date that reads as none is an
   error, date:"text" finds the text).

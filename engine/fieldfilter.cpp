@@ -168,6 +168,8 @@ FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue)
     for (const Condition& c : parsed.conditions) {
         if (c.kind != Condition::Kind::Text) {
             m_other.push_back(c);
+            if (c.kind == Condition::Kind::Exact)
+                m_exact.push_back(Exact{c.field, c.negated, word(c.text)});
             continue;
         }
         Word w = word(c.text);
@@ -298,7 +300,31 @@ bool FieldMatcher::allFound(const Terms& terms, qsizetype row) const {
     return true;
 }
 
+bool FieldMatcher::isExactly(const Exact& exact, qsizetype row) const {
+    const QByteArrayView raw = m_catalogue->rawField(row, Field(exact.field));
+    if (isAscii(raw)) {
+        // Folding ASCII changes nothing but the case of its letters.
+        const QByteArray& value = exact.value.ascii;
+        if (value.size() != raw.size() || (value.isEmpty() && !exact.value.folded.isEmpty()))
+            return false;
+        if (m_matchCase)
+            return raw == QByteArrayView(value);
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (lowerTable[static_cast<unsigned char>(raw[i])] !=
+                static_cast<unsigned char>(value[i]))
+                return false;
+        }
+        return true;
+    }
+    thread_local QString decoded, folded; // kept from record to record
+    m_catalogue->decodeInto(raw, decoded);
+    foldForFindInto(decoded, m_matchCase, m_matchAccents, folded);
+    return folded == exact.value.folded;
+}
+
 bool FieldMatcher::meets(const Condition& c, qsizetype row) const {
+    if (c.kind == Condition::Kind::Exact)
+        return true; // met or not in matches(), from m_exact
     bool met = false;
     if (c.kind == Condition::Kind::Empty) {
         met = c.field >= 0 ? m_catalogue->rawField(row, Field(c.field)).isEmpty()
@@ -319,6 +345,10 @@ bool FieldMatcher::matches(qsizetype row) const {
         return false;
     for (const Condition& c : m_other) {
         if (!meets(c, row))
+            return false;
+    }
+    for (const Exact& exact : m_exact) {
+        if (isExactly(exact, row) == exact.negated)
             return false;
     }
     for (const Terms& terms : m_positive) {

@@ -74,13 +74,21 @@ private:
     // Other text, decoded and folded: a huge field in pieces, never whole.
     [[nodiscard]] quint64 decodedWordsIn(std::span<const Word> words, QByteArrayView field,
                                          quint64 wanted) const;
+    // The whole field is the value, folded as the filter compares.
+    struct Exact {
+        int field = 0;
+        bool negated = false;
+        Word value;
+    };
+    [[nodiscard]] bool isExactly(const Exact& exact, qsizetype row) const;
     [[nodiscard]] bool allFound(const Terms& terms, qsizetype row) const;
     [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;
 
     const Catalogue* m_catalogue;
     std::vector<Terms> m_positive;  // all of them
     std::vector<Terms> m_negative;  // none of them (each one word or phrase)
-    std::vector<Condition> m_other; // empty fields and dates
+    std::vector<Condition> m_other; // empty fields, dates and exact values
+    std::vector<Exact> m_exact;     // the exact values again, their texts folded
     QString m_error;
     bool m_matchCase;
     bool m_matchAccents;

@@ -138,7 +138,24 @@ public:
         bool inField = false;
         bool quoted = false;
         QString value;
-        if (!readField(c, inField, error) || !readValue(value, quoted, error))
+        if (!readField(c, inField, error))
+            return true;
+        // field:= and field:=value: the whole field, empty or that value.
+        if (inField && m_i < n && m_text[m_i] == u'=') {
+            ++m_i;
+            if (m_i >= n || m_text[m_i].isSpace()) {
+                c.kind = Condition::Kind::Empty;
+                kept = true;
+                return true;
+            }
+            if (!readValue(value, quoted, error))
+                return true;
+            c.kind = value.isEmpty() ? Condition::Kind::Empty : Condition::Kind::Exact;
+            c.text = value;
+            kept = true;
+            return true;
+        }
+        if (!readValue(value, quoted, error))
             return true;
         kept = meaning(c, value, inField, quoted, error);
         return true;
@@ -191,10 +208,6 @@ private:
     // What the value asks for; false when nothing ("", field: alone, field:"").
     static bool meaning(Condition& c, const QString& value, bool inField, bool quoted,
                         QString& error) {
-        if (inField && !quoted && value == u"=") {
-            c.kind = Condition::Kind::Empty;
-            return true;
-        }
         if (inField && !quoted && c.field == int(Field::Date) && !value.isEmpty())
             return readDateCondition(value, c, error);
         c.text = value;
@@ -234,13 +247,12 @@ QString conditionText(Field field, const QString& value, bool negated) {
             break;
         }
     }
-    QString written = value.isEmpty() ? QStringLiteral("=") : value;
-    if (!value.isEmpty() &&
-        (value.contains(u'"') ||
-         std::any_of(value.begin(), value.end(), [](QChar c) { return c.isSpace(); }) ||
-         value == u"=" || field == Field::Date)) // a date's text, as it is written
+    // The whole value: field:=value, quoted when it holds white space or a quote.
+    QString written = value;
+    if (value.contains(u'"') || value.startsWith(u'=') ||
+        std::any_of(value.begin(), value.end(), [](QChar c) { return c.isSpace(); }))
         written = u'"' + joinedWords(QString(value).remove(u'"')) + u'"';
-    return (negated ? QStringLiteral("-") : QString()) + name + u':' + written;
+    return (negated ? QStringLiteral("-") : QString()) + name + QStringLiteral(":=") + written;
 }
 
 } // namespace quarnel

@@ -16,6 +16,8 @@ struct Condition {
         Text,  // text (a word, or the words of a phrase in order) occurs in the field
         Empty, // the field is empty
         Dates, // the date lies within [from.first, to.last] (first or last 0: open)
+        Exact, // the whole field is text (as the filter compares: case and accents folded
+               // unless asked)
     };
     Kind kind = Kind::Text;
     bool negated = false; // the record must not meet it
@@ -33,6 +35,7 @@ struct Condition {
 //   field:word, field:"a phrase"   in that field: name, creator, problem, fix, sound, date
 //                       (or the German spielname, hersteller, problem, abhilfe, ton, datum)
 //   field:=, -field:=   the field is empty, or is not
+//   field:=value, field:="two words"   the whole field is that value
 //   date:1990..1995, date:1994-1996, date:<1990, date:<=1990, date:>2000, date:>=2000,
 //   date:1995           dates compared as dates (an uncertain "199?" lies within
 //                       1990..1999, "1997?" is 1997 not quite sure); date:"text" the text
@@ -48,8 +51,8 @@ struct ParsedQuery {
 // The field a name stands for in a query ("creator", "hersteller"), or -1.
 [[nodiscard]] int queryField(QStringView name);
 
-// How a condition on that field is written in a query, for a value: field:value, quoted
-// when it holds white space or a quote.
+// How a condition that the field is exactly value is written in a query: field:=value,
+// quoted when it holds white space or a quote (field:= for an empty value).
 [[nodiscard]] QString conditionText(Field field, const QString& value, bool negated);
 
 } // namespace quarnel

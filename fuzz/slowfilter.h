@@ -36,6 +36,9 @@ namespace quarnel {
                 }
                 break;
             }
+            case Condition::Kind::Exact:
+                met = fold(c.field(row, Field(cond.field))) == fold(cond.text);
+                break;
             case Condition::Kind::Empty:
                 met = c.field(row, Field(cond.field)).isEmpty();
                 break;

@@ -457,10 +457,10 @@ void TestFind::cellMenuWritesACondition() {
         emit table->customContextMenuRequested(at);
     };
     chooseFromMenu(1); // "Without this Creator" on Beta's "B Co"
-    QCOMPARE(filter->text(), QStringLiteral("-creator:\"B Co\""));
+    QCOMPARE(filter->text(), QStringLiteral("-creator:=\"B Co\""));
     QTRY_COMPARE(countText(*find), QStringLiteral("2 of 3 records"));
     chooseFromMenu(0); // the second row is Gamma's now
-    QCOMPARE(filter->text(), QStringLiteral("-creator:\"B Co\" creator:\"C Co\""));
+    QCOMPARE(filter->text(), QStringLiteral("-creator:=\"B Co\" creator:=\"C Co\""));
     QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
 }
 

@@ -109,6 +109,17 @@ void TestQuery::findsTheRecords_data() {
     row("a field not empty", "-fix:=", -1, false,
         {doom, kart, cup, eveDay, eveNight, yearEnd, newYear, old, older, maybe});
     row("an equals sign quoted is text", "fix:\"=\"", -1, false, {doom, yearEnd});
+    // The whole field, case and accents folded: not a field that holds more.
+    row("an exact value", "creator:=nintendo", -1, false, {zelda, kart});
+    row("an exact value is not a part", "creator:=y2k", -1, false, {});
+    row("an exact value of two words", "creator:=\"y2k soft\"", -1, false,
+        {eveDay, eveNight, yearEnd, newYear});
+    row("an exact name", "name:=doom", -1, false, {doom});
+    row("an exact phrase", "problem:=\"does not work\"", -1, false, {zelda, cup});
+    row("without an exact value", "-creator:=\"Y2K Soft\" -creator:=retro", -1, false,
+        {doom, doom2, zelda, kart, cup, maybe});
+    row("an exact value, case matched", "name:=DOOM", -1, true, {});
+    row("an exact value, same case", "name:=Doom", -1, true, {doom});
     // A single day on the bound: before a year is before its first day, after it after its
     // last.
     row("before a year", "date:<1995", -1, false, {doom, doom2, kart, cup, eveNight, older});
@@ -329,6 +340,12 @@ void TestQuery::matching_data() {
     row("two fields' conditions, one in the name instead", named,
         QStringLiteral("creator:nintendo problem:\"does not work\""), -1, false, false, false);
     row("an empty field", works, QStringLiteral("fix:="), -1, false, false, true);
+    row("an exact value beyond ASCII", QStringLiteral("Pok\u00e9mon Red\tGame Freak"),
+        QStringLiteral("name:=\"pokemon red\""), -1, false, false, true);
+    row("an exact value beyond ASCII, accents matched", QStringLiteral("Pok\u00e9mon Red"),
+        QStringLiteral("name:=\"pokemon red\""), -1, false, true, false);
+    row("an exact value beyond ASCII is not a part", QStringLiteral("Pok\u00e9mon Red"),
+        QStringLiteral("name:=pok\u00e9mon"), -1, false, false, false);
     row("an empty field that is not", works, QStringLiteral("problem:="), -1, false, false, false);
     row("a field not empty", works, QStringLiteral("-fix:="), -1, false, false, false);
     row("an uncertain year within its decade", works, QStringLiteral("date:1990..1999"), -1, false,
