@@ -69,7 +69,8 @@ Find from a shell, with no display:
                    file's encoding
   FILE may be - for standard input.
   Exit status: 0 records found, 1 none, 2 an error.
-  QUERY: words; "a phrase"; -word and -"a phrase" (without); field:word and
+  QUERY: words; "a phrase"; -word and -"a phrase" (without); a OR b (either;
+  side by side binds tighter); (groups) and -(groups); field:word and
   field:"a phrase"; field:= (empty) and -field:= (not empty); field:=value and
   field:="two words" (the whole field is that value); date:1990..1995,
   date:1994-1996, date:<1990, date:>=2000 (dates as dates: 199? lies within

@@ -160,12 +160,61 @@ QStringList findWords(QStringView text) {
     return words;
 }
 
+// A query with ORs or groups: each clause's conditions matched as a flat query is (in one
+// pass over the record), its groups each in turn.
+struct FieldMatcher::Group {
+    struct Clause {
+        std::unique_ptr<FieldMatcher> conditions;
+        std::vector<Group> groups;
+    };
+    bool negated = false;
+    std::vector<Clause> clauses;
+
+    Group(const QueryGroup& group, const Catalogue& catalogue, bool matchCase, bool matchAccents)
+        : negated(group.negated) {
+        for (const QueryGroup::Clause& c : group.clauses) {
+            Clause clause{std::unique_ptr<FieldMatcher>(
+                              new FieldMatcher(c.conditions, catalogue, matchCase, matchAccents)),
+                          {}};
+            for (const QueryGroup& inner : c.groups)
+                clause.groups.emplace_back(inner, catalogue, matchCase, matchAccents);
+            clauses.push_back(std::move(clause));
+        }
+    }
+    [[nodiscard]] bool matches(qsizetype row) const {
+        const bool any = std::any_of(clauses.begin(), clauses.end(), [row](const Clause& c) {
+            return c.conditions->matches(row) &&
+                   std::all_of(c.groups.begin(), c.groups.end(),
+                               [row](const Group& g) { return g.matches(row); });
+        });
+        return any != negated;
+    }
+};
+
 FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue)
     : m_catalogue(&catalogue), m_matchCase(query.matchCase), m_matchAccents(query.matchAccents) {
     const ParsedQuery parsed = parseQuery(query.text, query.field);
     m_error = parsed.error;
+    if (!m_error.isEmpty())
+        return;
+    if (parsed.isFlat())
+        addConditions(parsed.conditions);
+    else
+        m_group =
+            std::make_shared<const Group>(parsed.root, catalogue, m_matchCase, m_matchAccents);
+}
+
+FieldMatcher::FieldMatcher(const std::vector<Condition>& conditions, const Catalogue& catalogue,
+                           bool matchCase, bool matchAccents)
+    : m_catalogue(&catalogue), m_matchCase(matchCase), m_matchAccents(matchAccents) {
+    addConditions(conditions);
+}
+
+FieldMatcher::~FieldMatcher() = default;
+
+void FieldMatcher::addConditions(const std::vector<Condition>& conditions) {
     QSet<QPair<int, QString>> seen;
-    for (const Condition& c : parsed.conditions) {
+    for (const Condition& c : conditions) {
         if (c.kind != Condition::Kind::Text) {
             m_other.push_back(c);
             if (c.kind == Condition::Kind::Exact)
@@ -343,6 +392,8 @@ bool FieldMatcher::meets(const Condition& c, qsizetype row) const {
 bool FieldMatcher::matches(qsizetype row) const {
     if (!m_error.isEmpty())
         return false;
+    if (m_group)
+        return m_group->matches(row);
     for (const Condition& c : m_other) {
         if (!meets(c, row))
             return false;
@@ -363,8 +414,11 @@ bool FieldMatcher::matches(qsizetype row) const {
 }
 
 bool FieldMatcher::narrows(const FieldMatcher& wider) const {
+    // With ORs or groups, only the flat conditions are compared: such a query is looked for
+    // among every record.
     if (m_catalogue != wider.m_catalogue || m_matchCase != wider.m_matchCase ||
-        m_matchAccents != wider.m_matchAccents || !m_error.isEmpty() || !wider.m_error.isEmpty())
+        m_matchAccents != wider.m_matchAccents || !m_error.isEmpty() || !wider.m_error.isEmpty() ||
+        m_group || wider.m_group)
         return false;
     // Every condition of wider must be implied by one of these: a word by a word of these
     // that holds it, in the same field; any other condition by the same one here.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -42,10 +43,14 @@ void foldForFindInto(QStringView text, bool matchCase, bool matchAccents, QStrin
 class FieldMatcher {
 public:
     FieldMatcher(const FindQuery& query, const Catalogue& catalogue);
+    ~FieldMatcher();
+    FieldMatcher(const FieldMatcher&) = default;
+    FieldMatcher& operator=(const FieldMatcher&) = default;
 
     // An empty filter: every record.
     [[nodiscard]] bool matchesEverything() const {
-        return m_positive.empty() && m_negative.empty() && m_other.empty() && m_error.isEmpty();
+        return !m_group && m_positive.empty() && m_negative.empty() && m_other.empty() &&
+               m_error.isEmpty();
     }
     [[nodiscard]] bool matches(qsizetype row) const;
     // Whether every record this matches is one that `wider` matches too, so that a search
@@ -56,6 +61,11 @@ public:
     [[nodiscard]] const QString& error() const { return m_error; }
 
 private:
+    struct Group;
+    // Conditions that all hold (one clause of a query with ORs).
+    FieldMatcher(const std::vector<Condition>& conditions, const Catalogue& catalogue,
+                 bool matchCase, bool matchAccents);
+    void addConditions(const std::vector<Condition>& conditions);
     struct Word {
         QString folded;
         QByteArray ascii; // the folded word, when it is plain ASCII
@@ -85,10 +95,11 @@ private:
     [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;
 
     const Catalogue* m_catalogue;
-    std::vector<Terms> m_positive;  // all of them
-    std::vector<Terms> m_negative;  // none of them (each one word or phrase)
-    std::vector<Condition> m_other; // empty fields, dates and exact values
-    std::vector<Exact> m_exact;     // the exact values again, their texts folded
+    std::vector<Terms> m_positive;        // all of them
+    std::vector<Terms> m_negative;        // none of them (each one word or phrase)
+    std::vector<Condition> m_other;       // empty fields, dates and exact values
+    std::vector<Exact> m_exact;           // the exact values again, their texts folded
+    std::shared_ptr<const Group> m_group; // a query with ORs or groups; none when flat
     QString m_error;
     bool m_matchCase;
     bool m_matchAccents;

@@ -121,12 +121,26 @@ class ConditionReader {
 public:
     ConditionReader(QStringView text, int chosenField) : m_text(text), m_chosen(chosenField) {}
 
+    // Past white space; whether anything is left.
+    bool skipSpaces() {
+        while (m_i < m_text.size() && m_text[m_i].isSpace())
+            ++m_i;
+        return m_i < m_text.size();
+    }
+    [[nodiscard]] QChar at(qsizetype ahead = 0) const {
+        return m_i + ahead < m_text.size() ? m_text[m_i + ahead] : QChar();
+    }
+    void advance(qsizetype by) { m_i += by; }
+    // The word OR, alone, at the position: between two conditions or groups.
+    [[nodiscard]] bool atOr() const {
+        return at() == u'O' && at(1) == u'R' &&
+               (m_i + 2 >= m_text.size() || at(2).isSpace() || at(2) == u'(' || at(2) == u')');
+    }
+
     // false at the query's end.
     bool next(Condition& c, bool& kept, QString& error) {
         const qsizetype n = m_text.size();
-        while (m_i < n && m_text[m_i].isSpace())
-            ++m_i;
-        if (m_i >= n)
+        if (!skipSpaces())
             return false;
         c = Condition{};
         c.field = m_chosen;
@@ -143,7 +157,7 @@ public:
         // field:= and field:=value: the whole field, empty or that value.
         if (inField && m_i < n && m_text[m_i] == u'=') {
             ++m_i;
-            if (m_i >= n || m_text[m_i].isSpace()) {
+            if (m_i >= n || m_text[m_i].isSpace() || m_text[m_i] == u')') {
                 c.kind = Condition::Kind::Empty;
                 kept = true;
                 return true;
@@ -199,7 +213,8 @@ private:
             return true;
         }
         const qsizetype from = m_i;
-        while (m_i < n && !m_text[m_i].isSpace())
+        // A word ends at white space, or where the group it stands in closes.
+        while (m_i < n && !m_text[m_i].isSpace() && m_text[m_i] != u')')
             ++m_i;
         value = m_text.sliced(from, m_i - from).toString();
         return true;
@@ -222,19 +237,96 @@ private:
 
 } // namespace
 
+namespace {
+
+// Reads conditions, groups and ORs into a group, up to its closing parenthesis (depth > 0)
+// or the query's end. Conditions side by side all hold, and bind tighter than OR.
+class GroupReader {
+public:
+    GroupReader(ConditionReader& reader, ParsedQuery& query) : m_reader(reader), m_query(query) {}
+
+    bool read(QueryGroup& group, int depth) {
+        QueryGroup::Clause clause;
+        bool afterOr = false;
+        while (m_reader.skipSpaces()) {
+            if (m_reader.at() == u')') {
+                if (depth == 0)
+                    return fail(QT_TRANSLATE_NOOP("quarnel::Query",
+                                                  "A parenthesis closes that was never opened"));
+                m_reader.advance(1);
+                return close(group, clause, afterOr);
+            }
+            if (m_reader.atOr()) {
+                if (clause.conditions.empty() && clause.groups.empty())
+                    return fail(QT_TRANSLATE_NOOP("quarnel::Query", "OR with nothing before it"));
+                group.clauses.push_back(std::exchange(clause, {}));
+                m_reader.advance(2);
+                afterOr = true;
+                continue;
+            }
+            afterOr = false;
+            if (!readItem(clause, depth))
+                return false;
+        }
+        if (depth > 0)
+            return fail(QT_TRANSLATE_NOOP("quarnel::Query", "A parenthesis is not closed"));
+        return close(group, clause, afterOr);
+    }
+
+private:
+    // A group, "(…)" or "-(…)", or a condition.
+    bool readItem(QueryGroup::Clause& clause, int depth) {
+        const bool negated = m_reader.at() == u'-' && m_reader.at(1) == u'(';
+        if (negated || m_reader.at() == u'(') {
+            m_reader.advance(negated ? 2 : 1);
+            QueryGroup inner;
+            inner.negated = negated;
+            if (!read(inner, depth + 1))
+                return false;
+            clause.groups.push_back(std::move(inner));
+            return true;
+        }
+        Condition c;
+        bool kept = false;
+        m_reader.next(c, kept, m_query.error);
+        if (!m_query.error.isEmpty())
+            return false;
+        if (kept) {
+            m_query.conditions.push_back(c);
+            clause.conditions.push_back(std::move(c));
+        }
+        return true;
+    }
+
+    bool close(QueryGroup& group, QueryGroup::Clause& clause, bool afterOr) {
+        if (afterOr)
+            return fail(QT_TRANSLATE_NOOP("quarnel::Query", "OR with nothing after it"));
+        group.clauses.push_back(std::move(clause));
+        return true;
+    }
+
+    bool fail(const char* why) {
+        m_query.error = said(why);
+        return false;
+    }
+
+    ConditionReader& m_reader;
+    ParsedQuery& m_query;
+};
+
+} // namespace
+
+bool ParsedQuery::isFlat() const {
+    return root.clauses.size() == 1 && root.clauses.front().groups.empty() && !root.negated;
+}
+
 ParsedQuery parseQuery(QStringView text, int chosenField) {
     ParsedQuery query;
     ConditionReader reader(text, chosenField);
-    Condition c;
-    bool kept = false;
-    while (reader.next(c, kept, query.error)) {
-        if (!query.error.isEmpty()) {
-            query.conditions.clear();
-            return query;
-        }
-        if (kept)
-            query.conditions.push_back(std::move(c));
-        kept = false;
+    GroupReader groups(reader, query);
+    if (!groups.read(query.root, 0)) {
+        query.conditions.clear();
+        query.root = {};
     }
     return query;
 }

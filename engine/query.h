@@ -29,6 +29,8 @@ struct Condition {
 };
 
 // A Find query read from the filter's text:
+//   a b OR c            either (a and b) or c: conditions side by side bind tighter than OR
+//   (a OR b) c, -(a b)  groups, and records without what a group finds
 //   words               every word somewhere in the record (or in the chosen field)
 //   "a phrase"          the words in this order, next to each other
 //   -word, -"a phrase"  records without it
@@ -41,10 +43,26 @@ struct Condition {
 //                       1990..1999, "1997?" is 1997 not quite sure); date:"text" the text
 // A malformed query (an open quote, an unknown field, a date that cannot be read, a range
 // that ends before it starts) has its error set, in the user's language, and no conditions.
+// A group of a query: it holds when one of its clauses does (their ORs), and a clause when
+// all its conditions and groups do; a negated group holds when it would not.
+struct QueryGroup {
+    struct Clause {
+        std::vector<Condition> conditions;
+        std::vector<QueryGroup> groups;
+    };
+    bool negated = false;
+    std::vector<Clause> clauses;
+};
+
 struct ParsedQuery {
+    // Every condition of the query, in the order written (what the Find window marks).
     std::vector<Condition> conditions;
+    // How they combine.
+    QueryGroup root;
     QString error;
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
+    // No OR and no parentheses: every condition holds.
+    [[nodiscard]] bool isFlat() const;
 };
 [[nodiscard]] ParsedQuery parseQuery(QStringView text, int chosenField = -1);
 

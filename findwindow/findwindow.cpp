@@ -77,6 +77,7 @@ void FindWindow::makeControls() {
         tr("<p>Every word somewhere in the record (or in the field chosen beside).</p>"
            "<p><b>\"a phrase\"</b>: its words in this order, next to each other<br>"
            "<b>-word</b>, <b>-\"a phrase\"</b>: records without it<br>"
+           "<b>a OR b</b>: either; <b>(a OR b) c</b>, <b>-(a b)</b>: groups<br>"
            "<b>creator:nintendo</b>, <b>problem:\"does not work\"</b>: in that field "
            "(name, creator, problem, fix, sound, date)<br>"
            "<b>fix:=</b>: the field is empty; <b>-fix:=</b>: it is not<br>"

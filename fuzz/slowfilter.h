@@ -13,45 +13,65 @@
 
 namespace quarnel {
 
+namespace slow {
+
+// Whether a record meets one condition, each field decoded and folded whole.
+[[nodiscard]] inline bool meets(const Catalogue& c, qsizetype row, const Condition& cond,
+                                const FindQuery& query) {
+    const auto fold = [&query](const QString& text) {
+        return foldForFind(text, query.matchCase, query.matchAccents);
+    };
+    bool met = false;
+    switch (cond.kind) {
+    case Condition::Kind::Text: {
+        const QString w = fold(cond.text);
+        if (w.isEmpty())
+            return true; // a word that folds to nothing (marks alone) asks for nothing
+        for (int f = 0; f < FieldCount && !met; ++f) {
+            if (cond.field < 0 || f == cond.field)
+                met = fold(c.field(row, Field(f))).contains(w);
+        }
+        break;
+    }
+    case Condition::Kind::Exact:
+        met = fold(c.field(row, Field(cond.field))) == fold(cond.text);
+        break;
+    case Condition::Kind::Empty:
+        met = c.field(row, Field(cond.field)).isEmpty();
+        break;
+    case Condition::Kind::Dates: {
+        const DateSpan d = readDate(c.field(row, Field::Date));
+        met = d.readable() && (cond.from == 0 || d.first >= cond.from) &&
+              (cond.to == 0 || d.last <= cond.to);
+        break;
+    }
+    }
+    return met != cond.negated;
+}
+
+[[nodiscard]] inline bool holds(const Catalogue& c, qsizetype row, const QueryGroup& group,
+                                const FindQuery& query) {
+    bool any = false;
+    for (const QueryGroup::Clause& clause : group.clauses) {
+        bool all = true;
+        for (const Condition& cond : clause.conditions)
+            all = all && meets(c, row, cond, query);
+        for (const QueryGroup& inner : clause.groups)
+            all = all && holds(c, row, inner, query);
+        any = any || all;
+    }
+    return any != group.negated;
+}
+
+} // namespace slow
+
 [[nodiscard]] inline RowList simplyFound(const Catalogue& c, const FindQuery& query) {
     const ParsedQuery parsed = parseQuery(query.text, query.field);
     RowList out;
     if (!parsed.ok())
         return out;
-    const auto fold = [&query](const QString& text) {
-        return foldForFind(text, query.matchCase, query.matchAccents);
-    };
     for (qsizetype row = 0; row < c.size(); ++row) {
-        bool all = true;
-        for (const Condition& cond : parsed.conditions) {
-            bool met = false;
-            switch (cond.kind) {
-            case Condition::Kind::Text: {
-                const QString w = fold(cond.text);
-                if (w.isEmpty())
-                    continue; // a word that folds to nothing (marks alone) asks for nothing
-                for (int f = 0; f < FieldCount && !met; ++f) {
-                    if (cond.field < 0 || f == cond.field)
-                        met = fold(c.field(row, Field(f))).contains(w);
-                }
-                break;
-            }
-            case Condition::Kind::Exact:
-                met = fold(c.field(row, Field(cond.field))) == fold(cond.text);
-                break;
-            case Condition::Kind::Empty:
-                met = c.field(row, Field(cond.field)).isEmpty();
-                break;
-            case Condition::Kind::Dates: {
-                const DateSpan d = readDate(c.field(row, Field::Date));
-                met = d.readable() && (cond.from == 0 || d.first >= cond.from) &&
-                      (cond.to == 0 || d.last <= cond.to);
-                break;
-            }
-            }
-            all = all && met != cond.negated;
-        }
-        if (all)
+        if (slow::holds(c, row, parsed.root, query))
             out.push_back(quint32(row));
     }
     return out;

@@ -6,7 +6,7 @@
     <message>
         <location filename="../findwindow/findwindow.cpp" line="58"/>
         <location filename="../findwindow/findwindow.cpp" line="59"/>
-        <location filename="../findwindow/findwindow.cpp" line="293"/>
+        <location filename="../findwindow/findwindow.cpp" line="294"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
@@ -20,39 +20,44 @@
         <source>Find in all fields</source>
         <translation>In allen Feldern suchen</translation>
     </message>
-        <message>
-        <location filename="../findwindow/findwindow.cpp" line="89"/>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="77"/>
+        <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: either; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: groups&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:1994-1996&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999, 1997? is 1997, not quite sure)&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: eines von beiden; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: Gruppen&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:1994-1996&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999, 1997? ist 1997, nicht ganz sicher)&lt;/p&gt;</translation>
+    </message>
+    <message>
         <location filename="../findwindow/findwindow.cpp" line="90"/>
+        <location filename="../findwindow/findwindow.cpp" line="91"/>
         <source>Clear the filter</source>
         <translation>Filter leeren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="99"/>
+        <location filename="../findwindow/findwindow.cpp" line="100"/>
         <source>Field to find in</source>
         <translation>Feld</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="100"/>
+        <location filename="../findwindow/findwindow.cpp" line="101"/>
         <source>All fields</source>
         <translation>Alle Felder</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="104"/>
+        <location filename="../findwindow/findwindow.cpp" line="105"/>
         <source>Match case</source>
         <translation>Groß/klein beachten</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="106"/>
+        <location filename="../findwindow/findwindow.cpp" line="107"/>
         <source>Match accents</source>
         <translation>Akzente beachten</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="118"/>
+        <location filename="../findwindow/findwindow.cpp" line="119"/>
         <source>Records found</source>
         <translation>Gefundene Datensätze</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="294"/>
+        <location filename="../findwindow/findwindow.cpp" line="295"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>In %1 suchen (%Ln Datensatz)</numerusform>
@@ -60,99 +65,94 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="338"/>
+        <location filename="../findwindow/findwindow.cpp" line="339"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="373"/>
+        <location filename="../findwindow/findwindow.cpp" line="374"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="240"/>
+        <location filename="../findwindow/findwindow.cpp" line="241"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="77"/>
-        <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:1994-1996&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999, 1997? is 1997, not quite sure)&lt;/p&gt;</source>
-        <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:1994-1996&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999, 1997? ist 1997, nicht ganz sicher)&lt;/p&gt;</translation>
-    </message>
-    <message>
-        <location filename="../findwindow/findwindow.cpp" line="241"/>
+        <location filename="../findwindow/findwindow.cpp" line="242"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="395"/>
+        <location filename="../findwindow/findwindow.cpp" line="396"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="470"/>
+        <location filename="../findwindow/findwindow.cpp" line="471"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="471"/>
+        <location filename="../findwindow/findwindow.cpp" line="472"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="473"/>
+        <location filename="../findwindow/findwindow.cpp" line="474"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="482"/>
+        <location filename="../findwindow/findwindow.cpp" line="483"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="483"/>
+        <location filename="../findwindow/findwindow.cpp" line="484"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="484"/>
+        <location filename="../findwindow/findwindow.cpp" line="485"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="493"/>
+        <location filename="../findwindow/findwindow.cpp" line="494"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="519"/>
+        <location filename="../findwindow/findwindow.cpp" line="520"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="543"/>
+        <location filename="../findwindow/findwindow.cpp" line="544"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="242"/>
-        <location filename="../findwindow/findwindow.cpp" line="251"/>
-        <location filename="../findwindow/findwindow.cpp" line="575"/>
+        <location filename="../findwindow/findwindow.cpp" line="243"/>
+        <location filename="../findwindow/findwindow.cpp" line="252"/>
+        <location filename="../findwindow/findwindow.cpp" line="576"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="534"/>
+        <location filename="../findwindow/findwindow.cpp" line="535"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="546"/>
+        <location filename="../findwindow/findwindow.cpp" line="547"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="547"/>
+        <location filename="../findwindow/findwindow.cpp" line="548"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -160,12 +160,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="625"/>
+        <location filename="../findwindow/findwindow.cpp" line="626"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="639"/>
+        <location filename="../findwindow/findwindow.cpp" line="640"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -173,7 +173,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="638"/>
+        <location filename="../findwindow/findwindow.cpp" line="639"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -480,14 +480,34 @@
         <translation>Der Zeitraum „%1“ endet, bevor er beginnt: Schreiben Sie das frühere Datum zuerst</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="157"/>
+        <location filename="../engine/query.cpp" line="188"/>
         <source>“%1” is no field: use name, creator, problem, fix, sound or date</source>
         <translation>„%1“ ist kein Feld: Verwenden Sie spielname, hersteller, problem, abhilfe, ton oder datum</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="173"/>
+        <location filename="../engine/query.cpp" line="204"/>
         <source>The quote opened at “%1” is not closed</source>
         <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
+    </message>
+    <message>
+        <location filename="../engine/query.cpp" line="254"/>
+        <source>A parenthesis closes that was never opened</source>
+        <translation>Eine Klammer wird geschlossen, die nie geöffnet wurde</translation>
+    </message>
+    <message>
+        <location filename="../engine/query.cpp" line="261"/>
+        <source>OR with nothing before it</source>
+        <translation>OR ohne etwas davor</translation>
+    </message>
+    <message>
+        <location filename="../engine/query.cpp" line="272"/>
+        <source>A parenthesis is not closed</source>
+        <translation>Eine Klammer ist nicht geschlossen</translation>
+    </message>
+    <message>
+        <location filename="../engine/query.cpp" line="303"/>
+        <source>OR with nothing after it</source>
+        <translation>OR ohne etwas danach</translation>
     </message>
 </context>
 </TS>

@@ -4,7 +4,7 @@
 <context>
     <name>FindWindow</name>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="294"/>
+        <location filename="../findwindow/findwindow.cpp" line="295"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>Find in %1 (%Ln record)</numerusform>
@@ -12,7 +12,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="547"/>
+        <location filename="../findwindow/findwindow.cpp" line="548"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>Saved %Ln record as %1.</numerusform>
@@ -20,7 +20,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="639"/>
+        <location filename="../findwindow/findwindow.cpp" line="640"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 of at least %Ln record, reading…</numerusform>
@@ -28,7 +28,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="638"/>
+        <location filename="../findwindow/findwindow.cpp" line="639"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 of %Ln record</numerusform>

@@ -139,6 +139,20 @@ void TestQuery::findsTheRecords_data() {
     // Two-digit years: up to 29 in the 2000s, from 30 in the 1900s.
     row("a two-digit year of the 2000s", "date:2020..2039", -1, false, {old});
     row("a two-digit year of the 1900s", "date:1930", -1, false, {older});
+    // OR between conditions or groups; conditions side by side bind tighter.
+    row("either creator", "creator:nintendo OR creator:tecmo", -1, false, {zelda, kart, cup});
+    row("either word", "doom OR zelda", -1, false, {doom, doom2, zelda});
+    row("side by side before OR", "doom ii OR zelda", -1, false, {doom2, zelda});
+    row("three ways", "name:zelda OR name:kart OR name:\"new year\"", -1, false,
+        {zelda, kart, newYear});
+    row("a group and a condition", "(creator:nintendo OR creator:tecmo) problem:\"does not work\"",
+        -1, false, {zelda, cup});
+    row("without a group", "-(creator:nintendo OR creator:\"y2k soft\")", -1, false,
+        {doom, doom2, cup, old, older, maybe});
+    row("groups in groups", "((name:doom -ii) OR name:zelda) OR date:2029", -1, false,
+        {doom, zelda, old});
+    row("OR of exact values", "creator:=retro OR creator:=tecmo", -1, false, {cup, old, older});
+    row("or in lower case is a word", "zelda or", -1, false, {zelda});
     row("an open quote finds nothing", "\"does not", -1, false, {});
     row("an unknown field finds nothing", "maker:nintendo", -1, false, {});
 }
@@ -400,6 +414,14 @@ void TestQuery::malformedQueries_data() {
     QTest::newRow("a range backwards") << QStringLiteral("date:1995..1990") << false;
     QTest::newRow("two years backwards") << QStringLiteral("date:1996-1994") << false;
     QTest::newRow("two years with a dash") << QStringLiteral("date:1994-1996") << true;
+    QTest::newRow("OR between two") << QStringLiteral("a OR b") << true;
+    QTest::newRow("a group") << QStringLiteral("(a OR b) c") << true;
+    QTest::newRow("a group not closed") << QStringLiteral("(a OR b") << false;
+    QTest::newRow("a group never opened") << QStringLiteral("a OR b)") << false;
+    QTest::newRow("OR with nothing before") << QStringLiteral("OR b") << false;
+    QTest::newRow("OR with nothing after") << QStringLiteral("a OR") << false;
+    QTest::newRow("OR twice") << QStringLiteral("a OR OR b") << false;
+    QTest::newRow("OR at a group's end") << QStringLiteral("(a OR) b") << false;
     QTest::newRow("a month") << QStringLiteral("date:1994-12") << true;
     QTest::newRow("a date's text quoted") << QStringLiteral("date:\"soon\"") << true;
 }
