@@ -463,6 +463,10 @@ void FindWindow::cellMenu(const QPoint& at) {
         QAction* action = menu.addAction(text);
         connect(action, &QAction::triggered, this, [this, field, value, negated] {
             QString text = m_filter->text().trimmed();
+            // Joined so that the filter keeps its meaning: a filter of ORs as one group.
+            const quarnel::ParsedQuery held = quarnel::parseQuery(text);
+            if (held.ok() && held.root.clauses.size() > 1)
+                text = u'(' + text + u')';
             if (!text.isEmpty())
                 text += u' ';
             m_filter->setText(text + quarnel::conditionText(field, value, negated));

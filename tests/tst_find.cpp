@@ -462,6 +462,12 @@ void TestFind::cellMenuWritesACondition() {
     chooseFromMenu(0); // the second row is Gamma's now
     QCOMPARE(filter->text(), QStringLiteral("-creator:=\"B Co\" creator:=\"C Co\""));
     QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
+    // A filter of ORs is kept as one group: the condition holds for all it finds.
+    filter->setText(QStringLiteral("alpha OR beta"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 3 records"));
+    chooseFromMenu(0); // "Only records with this Creator" on Beta's "B Co"
+    QCOMPARE(filter->text(), QStringLiteral("(alpha OR beta) creator:=\"B Co\""));
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
 }
 
 void TestFind::matchesShown() {
