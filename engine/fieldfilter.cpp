@@ -290,16 +290,7 @@ quint64 FieldMatcher::decodedWordsIn(std::span<const Word> words, QByteArrayView
     };
     for (qsizetype from = 0; from < field.size();) {
         const qsizetype to = atCharacter(std::min(field.size(), from + pieceBytes + overlap), from);
-        // Each thread's buffers are kept from record to record: nothing is allocated per
-        // record (where the allocator has no arena per thread, as under an address-space
-        // limit, every allocation would be a call into the kernel).
-        thread_local QString decoded, text;
-        if (decoded.capacity() < 1024) { // room for most fields from the start
-            decoded.reserve(1024);
-            text.reserve(1024);
-        }
-        m_catalogue->decodeInto(field.sliced(from, to - from), decoded);
-        foldForFindInto(decoded, m_matchCase, m_matchAccents, text);
+        const QString& text = foldedText(field.sliced(from, to - from));
         for (quint64 left = wanted; left; left &= left - 1) {
             const int i = std::countr_zero(left);
             if (text.contains(words[std::size_t(i)].folded))
@@ -349,6 +340,20 @@ bool FieldMatcher::allFound(const Terms& terms, qsizetype row) const {
     return true;
 }
 
+const QString& FieldMatcher::foldedText(QByteArrayView bytes) const {
+    // Each thread's buffers are kept from record to record: nothing is allocated per record
+    // (where the allocator has no arena per thread, as under an address-space limit, every
+    // allocation would be a call into the kernel).
+    thread_local QString decoded, folded;
+    if (decoded.capacity() < 1024) { // room for most fields from the start
+        decoded.reserve(1024);
+        folded.reserve(1024);
+    }
+    m_catalogue->decodeInto(bytes, decoded);
+    foldForFindInto(decoded, m_matchCase, m_matchAccents, folded);
+    return folded;
+}
+
 bool FieldMatcher::isExactly(const Exact& exact, qsizetype row) const {
     const QByteArrayView raw = m_catalogue->rawField(row, Field(exact.field));
     if (isAscii(raw)) {
@@ -365,10 +370,7 @@ bool FieldMatcher::isExactly(const Exact& exact, qsizetype row) const {
         }
         return true;
     }
-    thread_local QString decoded, folded; // kept from record to record
-    m_catalogue->decodeInto(raw, decoded);
-    foldForFindInto(decoded, m_matchCase, m_matchAccents, folded);
-    return folded == exact.value.folded;
+    return foldedText(raw) == exact.value.folded;
 }
 
 bool FieldMatcher::meets(const Condition& c, qsizetype row) const {
@@ -380,7 +382,7 @@ bool FieldMatcher::meets(const Condition& c, qsizetype row) const {
                            : std::ranges::any_of(m_catalogue->rawFields(row),
                                                  [](QByteArrayView f) { return f.isEmpty(); });
     } else {
-        thread_local QString text; // kept from record to record, as the fields' above
+        thread_local QString text; // kept from record to record, as foldedText()'s
         m_catalogue->decodeInto(m_catalogue->rawField(row, Field::Date), text);
         const DateSpan date = readDate(text);
         met = date.readable() && (c.from == 0 || date.first >= c.from) &&

@@ -91,6 +91,9 @@ private:
         Word value;
     };
     [[nodiscard]] bool isExactly(const Exact& exact, qsizetype row) const;
+    // The bytes decoded and folded as the filter compares, into this thread's buffer: valid
+    // until the thread's next call.
+    [[nodiscard]] const QString& foldedText(QByteArrayView bytes) const;
     [[nodiscard]] bool allFound(const Terms& terms, qsizetype row) const;
     [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;
 

@@ -68,6 +68,14 @@ inline QStringList detailBoxes(const QObject& window) {
     return quarnel::Catalogue::fromBytes(QByteArrayView(catalogueBytes(records)));
 }
 
+// A fixture of tests/data/ read as a catalogue; the test stops when it cannot be read.
+[[nodiscard]] inline quarnel::Catalogue fixtureCatalogue(const char* name) {
+    QFile file(fixture(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the fixture %s cannot be read", name);
+    return quarnel::Catalogue::fromBytes(QByteArrayView(file.readAll()));
+}
+
 [[nodiscard]] inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();

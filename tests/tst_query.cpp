@@ -30,12 +30,7 @@ QStringList namesFound(const Catalogue& c, const FindQuery& query) {
 }
 
 const Catalogue& queriesFixture() {
-    static const Catalogue c = [] {
-        QFile file(fixture("queries.txt"));
-        if (!file.open(QIODevice::ReadOnly))
-            qFatal("the fixture queries.txt cannot be read");
-        return Catalogue::fromBytes(QByteArrayView(file.readAll()));
-    }();
+    static const Catalogue c = fixtureCatalogue("queries.txt");
     return c;
 }
 

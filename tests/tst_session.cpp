@@ -17,10 +17,7 @@ Q_DECLARE_METATYPE(FindSession::Result)
 namespace {
 
 std::shared_ptr<const Catalogue> sharedFixture(const char* name) {
-    QFile file(fixture(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("a fixture cannot be read");
-    return std::make_shared<const Catalogue>(Catalogue::fromBytes(QByteArrayView(file.readAll())));
+    return std::make_shared<const Catalogue>(fixtureCatalogue(name));
 }
 
 QStringList namesOf(const Catalogue& c, const quarnel::RowList& rows) {

@@ -18,8 +18,8 @@ class TestSort : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void sortingDates_data();
     void sortingDates();
-    void unsureYearsAfterSureOnes();
     void sortKeysKeepTheOrder_data();
     void sortKeysKeepTheOrder();
     void narrowingALongOrderInParts();
@@ -31,45 +31,46 @@ private Q_SLOTS:
     void modelIsSound();
 };
 
-void TestSort::sortingDates() {
-    const Catalogue c =
-        catalogueFrom({QStringLiteral("a\t\t\t\t\t19??"), QStringLiteral("b\t\t\t\t\t1995"),
-                       QStringLiteral("c\t\t\t\t\t01.01.1986"), QStringLiteral("d\t\t\t\t\tsoon"),
-                       QStringLiteral("e\t\t\t\t\t199?"), QStringLiteral("f\t\t\t\t\t1958"),
-                       QStringLiteral("g\t\t\t\t\t01.01.1985"), QStringLiteral("h\t\t\t\t\t198?"),
-                       QStringLiteral("i\t\t\t\t\t1999"), QStringLiteral("j\t\t\t\t\t"),
-                       QStringLiteral("k\t\t\t\t\t2001-02-21")});
-    quarnel::RowList all;
-    for (qsizetype r = 0; r < c.size(); ++r)
-        all.push_back(quint32(r));
+void TestSort::sortingDates_data() {
+    QTest::addColumn<QStringList>("dates"); // of the records named a, b, c, ...
+    QTest::addColumn<QString>("ascending"); // the names in order
+    QTest::addColumn<QString>("descending");
     // Readable dates by their last day, the narrower first; then the unreadable ones, by
     // their text, after them in both directions.
-    for (const bool descending : {false, true}) {
-        const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, descending,
+    QTest::newRow("years, days, decades and text")
+        << QStringList{QStringLiteral("19??"),       QStringLiteral("1995"),
+                       QStringLiteral("01.01.1986"), QStringLiteral("soon"),
+                       QStringLiteral("199?"),       QStringLiteral("1958"),
+                       QStringLiteral("01.01.1985"), QStringLiteral("198?"),
+                       QStringLiteral("1999"),       QString(),
+                       QStringLiteral("2001-02-21")}
+        << QStringLiteral("fgchbieakjd") << QStringLiteral("kaeibhcgfdj");
+    // A year not quite sure after the sure dates of that year, both ways.
+    QTest::newRow("a year not quite sure")
+        << QStringList{QStringLiteral("1997?"), QStringLiteral("1997"), QStringLiteral("1998"),
+                       QStringLiteral("1996"), QStringLiteral("0000")}
+        << QStringLiteral("dbace") << QStringLiteral("cabde");
+}
+
+void TestSort::sortingDates() {
+    QFETCH(QStringList, dates);
+    QFETCH(QString, ascending);
+    QFETCH(QString, descending);
+    QStringList records;
+    quarnel::RowList all;
+    for (qsizetype r = 0; r < dates.size(); ++r) {
+        records << QChar(char16_t(u'a' + r)) + QStringLiteral("\t\t\t\t\t") + dates[r];
+        all.push_back(quint32(r));
+    }
+    const Catalogue c = catalogueFrom(records);
+    for (const bool backwards : {false, true}) {
+        const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, backwards,
                                               quarnel::findCollator(), nullptr, 2);
         QVERIFY(sorted);
         QString names;
         for (const quint32 r : *sorted)
             names += c.name(r);
-        QCOMPARE(names, descending ? QStringLiteral("kaeibhcgfdj") : QStringLiteral("fgchbieakjd"));
-    }
-}
-
-// A year not quite sure after the sure dates of that year, both ways.
-void TestSort::unsureYearsAfterSureOnes() {
-    const Catalogue c =
-        catalogueFrom({QStringLiteral("a\t\t\t\t\t1997?"), QStringLiteral("b\t\t\t\t\t1997"),
-                       QStringLiteral("c\t\t\t\t\t1998"), QStringLiteral("d\t\t\t\t\t1996"),
-                       QStringLiteral("e\t\t\t\t\t0000")});
-    const quarnel::RowList all{0, 1, 2, 3, 4};
-    for (const bool descending : {false, true}) {
-        const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, descending,
-                                              quarnel::findCollator(), nullptr, 1);
-        QVERIFY(sorted);
-        QString names;
-        for (const quint32 r : *sorted)
-            names += c.name(r);
-        QCOMPARE(names, descending ? QStringLiteral("cabde") : QStringLiteral("dbace"));
+        QCOMPARE(names, backwards ? descending : ascending);
     }
 }
 
