@@ -60,7 +60,7 @@ private:
 // window: the same filter, the same sort on compact keys. Nothing when memory ran out.
 std::optional<quarnel::RowList> findAndOrder(std::shared_ptr<const quarnel::Catalogue> catalogue,
                                              const quarnel::FindQuery& query,
-                                             const FindCommand& command) {
+                                             const FindCommand& command, QString& error) {
     quarnel::FindSession session;
     session.publishFirstScreens(false); // no one to show them to
     session.setCatalogue(std::move(catalogue));
@@ -69,6 +69,7 @@ std::optional<quarnel::RowList> findAndOrder(std::shared_ptr<const quarnel::Cata
     QObject::connect(&session, &quarnel::FindSession::resultReady, &loop,
                      [&](const quarnel::FindSession::Result& result) {
                          found = *result.shown;
+                         error = result.error;
                          loop.quit();
                      });
     QObject::connect(&session, &quarnel::FindSession::outOfMemory, &loop, &QEventLoop::quit);
@@ -185,10 +186,12 @@ int runFind(const FindCommand& command) {
                                    command.matchAccents};
     std::optional<quarnel::RowList> found;
     try {
-        found = findAndOrder(catalogue, query, command);
+        found = findAndOrder(catalogue, query, command, error);
     } catch (const std::bad_alloc&) {
         found.reset();
     }
+    if (!error.isEmpty())
+        return fail(error);
     if (!found)
         return fail(QStringLiteral("not enough memory to find the records"));
     Output out;

@@ -72,7 +72,9 @@ Find from a shell, with no display:
   QUERY: words; "a phrase"; -word and -"a phrase" (without); a OR b (either;
   side by side binds tighter); (groups) and -(groups); field:word and
   field:"a phrase"; field:= (empty) and -field:= (not empty); field:=value and
-  field:="two words" (the whole field is that value); date:1990..1995,
+  field:="two words" (the whole field is that value); star* and super*bros (a
+  * stands for any characters, the word's other end on a word boundary);
+  /expression/ and field:/expression/ (a regular expression); date:1990..1995,
   date:1994-1996, date:<1990, date:>=2000 (dates as dates: 199? lies within
   1990..1999, 1997? is 1997 not quite sure; a date that reads as none is an
   error, date:"text" finds the text).

@@ -4,6 +4,7 @@
 #include "catalogue/parallel.h"
 #include "catalogue/rowmarks.h"
 
+#include <QCoreApplication>
 #include <QPair>
 #include <QSet>
 #include <algorithm>
@@ -170,14 +171,15 @@ struct FieldMatcher::Group {
     bool negated = false;
     std::vector<Clause> clauses;
 
-    Group(const QueryGroup& group, const Catalogue& catalogue, bool matchCase, bool matchAccents)
+    Group(const QueryGroup& group, const Catalogue& catalogue, bool matchCase, bool matchAccents,
+          const std::shared_ptr<RunAway>& runaway)
         : negated(group.negated) {
         for (const QueryGroup::Clause& c : group.clauses) {
-            Clause clause{std::unique_ptr<FieldMatcher>(
-                              new FieldMatcher(c.conditions, catalogue, matchCase, matchAccents)),
+            Clause clause{std::unique_ptr<FieldMatcher>(new FieldMatcher(
+                              c.conditions, catalogue, matchCase, matchAccents, runaway)),
                           {}};
             for (const QueryGroup& inner : c.groups)
-                clause.groups.emplace_back(inner, catalogue, matchCase, matchAccents);
+                clause.groups.emplace_back(inner, catalogue, matchCase, matchAccents, runaway);
             clauses.push_back(std::move(clause));
         }
     }
@@ -192,7 +194,8 @@ struct FieldMatcher::Group {
 };
 
 FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue)
-    : m_catalogue(&catalogue), m_matchCase(query.matchCase), m_matchAccents(query.matchAccents) {
+    : m_catalogue(&catalogue), m_runaway(std::make_shared<RunAway>()), m_matchCase(query.matchCase),
+      m_matchAccents(query.matchAccents) {
     const ParsedQuery parsed = parseQuery(query.text, query.field);
     m_error = parsed.error;
     if (!m_error.isEmpty())
@@ -200,13 +203,14 @@ FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue)
     if (parsed.isFlat())
         addConditions(parsed.conditions);
     else
-        m_group =
-            std::make_shared<const Group>(parsed.root, catalogue, m_matchCase, m_matchAccents);
+        m_group = std::make_shared<const Group>(parsed.root, catalogue, m_matchCase, m_matchAccents,
+                                                m_runaway);
 }
 
 FieldMatcher::FieldMatcher(const std::vector<Condition>& conditions, const Catalogue& catalogue,
-                           bool matchCase, bool matchAccents)
-    : m_catalogue(&catalogue), m_matchCase(matchCase), m_matchAccents(matchAccents) {
+                           bool matchCase, bool matchAccents, std::shared_ptr<RunAway> runaway)
+    : m_catalogue(&catalogue), m_runaway(std::move(runaway)), m_matchCase(matchCase),
+      m_matchAccents(matchAccents) {
     addConditions(conditions);
 }
 
@@ -215,6 +219,10 @@ FieldMatcher::~FieldMatcher() = default;
 void FieldMatcher::addConditions(const std::vector<Condition>& conditions) {
     QSet<QPair<int, QString>> seen;
     for (const Condition& c : conditions) {
+        if (c.kind == Condition::Kind::Wildcard || c.kind == Condition::Kind::Regex) {
+            addPattern(c);
+            continue;
+        }
         if (c.kind != Condition::Kind::Text) {
             m_other.push_back(c);
             if (c.kind == Condition::Kind::Exact)
@@ -238,6 +246,58 @@ void FieldMatcher::addConditions(const std::vector<Condition>& conditions) {
         else
             m_positive.push_back(Terms{c.field, {std::move(w)}});
     }
+}
+
+void FieldMatcher::addPattern(const Condition& c) {
+    Pattern p{c.field, c.negated, c.kind == Condition::Kind::Regex, c.text, {}};
+    // A word with stars is folded as the filter folds words, and so is the text it is matched
+    // on; a regular expression is not (folding would change what \D or \W mean): its
+    // text has the accents dropped alone, and the expression ignores case.
+    QString expression = p.expression
+                             ? foldForFind(c.text, true, m_matchAccents)
+                             : wildcardExpression(foldForFind(c.text, m_matchCase, m_matchAccents));
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption |
+                                                 QRegularExpression::DotMatchesEverythingOption;
+    if (p.expression && !m_matchCase)
+        options |= QRegularExpression::CaseInsensitiveOption;
+    // The step limit makes one that runs away an error rather than a hang.
+    p.re = QRegularExpression(
+        QStringLiteral("(*LIMIT_MATCH=%1)").arg(patternStepLimit) + expression, options);
+    if (!p.re.isValid()) // its accents dropped it may not read as it did
+        p.re = QRegularExpression(QStringLiteral("(*LIMIT_MATCH=%1)").arg(patternStepLimit) +
+                                      (p.expression ? c.text : expression),
+                                  options);
+    p.re.optimize(); // compiled here, before the filter's threads share it
+    m_patterns.push_back(std::move(p));
+}
+
+bool FieldMatcher::patternFound(const Pattern& pattern, qsizetype row) const {
+    const auto foundIn = [&](QByteArrayView raw) {
+        const QString& text = foldedText(raw, pattern.expression || m_matchCase);
+        const QRegularExpressionMatch m = pattern.re.match(QStringView(text));
+        if (!m.isValid()) { // ran away: said once, for the first record it ran away on
+            qint64 none = -1;
+            if (m_runaway->row.compare_exchange_strong(none, row))
+                m_runaway->expression.store(&pattern.source);
+            return false;
+        }
+        return m.hasMatch();
+    };
+    if (pattern.field >= 0)
+        return foundIn(m_catalogue->rawField(row, Field(pattern.field)));
+    return std::ranges::any_of(m_catalogue->rawFields(row), foundIn);
+}
+
+QString FieldMatcher::runawayError() const {
+    const qint64 row = m_runaway->row.load();
+    const QString* expression = m_runaway->expression.load();
+    if (row < 0 || !expression)
+        return {};
+    return QCoreApplication::translate("quarnel::Query",
+                                       "The regular expression “%1” takes too long on record "
+                                       "%2: write it more simply")
+        .arg(*expression)
+        .arg(row + 1);
 }
 
 FieldMatcher::Word FieldMatcher::word(const QString& text) const {
@@ -340,7 +400,7 @@ bool FieldMatcher::allFound(const Terms& terms, qsizetype row) const {
     return true;
 }
 
-const QString& FieldMatcher::foldedText(QByteArrayView bytes) const {
+const QString& FieldMatcher::foldedText(QByteArrayView bytes, bool matchCase) const {
     // Each thread's buffers are kept from record to record: nothing is allocated per record
     // (where the allocator has no arena per thread, as under an address-space limit, every
     // allocation would be a call into the kernel).
@@ -350,7 +410,7 @@ const QString& FieldMatcher::foldedText(QByteArrayView bytes) const {
         folded.reserve(1024);
     }
     m_catalogue->decodeInto(bytes, decoded);
-    foldForFindInto(decoded, m_matchCase, m_matchAccents, folded);
+    foldForFindInto(decoded, matchCase, m_matchAccents, folded);
     return folded;
 }
 
@@ -404,6 +464,10 @@ bool FieldMatcher::matches(qsizetype row) const {
         if (isExactly(exact, row) == exact.negated)
             return false;
     }
+    for (const Pattern& pattern : m_patterns) {
+        if (patternFound(pattern, row) == pattern.negated)
+            return false;
+    }
     for (const Terms& terms : m_positive) {
         if (!allFound(terms, row))
             return false;
@@ -444,14 +508,21 @@ bool FieldMatcher::narrows(const FieldMatcher& wider) const {
     const auto sameOther = [&](const Condition& theirs) {
         return std::find(m_other.begin(), m_other.end(), theirs) != m_other.end();
     };
+    const auto samePattern = [&](const Pattern& theirs) {
+        return std::any_of(m_patterns.begin(), m_patterns.end(), [&theirs](const Pattern& mine) {
+            return mine.field == theirs.field && mine.negated == theirs.negated &&
+                   mine.expression == theirs.expression && mine.source == theirs.source;
+        });
+    };
     return std::all_of(wider.m_positive.begin(), wider.m_positive.end(), samePositive) &&
            std::all_of(wider.m_negative.begin(), wider.m_negative.end(), sameNegative) &&
-           std::all_of(wider.m_other.begin(), wider.m_other.end(), sameOther);
+           std::all_of(wider.m_other.begin(), wider.m_other.end(), sameOther) &&
+           std::all_of(wider.m_patterns.begin(), wider.m_patterns.end(), samePattern);
 }
 
 std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& query,
                                    const std::atomic<bool>* stop, unsigned workers,
-                                   const RowList* within) {
+                                   const RowList* within, QString* error) {
     const FieldMatcher matcher(query, catalogue);
     if (!matcher.error().isEmpty())
         return RowList(); // no query: nothing found
@@ -470,7 +541,8 @@ std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& 
     runInParts(parts, [&](unsigned part) {
         const qsizetype to = marks.partBegin(part + 1, parts);
         for (qsizetype i = marks.partBegin(part, parts); i < to; ++i) {
-            if ((i & 1023) == 0 && stop && stop->load(std::memory_order_relaxed)) {
+            if ((i & 1023) == 0 &&
+                ((stop && stop->load(std::memory_order_relaxed)) || matcher.ranAway())) {
                 stopped = true;
                 return;
             }
@@ -478,6 +550,11 @@ std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& 
                 marks.mark(i);
         }
     });
+    if (matcher.ranAway()) {
+        if (error)
+            *error = matcher.runawayError();
+        return RowList();
+    }
     if (stopped || (stop && stop->load()))
         return std::nullopt;
     return marks.list(rowAt);

@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "query.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -50,7 +51,7 @@ public:
     // An empty filter: every record.
     [[nodiscard]] bool matchesEverything() const {
         return !m_group && m_positive.empty() && m_negative.empty() && m_other.empty() &&
-               m_error.isEmpty();
+               m_patterns.empty() && m_error.isEmpty();
     }
     [[nodiscard]] bool matches(qsizetype row) const;
     // Whether every record this matches is one that `wider` matches too, so that a search
@@ -59,12 +60,21 @@ public:
     // Why the query's text is no query, in the user's language; empty when it is one. A
     // malformed query matches nothing.
     [[nodiscard]] const QString& error() const { return m_error; }
+    // Whether a regular expression ran away on a record (took more than patternStepLimit
+    // steps): that record, and every one after, matched nothing.
+    [[nodiscard]] bool ranAway() const { return m_runaway->row.load() >= 0; }
+    // Which one, and on which record, in the user's language; empty when none did.
+    [[nodiscard]] QString runawayError() const;
 
 private:
     struct Group;
+    struct RunAway {
+        std::atomic<qint64> row{-1};
+        std::atomic<const QString*> expression{nullptr};
+    };
     // Conditions that all hold (one clause of a query with ORs).
     FieldMatcher(const std::vector<Condition>& conditions, const Catalogue& catalogue,
-                 bool matchCase, bool matchAccents);
+                 bool matchCase, bool matchAccents, std::shared_ptr<RunAway> runaway);
     void addConditions(const std::vector<Condition>& conditions);
     struct Word {
         QString folded;
@@ -91,29 +101,47 @@ private:
         Word value;
     };
     [[nodiscard]] bool isExactly(const Exact& exact, qsizetype row) const;
+    // A word with stars or a regular expression, in one field or any.
+    struct Pattern {
+        int field = -1;
+        bool negated = false;
+        bool expression = false; // a regular expression, matched on text of its own case
+        QString source;          // as written
+        QRegularExpression re;
+    };
+    void addPattern(const Condition& c);
+    [[nodiscard]] bool patternFound(const Pattern& pattern, qsizetype row) const;
     // The bytes decoded and folded as the filter compares, into this thread's buffer: valid
-    // until the thread's next call.
-    [[nodiscard]] const QString& foldedText(QByteArrayView bytes) const;
+    // until the thread's next call. A regular expression's text keeps its case (the
+    // expression ignores it), so matchCase can be asked for.
+    [[nodiscard]] const QString& foldedText(QByteArrayView bytes) const {
+        return foldedText(bytes, m_matchCase);
+    }
+    [[nodiscard]] const QString& foldedText(QByteArrayView bytes, bool matchCase) const;
     [[nodiscard]] bool allFound(const Terms& terms, qsizetype row) const;
     [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;
 
     const Catalogue* m_catalogue;
-    std::vector<Terms> m_positive;        // all of them
-    std::vector<Terms> m_negative;        // none of them (each one word or phrase)
-    std::vector<Condition> m_other;       // empty fields, dates and exact values
-    std::vector<Exact> m_exact;           // the exact values again, their texts folded
+    std::vector<Terms> m_positive;  // all of them
+    std::vector<Terms> m_negative;  // none of them (each one word or phrase)
+    std::vector<Condition> m_other; // empty fields, dates and exact values
+    std::vector<Exact> m_exact;     // the exact values again, their texts folded
+    std::vector<Pattern> m_patterns;
     std::shared_ptr<const Group> m_group; // a query with ORs or groups; none when flat
     QString m_error;
+    std::shared_ptr<RunAway> m_runaway; // shared by the matchers of a query's groups
     bool m_matchCase;
     bool m_matchAccents;
 };
 
 // The records that match, in file order; nothing when stop was set before the end. With
 // within, only those records (in file order) are looked at. workers = 0: one part for each
-// core the process may use.
+// core the process may use. A regular expression that runs away on a record finds no
+// records, with error (when given) saying so.
 [[nodiscard]] std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& query,
                                                  const std::atomic<bool>* stop = nullptr,
                                                  unsigned workers = 0,
-                                                 const RowList* within = nullptr);
+                                                 const RowList* within = nullptr,
+                                                 QString* error = nullptr);
 
 } // namespace quarnel

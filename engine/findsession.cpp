@@ -204,9 +204,10 @@ void FindSession::work(Job job) {
         return;
     }
     std::shared_ptr<const RowList> matched = job.base;
+    QString error;
     if (job.filter) {
         std::optional<RowList> rows =
-            findRecords(*job.catalogue, job.query, job.stop.get(), 0, job.base.get());
+            findRecords(*job.catalogue, job.query, job.stop.get(), 0, job.base.get(), &error);
         matched = rows ? std::make_shared<const RowList>(std::move(*rows)) : nullptr;
     }
     job.found->publish(job.stop->load() ? nullptr : matched);
@@ -228,8 +229,8 @@ void FindSession::work(Job job) {
             return;
         }
     }
-    Result result{job.serial, job.query,  job.catalogue,  matched,
-                  shown,      job.column, job.descending, false};
+    Result result{job.serial, job.query,      job.catalogue, matched, shown,
+                  job.column, job.descending, false,         -1,      error};
     if (job.chosen.catalogue && matched)
         result.chosen = sameRecord(*job.chosen.catalogue, job.chosen.record, *job.catalogue);
     QMetaObject::invokeMethod(
@@ -279,8 +280,8 @@ void FindSession::publishFirstScreen(const Job& job, const std::shared_ptr<const
     // The rest in file order, as found: one walk beside the few taken.
     std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
                         std::back_inserter(*interim));
-    Result result{job.serial,         job.query,  job.catalogue,  matched,
-                  std::move(interim), job.column, job.descending, true};
+    Result result{job.serial, job.query,      job.catalogue, matched, std::move(interim),
+                  job.column, job.descending, true,          -1,      {}};
     QMetaObject::invokeMethod(
         this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },
         Qt::QueuedConnection);

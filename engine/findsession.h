@@ -53,6 +53,9 @@ public:
         // The record of this catalogue that stands for the one chosen before (see
         // sameRecord), when the request asked; -1 when none does.
         qsizetype chosen = -1;
+        // Why nothing was found though the query reads (a regular expression ran away on a
+        // record), in the user's language.
+        QString error;
     };
     // A record chosen in the catalogue before, to be found again in the new one.
     struct Chosen {

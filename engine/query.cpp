@@ -2,6 +2,7 @@
 #include "query.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <array>
 
 namespace quarnel {
@@ -103,7 +104,42 @@ bool readDateCondition(QStringView value, Condition& c, QString& error) {
     return error.isEmpty();
 }
 
+// A regular expression's condition; false with error set when it cannot be read.
+bool readExpressionCondition(const QString& expression, Condition& c, QString& error) {
+    if (expression.isEmpty())
+        return false;
+    const QRegularExpression re(expression, QRegularExpression::UseUnicodePropertiesOption);
+    if (!re.isValid()) {
+        error = said(QT_TRANSLATE_NOOP("quarnel::Query",
+                                       "“%1” is no regular expression that can be read: %2 "
+                                       "(at character %3)"))
+                    .arg(expression, re.errorString())
+                    .arg(re.patternErrorOffset() + 1);
+        return false;
+    }
+    c.kind = Condition::Kind::Regex;
+    c.text = expression;
+    return true;
+}
+
 } // namespace
+
+QString wildcardExpression(QStringView folded) {
+    const auto wordCharacter = [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; };
+    QString out;
+    const QList<QStringView> pieces = folded.split(u'*');
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out += QLatin1StringView(".*");
+        out += QRegularExpression::escape(pieces[i]);
+    }
+    // An end without a star lies on a word boundary, where the word has a letter there.
+    if (!folded.isEmpty() && wordCharacter(folded.front()))
+        out.prepend(QLatin1StringView("\\b"));
+    if (!folded.isEmpty() && wordCharacter(folded.back()))
+        out += QLatin1StringView("\\b");
+    return out;
+}
 
 int queryField(QStringView name) {
     for (const FieldName& f : fieldNames) {
@@ -150,7 +186,7 @@ public:
             ++m_i;
         }
         bool inField = false;
-        bool quoted = false;
+        ValueKind kind = ValueKind::Plain;
         QString value;
         if (!readField(c, inField, error))
             return true;
@@ -162,20 +198,22 @@ public:
                 kept = true;
                 return true;
             }
-            if (!readValue(value, quoted, error))
+            if (!readValue(value, kind, error, false))
                 return true;
             c.kind = value.isEmpty() ? Condition::Kind::Empty : Condition::Kind::Exact;
             c.text = value;
             kept = true;
             return true;
         }
-        if (!readValue(value, quoted, error))
+        if (!readValue(value, kind, error, true))
             return true;
-        kept = meaning(c, value, inField, quoted, error);
+        kept = meaning(c, value, inField, kind, error);
         return true;
     }
 
 private:
+    enum class ValueKind { Plain, Quoted, Expression };
+
     // field: before the value, a name of letters alone.
     bool readField(Condition& c, bool& inField, QString& error) {
         qsizetype j = m_i;
@@ -196,8 +234,10 @@ private:
         return true;
     }
 
-    bool readValue(QString& value, bool& quoted, QString& error) {
+    bool readValue(QString& value, ValueKind& kind, QString& error, bool expressions) {
         const qsizetype n = m_text.size();
+        if (expressions && m_i < n && m_text[m_i] == u'/')
+            return readExpression(value, kind, error);
         if (m_i < n && m_text[m_i] == u'"') {
             const qsizetype close = m_text.indexOf(u'"', m_i + 1);
             if (close < 0) {
@@ -208,7 +248,7 @@ private:
                 return false;
             }
             value = joinedWords(m_text.sliced(m_i + 1, close - m_i - 1));
-            quoted = true;
+            kind = ValueKind::Quoted;
             m_i = close + 1;
             return true;
         }
@@ -220,10 +260,37 @@ private:
         return true;
     }
 
-    // What the value asks for; false when nothing ("", field: alone, field:"").
-    static bool meaning(Condition& c, const QString& value, bool inField, bool quoted,
+    // A regular expression, from the / at m_i to the next one not written \/ (spaces
+    // and all).
+    bool readExpression(QString& value, ValueKind& kind, QString& error) {
+        qsizetype j = m_i + 1;
+        while (j < m_text.size() && m_text[j] != u'/')
+            j += m_text[j] == u'\\' ? 2 : 1;
+        if (j >= m_text.size()) {
+            error =
+                said(QT_TRANSLATE_NOOP("quarnel::Query",
+                                       "The regular expression opened at “%1” is not closed"))
+                    .arg(m_text.sliced(m_start, std::min<qsizetype>(m_text.size() - m_start, 20))
+                             .toString());
+            return false;
+        }
+        value = m_text.sliced(m_i + 1, j - m_i - 1).toString();
+        kind = ValueKind::Expression;
+        m_i = j + 1;
+        return true;
+    }
+
+    // What the value asks for; false when nothing ("", field: alone, field:"", //).
+    static bool meaning(Condition& c, const QString& value, bool inField, ValueKind kind,
                         QString& error) {
-        if (inField && !quoted && c.field == int(Field::Date) && !value.isEmpty())
+        if (kind == ValueKind::Expression)
+            return readExpressionCondition(value, c, error);
+        if (kind == ValueKind::Plain && value.contains(u'*')) {
+            c.kind = Condition::Kind::Wildcard;
+            c.text = value;
+            return true;
+        }
+        if (inField && kind == ValueKind::Plain && c.field == int(Field::Date) && !value.isEmpty())
             return readDateCondition(value, c, error);
         c.text = value;
         return !c.text.isEmpty();

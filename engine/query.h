@@ -13,11 +13,14 @@ namespace quarnel {
 // One condition of a Find query; a record matches a query when it meets all of them.
 struct Condition {
     enum class Kind {
-        Text,  // text (a word, or the words of a phrase in order) occurs in the field
-        Empty, // the field is empty
-        Dates, // the date lies within [from.first, to.last] (first or last 0: open)
-        Exact, // the whole field is text (as the filter compares: case and accents folded
-               // unless asked)
+        Text,     // text (a word, or the words of a phrase in order) occurs in the field
+        Empty,    // the field is empty
+        Dates,    // the date lies within [from.first, to.last] (first or last 0: open)
+        Exact,    // the whole field is text (as the filter compares: case and accents folded
+                  // unless asked)
+        Wildcard, // text, a word with a * standing for any characters, occurs in the field;
+                  // where the word does not start or end with *, on a word's boundary
+        Regex,    // text, a Perl-compatible regular expression, matches within the field
     };
     Kind kind = Kind::Text;
     bool negated = false; // the record must not meet it
@@ -38,13 +41,17 @@ struct Condition {
 //                       (or the German spielname, hersteller, problem, abhilfe, ton, datum)
 //   field:=, -field:=   the field is empty, or is not
 //   field:=value, field:="two words"   the whole field is that value
+//   star*, super*bros   a * stands for any characters, spaces included; the word's other
+//                       end lies on a word boundary ("star" starts a word); "a*" is a star
+//   /expression/, field:/expression/   a regular expression (to the next / not written \/)
 //   date:1990..1995, date:1994-1996, date:<1990, date:<=1990, date:>2000, date:>=2000,
 //   date:1995           dates compared as dates (an uncertain "199?" lies within
 //                       1990..1999, "1997?" is 1997 not quite sure); date:"text" the text
 // A malformed query (an open quote, an unknown field, a date that cannot be read, a range
-// that ends before it starts) has its error set, in the user's language, and no conditions.
-// A group of a query: it holds when one of its clauses does (their ORs), and a clause when
-// all its conditions and groups do; a negated group holds when it would not.
+// that ends before it starts, a regular expression that cannot be read) has its error set, in the
+// user's language, and no conditions. A group of a query: it holds when one of its clauses does
+// (their ORs), and a clause when all its conditions and groups do; a negated group holds when it
+// would not.
 struct QueryGroup {
     struct Clause {
         std::vector<Condition> conditions;
@@ -65,6 +72,13 @@ struct ParsedQuery {
     [[nodiscard]] bool isFlat() const;
 };
 [[nodiscard]] ParsedQuery parseQuery(QStringView text, int chosenField = -1);
+
+// The regular expression a word with stars stands for, its text as the filter folds it
+// (see Condition::Kind::Wildcard).
+[[nodiscard]] QString wildcardExpression(QStringView folded);
+
+// How many steps a regular expression may take on one field before it is said to run away.
+constexpr int patternStepLimit = 1'000'000;
 
 // The field a name stands for in a query ("creator", "hersteller"), or -1.
 [[nodiscard]] int queryField(QStringView name);

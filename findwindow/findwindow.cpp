@@ -397,6 +397,9 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
         return;
     }
     keepChosenRecord(result.chosen);
+    // A query that reads but could not be looked for to the end says why, as a malformed one.
+    m_error->setText(result.error);
+    m_error->setVisible(!result.error.isEmpty());
     if (!m_columnsSized && m_model->rowCount() > 0) {
         sizeColumns();
         m_columnsSized = true;

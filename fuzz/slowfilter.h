@@ -11,6 +11,8 @@
 #include "engine/fieldfilter.h"
 #include "engine/query.h"
 
+#include <QRegularExpression>
+
 namespace quarnel {
 
 namespace slow {
@@ -39,6 +41,25 @@ namespace slow {
     case Condition::Kind::Empty:
         met = c.field(row, Field(cond.field)).isEmpty();
         break;
+    case Condition::Kind::Wildcard:
+    case Condition::Kind::Regex: {
+        // Each field whole, through the same expressions the filter builds.
+        const bool expression = cond.kind == Condition::Kind::Regex;
+        const QRegularExpression re(expression ? foldForFind(cond.text, true, query.matchAccents)
+                                               : wildcardExpression(fold(cond.text)),
+                                    QRegularExpression::UseUnicodePropertiesOption |
+                                        QRegularExpression::DotMatchesEverythingOption |
+                                        (expression && !query.matchCase
+                                             ? QRegularExpression::CaseInsensitiveOption
+                                             : QRegularExpression::NoPatternOption));
+        for (int f = 0; f < FieldCount && !met; ++f) {
+            if (cond.field < 0 || f == cond.field)
+                met = re.match(foldForFind(c.field(row, Field(f)), expression || query.matchCase,
+                                           query.matchAccents))
+                          .hasMatch();
+        }
+        break;
+    }
     case Condition::Kind::Dates: {
         const DateSpan d = readDate(c.field(row, Field::Date));
         met = d.readable() && (cond.from == 0 || d.first >= cond.from) &&

@@ -90,69 +90,69 @@
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="471"/>
+        <location filename="../findwindow/findwindow.cpp" line="478"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="472"/>
+        <location filename="../findwindow/findwindow.cpp" line="479"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="474"/>
+        <location filename="../findwindow/findwindow.cpp" line="481"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="483"/>
+        <location filename="../findwindow/findwindow.cpp" line="490"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="484"/>
+        <location filename="../findwindow/findwindow.cpp" line="491"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="485"/>
+        <location filename="../findwindow/findwindow.cpp" line="492"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="494"/>
+        <location filename="../findwindow/findwindow.cpp" line="501"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="520"/>
+        <location filename="../findwindow/findwindow.cpp" line="527"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="544"/>
+        <location filename="../findwindow/findwindow.cpp" line="551"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
         <location filename="../findwindow/findwindow.cpp" line="243"/>
         <location filename="../findwindow/findwindow.cpp" line="252"/>
-        <location filename="../findwindow/findwindow.cpp" line="576"/>
+        <location filename="../findwindow/findwindow.cpp" line="583"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="535"/>
+        <location filename="../findwindow/findwindow.cpp" line="542"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="547"/>
+        <location filename="../findwindow/findwindow.cpp" line="554"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="548"/>
+        <location filename="../findwindow/findwindow.cpp" line="555"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -160,12 +160,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="626"/>
+        <location filename="../findwindow/findwindow.cpp" line="633"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="640"/>
+        <location filename="../findwindow/findwindow.cpp" line="647"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -173,7 +173,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="639"/>
+        <location filename="../findwindow/findwindow.cpp" line="646"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -384,7 +384,7 @@
 <context>
     <name>quarnel::FindSession</name>
     <message>
-        <location filename="../engine/findsession.cpp" line="447"/>
+        <location filename="../engine/findsession.cpp" line="448"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
@@ -470,44 +470,59 @@
 <context>
     <name>quarnel::Query</name>
     <message>
-        <location filename="../engine/query.cpp" line="55"/>
+        <location filename="../engine/query.cpp" line="56"/>
         <source>“%1” is not a date: write a year (1995, 1995?), 21.02.2001, 2001-02-21 or 1990..1995</source>
         <translation>„%1“ ist kein Datum: Schreiben Sie ein Jahr (1995, 1995?), 21.02.2001, 2001-02-21 oder 1990..1995</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="77"/>
+        <location filename="../engine/query.cpp" line="78"/>
         <source>The dates “%1” end before they start: write the earlier one first</source>
         <translation>Der Zeitraum „%1“ endet, bevor er beginnt: Schreiben Sie das frühere Datum zuerst</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="188"/>
+        <location filename="../engine/query.cpp" line="113"/>
+        <source>“%1” is no regular expression that can be read: %2 (at character %3)</source>
+        <translation>„%1“ ist kein lesbarer regulärer Ausdruck: %2 (bei Zeichen %3)</translation>
+    </message>
+    <message>
+        <location filename="../engine/query.cpp" line="226"/>
         <source>“%1” is no field: use name, creator, problem, fix, sound or date</source>
         <translation>„%1“ ist kein Feld: Verwenden Sie spielname, hersteller, problem, abhilfe, ton oder datum</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="204"/>
+        <location filename="../engine/query.cpp" line="244"/>
         <source>The quote opened at “%1” is not closed</source>
         <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="254"/>
+        <location filename="../engine/query.cpp" line="270"/>
+        <source>The regular expression opened at “%1” is not closed</source>
+        <translation>Der bei „%1“ begonnene reguläre Ausdruck ist nicht geschlossen</translation>
+    </message>
+    <message>
+        <location filename="../engine/query.cpp" line="321"/>
         <source>A parenthesis closes that was never opened</source>
         <translation>Eine Klammer wird geschlossen, die nie geöffnet wurde</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="261"/>
+        <location filename="../engine/query.cpp" line="328"/>
         <source>OR with nothing before it</source>
         <translation>OR ohne etwas davor</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="272"/>
+        <location filename="../engine/query.cpp" line="339"/>
         <source>A parenthesis is not closed</source>
         <translation>Eine Klammer ist nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="303"/>
+        <location filename="../engine/query.cpp" line="370"/>
         <source>OR with nothing after it</source>
         <translation>OR ohne etwas danach</translation>
+    </message>
+    <message>
+        <location filename="../engine/fieldfilter.cpp" line="297"/>
+        <source>The regular expression “%1” takes too long on record %2: write it more simply</source>
+        <translation>Der reguläre Ausdruck „%1“ braucht bei Datensatz %2 zu lange: bitte einfacher schreiben</translation>
     </message>
 </context>
 </TS>

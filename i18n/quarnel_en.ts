@@ -12,7 +12,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="548"/>
+        <location filename="../findwindow/findwindow.cpp" line="555"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>Saved %Ln record as %1.</numerusform>
@@ -20,7 +20,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="640"/>
+        <location filename="../findwindow/findwindow.cpp" line="647"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 of at least %Ln record, reading…</numerusform>
@@ -28,7 +28,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="639"/>
+        <location filename="../findwindow/findwindow.cpp" line="646"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 of %Ln record</numerusform>

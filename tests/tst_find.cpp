@@ -88,6 +88,7 @@ private Q_SLOTS:
     void opensBesideTheMainWindow_data();
     void opensBesideTheMainWindow();
     void malformedQueryKeepsTheTable();
+    void runawayExpressionIsSaid();
     void cellMenuWritesACondition();
     void matchesShown();
     void nameTakesTheRoom();
@@ -436,6 +437,23 @@ void TestFind::malformedQueryKeepsTheTable() {
     QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
     filter->setText(QStringLiteral("maker:b"));
     QVERIFY(error->text().contains(QStringLiteral("maker")));
+}
+
+void TestFind::runawayExpressionIsSaid() {
+    Form1 w(fixture("patterns.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    auto* error = find->findChild<QLabel*>(QStringLiteral("findError"));
+    filter->setText(QStringLiteral("/(a+)+$/"));
+    // It reads, so nothing is said until the search has run away on the sixth record.
+    QTRY_VERIFY(!error->isHidden());
+    QVERIFY2(error->text().contains(QStringLiteral("record 6")), qPrintable(error->text()));
+    QCOMPARE(find->tableModel()->rowCount(), 0);
+    filter->setText(QStringLiteral("/^star/"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 6 records"));
+    QVERIFY(error->isHidden());
 }
 
 void TestFind::cellMenuWritesACondition() {

@@ -52,6 +52,9 @@ private Q_SLOTS:
     void findsTheRecords();
     void manyWords_data();
     void manyWords();
+    void patterns_data();
+    void patterns();
+    void runawayExpressionIsAnError();
     void matching_data();
     void matching();
     void malformedQueries_data();
@@ -158,6 +161,74 @@ void TestQuery::findsTheRecords() {
     QFETCH(bool, matchCase);
     QFETCH(QStringList, expected);
     QCOMPARE(namesFound(queriesFixture(), FindQuery{query, field, matchCase, false}), expected);
+}
+
+void TestQuery::patterns_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matchAccents");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const char* query, bool matchCase, bool matchAccents,
+                        const QStringList& expected) {
+        QTest::newRow(name) << QString::fromUtf8(query) << matchCase << matchAccents << expected;
+    };
+    const QString starfall = QStringLiteral("Starfall"), lodestar = QStringLiteral("Lodestar"),
+                  bros = QStringLiteral("Super Mario Bros."), wars = QStringLiteral("Star Wars"),
+                  pokemon = QStringLiteral("Pok\u00e9mon Star"),
+                  sesame = QStringLiteral("Sesamstra\u00dfe");
+    row("a word's start", "name:star*", false, false, {starfall, wars, pokemon});
+    row("a word's end", "name:*star", false, false, {lodestar, wars, pokemon});
+    row("a star across words", "name:super*bros", false, false, {bros});
+    row("both ends on boundaries", "name:s*s", false, false, {bros, wars});
+    row("case matched", "name:Star*", true, false, {starfall, wars, pokemon});
+    row("case matched, other case", "name:STAR*", true, false, {});
+    row("accents folded", "name:pokemon*", false, false, {pokemon});
+    row("accents matched", "name:pokemon*", false, true, {});
+    row("the sharp s as ss", "sesamstras*", false, false, {sesame});
+    row("a quoted star is a star", "\"is *loud\"", false, false, {pokemon});
+    row("a quoted star is no pattern", "\"is l*\"", false, false, {});
+    row("a star pattern OR another", "name:star* OR name:*bros", false, false,
+        {starfall, bros, wars, pokemon});
+    row("a regular expression anywhere", "/^star/", false, false, {starfall, wars});
+    row("a regular expression, case matched", "name:/^Star/", true, false, {starfall, wars});
+    row("a regular expression, other case", "name:/^STAR/", true, false, {});
+    row("a regular expression with spaces", "/mario bros/", false, false, {bros});
+    row("an escaped slash and backslash", "/c:\\\\games\\/star/", false, false, {wars});
+    row("a slash in one field", "fix:/a\\/b/", false, false, {wars});
+    row("a slash inside a word is text", "a/b", false, false, {wars});
+    row("a regular expression on folded accents", "/pokemon/", false, false, {pokemon});
+    row("an accent in the expression", "/pok\u00e9mon/", false, false, {pokemon});
+    row("a regular expression, accents matched", "/pokemon/", false, true, {});
+    row("without a regular expression", "-name:/o/", false, false, {starfall, wars, sesame});
+    row("a regular expression in the date", "date:/^19.5$/", false, false, {bros});
+}
+
+void TestQuery::patterns() {
+    QFETCH(QString, query);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matchAccents);
+    QFETCH(QStringList, expected);
+    static const Catalogue c = fixtureCatalogue("patterns.txt");
+    QCOMPARE(namesFound(c, FindQuery{query, -1, matchCase, matchAccents}), expected);
+}
+
+void TestQuery::runawayExpressionIsAnError() {
+    // Nested repeats on a long run of a's without a match take exponential steps: the step
+    // limit ends them, and the search says so instead of finding nothing in silence.
+    const Catalogue c = fixtureCatalogue("patterns.txt");
+    QString error;
+    const std::optional<quarnel::RowList> found = quarnel::findRecords(
+        c, FindQuery{QStringLiteral("/(a+)+$/"), -1, false, false}, nullptr, 2, nullptr, &error);
+    QVERIFY(found);
+    QVERIFY(found->empty());
+    QVERIFY2(error.contains(QStringLiteral("(a+)+$")) && error.contains(u'6'), qPrintable(error));
+    // The same expression where it ends quickly is no error.
+    error.clear();
+    QCOMPARE(quarnel::findRecords(c, FindQuery{QStringLiteral("name:/(a+)+$/"), -1, false, false},
+                                  nullptr, 2, nullptr, &error)
+                 ->size(),
+             std::size_t(0));
+    QVERIFY(error.isEmpty());
 }
 
 void TestQuery::manyWords_data() {
@@ -419,6 +490,10 @@ void TestQuery::malformedQueries_data() {
     QTest::newRow("OR at a group's end") << QStringLiteral("(a OR) b") << false;
     QTest::newRow("a month") << QStringLiteral("date:1994-12") << true;
     QTest::newRow("a date's text quoted") << QStringLiteral("date:\"soon\"") << true;
+    QTest::newRow("a regular expression") << QStringLiteral("/a(b|c)/ name:x*") << true;
+    QTest::newRow("a regular expression not closed") << QStringLiteral("/ab c") << false;
+    QTest::newRow("a regular expression that cannot be read") << QStringLiteral("/a(b/") << false;
+    QTest::newRow("a slash escaped to the end") << QStringLiteral("/ab\\/") << false;
 }
 
 void TestQuery::malformedQueries() {
