@@ -5,6 +5,7 @@
 #include "engine/fieldfilter.h"
 #include "engine/findsession.h"
 #include "engine/query.h"
+#include "engine/valuecounts.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -161,6 +162,24 @@ void printFound(Output& out, const quarnel::Catalogue& catalogue, const quarnel:
     }
 }
 
+// COUNT<TAB>VALUE for each distinct value of the records found, most first; each value
+// in its most common spelling, as the file holds it (or with --utf8 in UTF-8).
+void printCounts(Output& out, const quarnel::Catalogue& catalogue, const quarnel::RowList& found,
+                 const FindCommand& command) {
+    // Nothing stops them: there are always counts.
+    const std::vector<quarnel::ValueCount> counts =
+        quarnel::countValues(catalogue, found,
+                             quarnel::CountRequest{quarnel::Field(command.countBy),
+                                                   command.matchCase, command.matchAccents})
+            .value_or(std::vector<quarnel::ValueCount>());
+    for (const quarnel::ValueCount& value : counts) {
+        out.add(QByteArray::number(qlonglong(value.count)) + '\t');
+        addLine(out, catalogue, value.bytes, command.utf8, "\n");
+        if (out.state() != Output::State::Fine)
+            break;
+    }
+}
+
 } // namespace
 
 int runFind(const FindCommand& command) {
@@ -195,7 +214,15 @@ int runFind(const FindCommand& command) {
     if (!found)
         return fail(QStringLiteral("not enough memory to find the records"));
     Output out;
-    printFound(out, *catalogue, *found, command);
+    if (command.countBy >= 0) {
+        try {
+            printCounts(out, *catalogue, *found, command);
+        } catch (const std::bad_alloc&) {
+            return fail(QStringLiteral("not enough memory to count the values"));
+        }
+    } else {
+        printFound(out, *catalogue, *found, command);
+    }
     if (out.flush() == Output::State::Failed)
         return fail(QStringLiteral("cannot write the records: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(out.error()))));

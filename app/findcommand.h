@@ -18,9 +18,11 @@ struct FindCommand {
     bool count = false;  // only the number of records found
     bool header = false; // the catalogue's header line first
     bool utf8 = false;   // the lines in UTF-8, ended by LF, whatever the file's encoding
+    int countBy = -1;    // a Field: each distinct value of it and its number of records
 };
 
 // Prints the records found as catalogue lines (their bytes as stored, in the order asked
-// for) to standard output, or their number. Returns the exit status, as grep's: 0 found,
+// for) to standard output, or their number, or with countBy the counts of that field's
+// values as COUNT<TAB>VALUE lines, most first. Returns the exit status, as grep's: 0 found,
 // 1 none, 2 an error (said in one line on standard error). A closed pipe ends it quietly.
 [[nodiscard]] int runFind(const FindCommand& command);

@@ -67,6 +67,9 @@ Find from a shell, with no display:
                    reversed)
   --utf8           print the lines in UTF-8 with LF line ends, whatever the
                    file's encoding
+  --count-by F     print each distinct value of field F among the records
+                   found and how many have it, as COUNT<TAB>VALUE lines, most
+                   first (values grouped as the filter compares them)
   FILE may be - for standard input.
   Exit status: 0 records found, 1 none, 2 an error.
   QUERY: words; "a phrase"; -word and -"a phrase" (without); a OR b (either;
@@ -182,13 +185,14 @@ struct Options {
     QCommandLineOption sort{QStringLiteral("sort"), QString(), QStringLiteral("COLUMN")};
     QCommandLineOption reverse{QStringLiteral("reverse")};
     QCommandLineOption utf8{QStringLiteral("utf8")};
+    QCommandLineOption countBy{QStringLiteral("count-by"), QString(), QStringLiteral("FIELD")};
 };
 
 void addOptions(QCommandLineParser& parser, const Options& o) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option :
          {&o.help, &o.version, &o.find, &o.count, &o.header, &o.field, &o.matchCase,
-          &o.matchAccents, &o.sort, &o.utf8})
+          &o.matchAccents, &o.sort, &o.utf8, &o.countBy})
         parser.addOption(*option);
     // Qt's own options (-platform, -style, ...) are left for QApplication to take.
     for (const char* name : {"platform", "platformtheme", "plugin", "style", "display",
@@ -211,8 +215,8 @@ void addOptions(QCommandLineParser& parser, const Options& o) {
 bool readFind(const QCommandLineParser& parser, const Options& o, CommandLine& line) {
     if (!parser.isSet(o.find)) {
         // Named, so that the user knows which one: --count alone needs --find.
-        for (const QCommandLineOption* option :
-             {&o.count, &o.header, &o.field, &o.matchCase, &o.matchAccents, &o.sort, &o.utf8}) {
+        for (const QCommandLineOption* option : {&o.count, &o.header, &o.field, &o.matchCase,
+                                                 &o.matchAccents, &o.sort, &o.utf8, &o.countBy}) {
             if (parser.isSet(*option)) {
                 line.then = CommandLine::Then::Wrong;
                 line.wrong =
@@ -231,7 +235,8 @@ bool readFind(const QCommandLineParser& parser, const Options& o, CommandLine& l
     line.find.reverse = parser.isSet(o.reverse);
     line.find.utf8 = parser.isSet(o.utf8);
     for (const auto& [option, into] :
-         {std::pair{&o.field, &line.find.field}, std::pair{&o.sort, &line.find.sortColumn}}) {
+         {std::pair{&o.field, &line.find.field}, std::pair{&o.sort, &line.find.sortColumn},
+          std::pair{&o.countBy, &line.find.countBy}}) {
         if (!parser.isSet(*option))
             continue;
         *into = quarnel::queryField(parser.value(*option));
@@ -241,6 +246,17 @@ bool readFind(const QCommandLineParser& parser, const Options& o, CommandLine& l
                 QStringLiteral("no field %1: use name, creator, problem, fix, sound or date")
                     .arg(parser.value(*option));
             return false;
+        }
+    }
+    // Counts have an order of their own and no lines: what would change them is named.
+    if (line.find.countBy >= 0) {
+        for (const QCommandLineOption* option : {&o.count, &o.header, &o.sort, &o.reverse}) {
+            if (parser.isSet(*option)) {
+                line.then = CommandLine::Then::Wrong;
+                line.wrong = QStringLiteral("--%1 does not go with --count-by")
+                                 .arg(option->names().constFirst());
+                return false;
+            }
         }
     }
     return true;

@@ -221,6 +221,19 @@ void TestStartup::findFromAShell_data() {
     row("case matched",
         {QStringLiteral("--find"), QStringLiteral("BETA"), QStringLiteral("--match-case"), three},
         1, {});
+    const QString counts = QStringLiteral(QUARNEL_TEST_DATA "/counts.txt");
+    row("counts of a column, most first, ties by value",
+        {QStringLiteral("--find"), QString(), QStringLiteral("--count-by"),
+         QStringLiteral("creator"), counts},
+        0, "3\tAtari\n2\tPok\xc3\xa9mon Co\n2\tSega\n1\t\n1\tZed\n");
+    row("counts of the records found",
+        {QStringLiteral("--find"), QStringLiteral("crash"), QStringLiteral("--count-by"),
+         QStringLiteral("creator"), QStringLiteral("--match-case"), counts},
+        0, "1\tSEGA\n1\tSega\n");
+    row("counts of nothing found",
+        {QStringLiteral("--find"), QStringLiteral("zzz"), QStringLiteral("--count-by"),
+         QStringLiteral("sound"), counts},
+        1, {});
     // The bytes as stored: a Windows-1252 line comes out as it is in the file.
     QFile cp1252(QStringLiteral(QUARNEL_TEST_DATA "/windows1252.txt"));
     QVERIFY(cp1252.open(QIODevice::ReadOnly));
@@ -352,6 +365,16 @@ void TestStartup::commandLine_data() {
     QTest::newRow("--utf8 without --find")
         << QStringList{QStringLiteral("--utf8"), QStringLiteral("x.txt")} << 2 << QStringList()
         << QStringList{QStringLiteral("quarnel: --utf8 goes with --find QUERY\n") + hint};
+    QTest::newRow("--sort with --count-by")
+        << QStringList{QStringLiteral("--find"),     QStringLiteral("x"),
+                       QStringLiteral("--count-by"), QStringLiteral("creator"),
+                       QStringLiteral("--sort"),     QStringLiteral("name")}
+        << 2 << QStringList()
+        << QStringList{QStringLiteral("quarnel: --sort does not go with --count-by\n") + hint};
+    QTest::newRow("--count-by of no field")
+        << QStringList{QStringLiteral("--find"), QStringLiteral("x"), QStringLiteral("--count-by"),
+                       QStringLiteral("maker")}
+        << 2 << QStringList() << QStringList{QStringLiteral("no field maker"), hint};
     QTest::newRow("two files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 2
                                << QStringList() << QStringList{QStringLiteral("one FILE"), hint};
 }

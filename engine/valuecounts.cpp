@@ -1,0 +1,318 @@
+// SPDX-License-Identifier: MIT
+#include "valuecounts.h"
+
+#include "catalogue/parallel.h"
+#include "fieldfilter.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace quarnel {
+
+namespace {
+
+// A record, the hash of its value as the filter folds it, and a hash of its bytes as they
+// are: records of one spelling are told by the second, without going back to the record
+// (which, in the order of the hashes, would be a read from anywhere in the catalogue).
+struct Keyed {
+    quint64 hash;
+    quint32 row;
+    quint32 spelling;
+};
+
+constexpr int bucketBits = 8; // records are grouped in 256 buckets by their hash's top bits
+constexpr std::size_t bucketCount = std::size_t(1) << bucketBits;
+
+quint64 mixed(quint64 h) {
+    // FNV's high bits are poor; these spread every bit of it.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+
+// Hashes what a field folds to, code unit by code unit, so that an ASCII field hashed on its
+// bytes and other text hashed after its fold agree wherever their folds do.
+class FoldHasher {
+public:
+    FoldHasher(const Catalogue& catalogue, const CountRequest& request)
+        : m_catalogue(catalogue), m_request(request) {}
+    [[nodiscard]] quint64 operator()(QByteArrayView bytes) {
+        quint64 h = 0xcbf29ce484222325ull;
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0x80) == 0;
+        });
+        if (ascii) {
+            for (const char c : bytes) {
+                char16_t unit = static_cast<unsigned char>(c);
+                if (!m_request.matchCase && unit >= 'A' && unit <= 'Z')
+                    unit += 32;
+                h = (h ^ unit) * 0x100000001b3ull;
+            }
+            return mixed(h);
+        }
+        m_catalogue.decodeInto(bytes, m_decoded);
+        foldForFindInto(m_decoded, m_request.matchCase, m_request.matchAccents, m_folded);
+        for (const QChar c : std::as_const(m_folded))
+            h = (h ^ c.unicode()) * 0x100000001b3ull;
+        return mixed(h);
+    }
+    // The field's fold, for the rare records whose hashes meet by chance.
+    [[nodiscard]] QString folded(QByteArrayView bytes) const {
+        return foldForFind(m_catalogue.decode(bytes), m_request.matchCase, m_request.matchAccents);
+    }
+
+private:
+    const Catalogue& m_catalogue;
+    const CountRequest& m_request;
+    QString m_decoded, m_folded; // kept from record to record
+};
+
+// Runs work(part) for part 0 .. count - 1 on one thread for each core.
+template <class Work> void runSpread(std::size_t count, const Work& work) {
+    const unsigned threads = unsigned(std::min<std::size_t>(count, usableCores()));
+    runInParts(std::max(threads, 1u), [&](unsigned t) {
+        for (std::size_t part = t; part < count; part += std::max(threads, 1u))
+            work(part);
+    });
+}
+
+// One run of records with the same hash: its values, grouped as the filter compares them
+// (nearly always one), each shown in its most common spelling. Two spellings of one value
+// whose hashes meet would be counted as one spelling: the value's count stays right, only
+// which spelling shows it could differ.
+void countRun(std::span<const Keyed> run, const Catalogue& catalogue, Field field,
+              const FoldHasher& hasher, std::vector<ValueCount>& out) {
+    struct Spelling {
+        quint32 hash;
+        QByteArrayView bytes;
+        qsizetype count;
+    };
+    struct Group {
+        std::optional<QString> folded; // worked out once a second spelling comes
+        ValueCount shown;
+        std::vector<Spelling> spellings;
+    };
+    std::vector<Group> groups;
+    const auto spellingIn = [](Group& g, quint32 hash) {
+        return std::find_if(g.spellings.begin(), g.spellings.end(),
+                            [hash](const Spelling& s) { return s.hash == hash; });
+    };
+    for (const Keyed& k : run) { // in file order: a run is sorted by row
+        auto g = std::find_if(groups.begin(), groups.end(), [&](Group& gr) {
+            return spellingIn(gr, k.spelling) != gr.spellings.end();
+        });
+        if (g != groups.end()) {
+            ++g->shown.count;
+            ++spellingIn(*g, k.spelling)->count;
+            continue;
+        }
+        // A spelling not seen in this run: of a value seen, or (by chance) of another value.
+        const QByteArrayView bytes = catalogue.rawField(k.row, field);
+        if (!groups.empty()) {
+            const QString folded = hasher.folded(bytes);
+            g = std::find_if(groups.begin(), groups.end(), [&](Group& gr) {
+                if (!gr.folded)
+                    gr.folded = hasher.folded(gr.shown.bytes);
+                return *gr.folded == folded;
+            });
+        }
+        if (g == groups.end()) {
+            groups.push_back(Group{std::nullopt, ValueCount{bytes, 0, qsizetype(k.row)}, {}});
+            g = groups.end() - 1;
+        }
+        ++g->shown.count;
+        g->spellings.push_back(Spelling{k.spelling, bytes, 1});
+    }
+    for (Group& g : groups) {
+        // The most common spelling; the first seen among equals (max_element keeps it).
+        const auto best = std::max_element(
+            g.spellings.begin(), g.spellings.end(),
+            [](const Spelling& a, const Spelling& b) { return a.count < b.count; });
+        g.shown.bytes = best->bytes;
+        for (qsizetype i = 0; i < 16; ++i) {
+            quint64& word = g.shown.leading[std::size_t(i / 8)];
+            word = (word << 8) |
+                   (i < best->bytes.size() ? static_cast<unsigned char>(best->bytes[i]) : 0);
+        }
+        out.push_back(g.shown);
+    }
+}
+
+bool countBefore(const ValueCount& a, const ValueCount& b) {
+    if (a.count != b.count)
+        return a.count > b.count;
+    if (a.leading != b.leading)
+        return a.leading < b.leading;
+    return a.bytes.compare(b.bytes) < 0;
+}
+
+// Sorts on every core: the values are cut into ranges at splitters taken from a sorted
+// sample, and each range is sorted on its own (no merge, which would end on one core).
+void sortInParallel(std::vector<ValueCount>& v) {
+    const std::size_t ranges = std::min<std::size_t>(usableCores() * 4, v.size() / 20'000 + 1);
+    if (ranges < 2) {
+        std::sort(v.begin(), v.end(), countBefore);
+        return;
+    }
+    std::vector<ValueCount> sample;
+    for (std::size_t i = 0; i < ranges * 32; ++i)
+        sample.push_back(v[v.size() * i / (ranges * 32)]);
+    std::sort(sample.begin(), sample.end(), countBefore);
+    std::vector<ValueCount> splitters;
+    for (std::size_t r = 1; r < ranges; ++r)
+        splitters.push_back(sample[r * 32]);
+    const auto rangeOf = [&](const ValueCount& c) {
+        return std::size_t(std::upper_bound(splitters.begin(), splitters.end(), c, countBefore) -
+                           splitters.begin());
+    };
+    // Each chunk's values of each range, counted, then placed.
+    const std::size_t chunks = usableCores();
+    std::vector<std::vector<std::size_t>> counts(chunks, std::vector<std::size_t>(ranges, 0));
+    std::vector<std::uint16_t> range(v.size());
+    runSpread(chunks, [&](std::size_t c) {
+        for (std::size_t i = v.size() * c / chunks; i < v.size() * (c + 1) / chunks; ++i)
+            ++counts[c][range[i] = std::uint16_t(rangeOf(v[i]))];
+    });
+    std::vector<std::size_t> starts(ranges + 1, 0);
+    std::vector<std::vector<std::size_t>> place(chunks, std::vector<std::size_t>(ranges));
+    for (std::size_t r = 0, total = 0; r < ranges; ++r) {
+        starts[r] = total;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            place[c][r] = total;
+            total += counts[c][r];
+        }
+        starts[r + 1] = total;
+    }
+    std::vector<ValueCount> out(v.size());
+    runSpread(chunks, [&](std::size_t c) {
+        for (std::size_t i = v.size() * c / chunks; i < v.size() * (c + 1) / chunks; ++i)
+            out[place[c][range[i]]++] = v[i];
+    });
+    runSpread(ranges, [&](std::size_t r) {
+        std::sort(out.begin() + starts[r], out.begin() + starts[r + 1], countBefore);
+    });
+    v = std::move(out);
+}
+
+// Every record's hash, into its bucket by the top bits, each bucket sorted: records of one
+// value lie side by side, in file order.
+template <class RowAt>
+std::optional<std::vector<Keyed>> hashedAndSorted(const Catalogue& catalogue, std::size_t rows,
+                                                  RowAt rowAt, const CountRequest& request,
+                                                  const std::atomic<bool>* stop, unsigned workers,
+                                                  std::array<std::size_t, bucketCount + 1>& at) {
+    const unsigned parts = partsFor(qsizetype(rows), workers, 100'000);
+    std::vector<Keyed> keyed(rows);
+    std::vector<std::array<std::size_t, bucketCount>> perPart(parts);
+    std::atomic<bool> stopped = false;
+    runInParts(parts, [&](unsigned part) {
+        FoldHasher hash(catalogue, request);
+        std::array<std::size_t, bucketCount>& counts = perPart[part];
+        counts.fill(0);
+        for (std::size_t i = rows * part / parts, to = rows * (part + 1) / parts; i < to; ++i) {
+            if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) {
+                stopped = true;
+                return;
+            }
+            const quint32 row = rowAt(i);
+            const QByteArrayView bytes = catalogue.rawField(row, request.field);
+            keyed[i] = Keyed{hash(bytes), row, quint32(qHash(bytes))};
+            ++counts[keyed[i].hash >> (64 - bucketBits)];
+        }
+    });
+    if (stopped)
+        return std::nullopt;
+    // Where each part's records of each bucket go.
+    std::vector<std::array<std::size_t, bucketCount>> place(parts);
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < bucketCount; ++b) {
+        at[b] = total;
+        for (unsigned p = 0; p < parts; ++p) {
+            place[p][b] = total;
+            total += perPart[p][b];
+        }
+    }
+    at[bucketCount] = total;
+    std::vector<Keyed> sorted(rows);
+    runInParts(parts, [&](unsigned part) {
+        for (std::size_t i = rows * part / parts, to = rows * (part + 1) / parts; i < to; ++i)
+            sorted[place[part][keyed[i].hash >> (64 - bucketBits)]++] = keyed[i];
+    });
+    keyed = {};
+    runSpread(bucketCount, [&](std::size_t b) {
+        std::sort(sorted.begin() + at[b], sorted.begin() + at[b + 1],
+                  [](const Keyed& x, const Keyed& y) {
+                      return x.hash != y.hash ? x.hash < y.hash : x.row < y.row;
+                  });
+    });
+    return sorted;
+}
+
+template <class RowAt>
+std::optional<std::vector<ValueCount>> counted(const Catalogue& catalogue, std::size_t rows,
+                                               RowAt rowAt, const CountRequest& request,
+                                               const std::atomic<bool>* stop, unsigned workers) {
+    std::array<std::size_t, bucketCount + 1> at{};
+    const std::optional<std::vector<Keyed>> sorted =
+        hashedAndSorted(catalogue, rows, rowAt, request, stop, workers, at);
+    if (!sorted)
+        return std::nullopt;
+    std::vector<std::vector<ValueCount>> perBucket(bucketCount);
+    runSpread(bucketCount, [&](std::size_t b) {
+        FoldHasher hasher(catalogue, request);
+        const std::span<const Keyed> all(sorted->data() + at[b], at[b + 1] - at[b]);
+        for (std::size_t i = 0; i < all.size();) {
+            std::size_t j = i + 1;
+            while (j < all.size() && all[j].hash == all[i].hash)
+                ++j;
+            countRun(all.subspan(i, j - i), catalogue, request.field, hasher, perBucket[b]);
+            i = j;
+        }
+    });
+    std::vector<ValueCount> out;
+    std::size_t values = 0;
+    for (const auto& b : perBucket)
+        values += b.size();
+    out.reserve(values);
+    for (auto& b : perBucket)
+        out.insert(out.end(), b.begin(), b.end());
+    sortInParallel(out);
+    return out;
+}
+
+} // namespace
+
+std::optional<std::vector<ValueCount>> countValues(const Catalogue& catalogue, const RowList& rows,
+                                                   const CountRequest& request,
+                                                   const std::atomic<bool>* stop,
+                                                   unsigned workers) {
+    return counted(
+        catalogue, rows.size(), [&rows](std::size_t i) { return rows[i]; }, request, stop, workers);
+}
+
+std::optional<std::vector<ValueCount>> countAllValues(const Catalogue& catalogue,
+                                                      const CountRequest& request,
+                                                      const std::atomic<bool>* stop,
+                                                      unsigned workers) {
+    return counted(
+        catalogue, std::size_t(catalogue.size()), [](std::size_t i) { return quint32(i); }, request,
+        stop, workers);
+}
+
+void sortByValue(const Catalogue& catalogue, std::vector<ValueCount>& counts) {
+    std::vector<std::pair<QString, ValueCount>> named;
+    named.reserve(counts.size());
+    for (const ValueCount& c : counts)
+        named.emplace_back(c.value(catalogue), c);
+    std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        const int folded = a.first.compare(b.first, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.first < b.first;
+    });
+    for (std::size_t i = 0; i < named.size(); ++i)
+        counts[i] = named[i].second;
+}
+
+} // namespace quarnel

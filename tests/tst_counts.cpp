@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+// The counts of a column's values, on the core alone: how records group and in which order,
+// written out by hand for a small catalogue.
+#include "engine/fieldfilter.h"
+#include "engine/valuecounts.h"
+#include "testsupport.h"
+
+#include <QTest>
+
+using quarnel::Catalogue;
+using quarnel::CountRequest;
+using quarnel::Field;
+
+namespace {
+
+// "COUNT VALUE" for each value, in the order given.
+QStringList written(const Catalogue& catalogue, const std::vector<quarnel::ValueCount>& counts) {
+    QStringList out;
+    for (const quarnel::ValueCount& c : counts)
+        out << QStringLiteral("%1 %2").arg(c.count).arg(c.value(catalogue));
+    return out;
+}
+
+const Catalogue& countsFixture() {
+    static const Catalogue c = fixtureCatalogue("counts.txt");
+    return c;
+}
+
+} // namespace
+
+class TestCounts : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void countsOfTheRecordsFound_data();
+    void countsOfTheRecordsFound();
+    void byValue();
+    void stopped();
+};
+
+void TestCounts::countsOfTheRecordsFound_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<bool>("matchAccents");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char* name, const char* query, Field field, bool matchCase,
+                        bool matchAccents, const QStringList& expected) {
+        QTest::newRow(name) << QString::fromUtf8(query) << int(field) << matchCase << matchAccents
+                            << expected;
+    };
+    // Atari twice, atari once: shown as Atari. Sega and SEGA once each: the first in the
+    // file. The empty creator counts as a value; equal counts in the order of their bytes.
+    row("case and accents folded", "", Field::Creator, false, false,
+        {QStringLiteral("3 Atari"), QStringLiteral("2 Pok\u00e9mon Co"), QStringLiteral("2 Sega"),
+         QStringLiteral("1 "), QStringLiteral("1 Zed")});
+    row("case matched", "", Field::Creator, true, false,
+        {QStringLiteral("2 Atari"), QStringLiteral("2 Pok\u00e9mon Co"), QStringLiteral("1 "),
+         QStringLiteral("1 SEGA"), QStringLiteral("1 Sega"), QStringLiteral("1 Zed"),
+         QStringLiteral("1 atari")});
+    row("accents matched", "", Field::Creator, false, true,
+        {QStringLiteral("3 Atari"), QStringLiteral("2 Sega"), QStringLiteral("1 "),
+         QStringLiteral("1 Pokemon Co"), QStringLiteral("1 Pok\u00e9mon Co"),
+         QStringLiteral("1 Zed")});
+    row("the records found only", "\"does not work\"", Field::Creator, false, false,
+        {QStringLiteral("2 Atari")});
+    row("a sorted result counts the same", "-creator:=", Field::Creator, false, false,
+        {QStringLiteral("3 Atari"), QStringLiteral("2 Pok\u00e9mon Co"), QStringLiteral("2 Sega"),
+         QStringLiteral("1 Zed")});
+    row("another column, empties among them", "", Field::Sound, false, false,
+        {QStringLiteral("6 OK"), QStringLiteral("3 ")});
+    row("nothing found, nothing counted", "zzz", Field::Creator, false, false, {});
+}
+
+void TestCounts::countsOfTheRecordsFound() {
+    QFETCH(QString, query);
+    QFETCH(int, field);
+    QFETCH(bool, matchCase);
+    QFETCH(bool, matchAccents);
+    QFETCH(QStringList, expected);
+    const Catalogue& c = countsFixture();
+    std::optional<quarnel::RowList> found =
+        quarnel::findRecords(c, {query, -1, matchCase, matchAccents}, nullptr, 1);
+    QVERIFY(found);
+    // The records need not come in file order: a sorted result is counted as it is.
+    std::reverse(found->begin(), found->end());
+    const CountRequest request{Field(field), matchCase, matchAccents};
+    for (const unsigned workers : {1u, 4u}) {
+        const auto counts = quarnel::countValues(c, *found, request, nullptr, workers);
+        QVERIFY(counts);
+        QCOMPARE(written(c, *counts), expected);
+    }
+    if (query.isEmpty()) {
+        const auto all = quarnel::countAllValues(c, request, nullptr, 3);
+        QVERIFY(all);
+        QCOMPARE(written(c, *all), expected);
+    }
+}
+
+void TestCounts::byValue() {
+    const Catalogue& c = countsFixture();
+    auto counts = quarnel::countAllValues(c, CountRequest{Field::Creator});
+    QVERIFY(counts);
+    quarnel::sortByValue(c, *counts);
+    QCOMPARE(written(c, *counts), (QStringList{QStringLiteral("1 "), QStringLiteral("3 Atari"),
+                                               QStringLiteral("2 Pok\u00e9mon Co"),
+                                               QStringLiteral("2 Sega"), QStringLiteral("1 Zed")}));
+    // Each value knows the first record that holds it: the pane shows it from there.
+    QCOMPARE(counts->at(3).firstRow, qsizetype(3));
+}
+
+void TestCounts::stopped() {
+    const std::atomic<bool> stop = true;
+    QVERIFY(!quarnel::countAllValues(countsFixture(), CountRequest{}, &stop, 2));
+}
+
+QTEST_GUILESS_MAIN(TestCounts)
+#include "tst_counts.moc"
