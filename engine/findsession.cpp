@@ -46,6 +46,8 @@ FindSession::~FindSession() {
         m_saveControl->stop.store(true); // nothing of it is left
     m_save.reset();
     m_jobs.clear(); // joins, as a job reports to this session
+    m_countStop->store(true);
+    m_countJobs.clear();
 }
 
 void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& now) {
@@ -479,6 +481,65 @@ void FindSession::finishSave(const QString& path, std::size_t records, bool stop
     m_saveControl.reset();
     m_saveTotal = 0;
     emit saveFinished(path, records, stopped, error);
+}
+
+quint64 FindSession::count(std::shared_ptr<const Catalogue> catalogue,
+                           std::shared_ptr<const RowList> rows, CountRequest request,
+                           bool byValue) {
+    stopCounting();
+    const quint64 serial = ++m_countSerial;
+    auto run = [this, serial, catalogue = std::move(catalogue), rows = std::move(rows), request,
+                byValue, stop = m_countStop] {
+        std::optional<Counts> counts;
+        try {
+            std::optional<std::vector<ValueCount>> values =
+                rows ? countValues(*catalogue, *rows, request, stop.get())
+                     : countAllValues(*catalogue, request, stop.get());
+            if (values && byValue)
+                sortByValue(*catalogue, *values);
+            if (values)
+                counts = Counts{serial,
+                                catalogue,
+                                request,
+                                byValue,
+                                std::make_shared<const std::vector<ValueCount>>(std::move(*values)),
+                                rows ? rows->size() : std::size_t(catalogue->size())};
+        } catch (const std::bad_alloc&) {
+            counts.reset();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, counts = std::move(counts)]() mutable {
+                finishCounts(serial, std::move(counts));
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        m_countJobs.emplace_back(serial, std::jthread(std::move(run)));
+    } catch (const std::system_error&) {
+        run(); // no thread to spare: the counts still come through the event loop
+    }
+    return serial;
+}
+
+void FindSession::stopCounting() {
+    m_countStop->store(true);
+    m_countStop = std::make_shared<std::atomic<bool>>(false);
+    m_countsAnswered = m_countSerial;
+}
+
+void FindSession::finishCounts(quint64 serial, std::optional<Counts> counts) {
+    const auto it = std::find_if(m_countJobs.begin(), m_countJobs.end(),
+                                 [serial](const auto& job) { return job.first == serial; });
+    if (it != m_countJobs.end())
+        m_countJobs.erase(it); // it has sent what is handled now: joined at once
+    if (serial != m_countSerial || m_countsAnswered == serial)
+        return; // asked past, or stopped
+    m_countsAnswered = serial;
+    if (counts)
+        emit countsReady(*counts);
+    else
+        emit outOfMemory(Work::Count);
 }
 
 } // namespace quarnel

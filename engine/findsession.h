@@ -5,6 +5,7 @@
 #include "fieldfilter.h"
 #include "rowsort.h"
 #include "savefound.h"
+#include "valuecounts.h"
 
 #include <QCollator>
 #include <QObject>
@@ -63,7 +64,16 @@ public:
         qsizetype record = -1;
     };
     // What could not be done for want of memory.
-    enum class Work { Find, Sort, Copy };
+    enum class Work { Find, Sort, Copy, Count };
+    // The distinct values of a column among some records, and how many have each.
+    struct Counts {
+        quint64 serial = 0;
+        std::shared_ptr<const Catalogue> catalogue;
+        CountRequest request;
+        bool byValue = false; // ordered by value, else most first
+        std::shared_ptr<const std::vector<ValueCount>> values;
+        std::size_t records = 0; // how many records were counted
+    };
     // From this many rows a sorted result publishes its first rows before the whole order.
     static constexpr std::size_t firstScreenFrom = 200'000;
     static constexpr std::size_t firstScreenRows = 500;
@@ -123,6 +133,14 @@ public:
     // Records written of the running save's, 0 of 0 when none runs.
     [[nodiscard]] std::pair<std::size_t, std::size_t> saveProgress() const;
 
+    // Counts the values of request.field among rows, on a thread of its own; countsReady()
+    // gives them. A newer request stops the one before, which is never published.
+    quint64 count(std::shared_ptr<const Catalogue> catalogue, std::shared_ptr<const RowList> rows,
+                  CountRequest request, bool byValue);
+    // Stops the counts that run; they publish nothing.
+    void stopCounting();
+    [[nodiscard]] bool isCounting() const { return m_countsAnswered != m_countSerial; }
+
     // The text copy() writes, made on the calling thread; nothing when stop is set first.
     [[nodiscard]] static std::optional<QString>
     recordsText(const Catalogue& catalogue, const RowList& rows, const std::atomic<bool>* stop);
@@ -141,6 +159,8 @@ signals:
     void saveFinished(const QString& path, std::size_t records, bool stopped, const QString& error);
     // While a save runs, every tenth of a second: records written of those it writes.
     void saveProgressed(std::size_t written, std::size_t total);
+    // The newest counts asked for.
+    void countsReady(const quarnel::FindSession::Counts& counts);
 
 private:
     // A job's found records, for a job after it that narrows its filter: that one waits for
@@ -228,6 +248,7 @@ private:
     void forgetJobLater(quint64 serial);
     void finishCopy(const std::shared_ptr<QString>& text, bool failed);
     void finishSave(const QString& path, std::size_t records, bool stopped, const QString& error);
+    void finishCounts(quint64 serial, std::optional<Counts> counts);
 
     std::shared_ptr<const Catalogue> m_catalogue;
     std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
@@ -250,6 +271,11 @@ private:
     std::shared_ptr<SaveControl> m_saveControl;
     std::size_t m_saveTotal = 0;
     QTimer* m_saveTicker = nullptr;
+    // Counts being made, and how to stop the newest.
+    std::vector<std::pair<quint64, std::jthread>> m_countJobs;
+    std::shared_ptr<std::atomic<bool>> m_countStop = std::make_shared<std::atomic<bool>>(false);
+    quint64 m_countSerial = 0;
+    quint64 m_countsAnswered = 0;
 };
 
 } // namespace quarnel

@@ -414,4 +414,14 @@ QString conditionText(Field field, const QString& value, bool negated) {
     return (negated ? QStringLiteral("-") : QString()) + name + QStringLiteral(":=") + written;
 }
 
+QString joinedCondition(QStringView filter, const QString& condition) {
+    QString text = filter.trimmed().toString();
+    const ParsedQuery held = parseQuery(text);
+    if (held.ok() && held.root.clauses.size() > 1)
+        text = u'(' + text + u')';
+    if (!text.isEmpty())
+        text += u' ';
+    return text + condition;
+}
+
 } // namespace quarnel

@@ -87,4 +87,8 @@ constexpr int patternStepLimit = 1'000'000;
 // quoted when it holds white space or a quote (field:= for an empty value).
 [[nodiscard]] QString conditionText(Field field, const QString& value, bool negated);
 
+// The filter with one more condition, joined so that the filter keeps its meaning: a filter
+// of ORs is put in parentheses first ("a OR b" and c: "(a OR b) c").
+[[nodiscard]] QString joinedCondition(QStringView filter, const QString& condition);
+
 } // namespace quarnel

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "findwindow.h"
 
+#include "countspane.h"
 #include "engine/findtablemodel.h"
 #include "engine/query.h"
 #include "engine/rowsort.h"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -80,7 +82,10 @@ void FindWindow::makeControls() {
            "<b>a OR b</b>: either; <b>(a OR b) c</b>, <b>-(a b)</b>: groups<br>"
            "<b>creator:nintendo</b>, <b>problem:\"does not work\"</b>: in that field "
            "(name, creator, problem, fix, sound, date)<br>"
-           "<b>fix:=</b>: the field is empty; <b>-fix:=</b>: it is not<br>"
+           "<b>fix:=</b>: the field is empty; <b>-fix:=</b>: it is not; "
+           "<b>creator:=Atari</b>: the whole field is that<br>"
+           "<b>star*</b>: a word that starts with star; <b>/expression/</b>: a regular "
+           "expression<br>"
            "<b>date:1990..1995</b>, <b>date:1994-1996</b>, <b>date:&lt;1990</b>, "
            "<b>date:&gt;=2000</b>: dates as dates (199? lies within 1990..1999, 1997? is "
            "1997, not quite sure)</p>"));
@@ -106,6 +111,12 @@ void FindWindow::makeControls() {
     m_matchCase->setObjectName(QStringLiteral("matchCase"));
     m_matchAccents = new QCheckBox(tr("Match accents"), this);
     m_matchAccents->setObjectName(QStringLiteral("matchAccents"));
+    m_showCounts = new QToolButton(this);
+    m_showCounts->setObjectName(QStringLiteral("showCounts"));
+    m_showCounts->setText(tr("Value counts"));
+    m_showCounts->setCheckable(true);
+    m_showCounts->setToolTip(tr("The values of a column among the records found, and how "
+                                "many records have each (Ctrl+K)"));
 }
 
 void FindWindow::makeTable() {
@@ -131,6 +142,8 @@ void FindWindow::makeTable() {
     columns->setStretchLastSection(true);
     columns->setHighlightSections(false);
     columns->setDefaultSectionSize(150);
+    m_counts = new CountsPane(this);
+    m_counts->hide();
 }
 
 void FindWindow::layOut() {
@@ -151,11 +164,19 @@ void FindWindow::layOut() {
     options->addWidget(m_matchCase);
     options->addWidget(m_matchAccents);
     options->addStretch(1);
+    options->addWidget(m_showCounts);
+    m_split = new QSplitter(Qt::Horizontal, this);
+    m_split->setObjectName(QStringLiteral("findSplit"));
+    m_split->setChildrenCollapsible(false);
+    m_split->addWidget(m_table);
+    m_split->addWidget(m_counts);
+    m_split->setStretchFactor(0, 2);
+    m_split->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_filter);
     layout->addWidget(m_error);
     layout->addLayout(options);
-    layout->addWidget(m_table, 1);
+    layout->addWidget(m_split, 1);
     layout->addWidget(m_count);
     layout->addWidget(m_status);
 
@@ -164,7 +185,9 @@ void FindWindow::layOut() {
     setTabOrder(m_filter, m_field);
     setTabOrder(m_field, m_matchCase);
     setTabOrder(m_matchCase, m_matchAccents);
-    setTabOrder(m_matchAccents, m_table);
+    setTabOrder(m_matchAccents, m_showCounts);
+    setTabOrder(m_showCounts, m_table);
+    setTabOrder(m_table, m_counts);
 }
 
 void FindWindow::connectControls() {
@@ -204,6 +227,17 @@ void FindWindow::connectControls() {
     }
     auto* save = new QShortcut(QKeySequence(QKeySequence::Save), this);
     connect(save, &QShortcut::activated, this, &FindWindow::chooseSaveFile);
+    connect(m_showCounts, &QToolButton::toggled, this, &FindWindow::showCountsPane);
+    auto* counts = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    connect(counts, &QShortcut::activated, this, [this] {
+        m_showCounts->toggle();
+        if (m_showCounts->isChecked())
+            m_counts->table()->setFocus(Qt::ShortcutFocusReason);
+    });
+    connect(m_counts, &CountsPane::countsWanted, this, &FindWindow::requestCounts);
+    connect(m_counts, &CountsPane::conditionChosen, this, [this](const QString& condition) {
+        m_filter->setText(quarnel::joinedCondition(m_filter->text(), condition));
+    });
     // A cell's right-click menu writes a condition on its field into the filter.
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, &FindWindow::cellMenu);
@@ -222,12 +256,19 @@ void FindWindow::restorePlace() {
     m_columnsSized =
         columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
     columns->setSortIndicatorShown(false); // the order always starts as the file's
+    m_split->restoreState(saved.value(QStringLiteral("find/split")).toByteArray());
+    m_showCounts->setChecked(saved.value(QStringLiteral("find/counts"), false).toBool());
 }
 
 void FindWindow::connectSession() {
     connect(m_session, &quarnel::FindSession::resultReady, this, &FindWindow::showResult);
     connect(m_session, &quarnel::FindSession::saveFinished, this, &FindWindow::saveFinished);
     connect(m_session, &quarnel::FindSession::saveProgressed, this, &FindWindow::showSaveProgress);
+    connect(m_session, &quarnel::FindSession::countsReady, this,
+            [this](const quarnel::FindSession::Counts& counts) {
+                if (counts.catalogue == m_catalogue)
+                    m_counts->showCounts(counts);
+            });
     connect(m_session, &quarnel::FindSession::outOfMemory, this, [this](Work what) {
         unsetCursor();
         m_looking = false;
@@ -238,9 +279,10 @@ void FindWindow::connectSession() {
             m_descending = false;
             m_table->horizontalHeader()->setSortIndicatorShown(false);
         }
-        sayOutOfMemory(what == Work::Find   ? tr("find these records")
-                       : what == Work::Sort ? tr("sort these records")
-                                            : tr("copy these records"));
+        sayOutOfMemory(what == Work::Find    ? tr("find these records")
+                       : what == Work::Sort  ? tr("sort these records")
+                       : what == Work::Count ? tr("count these values")
+                                             : tr("copy these records"));
     });
     connect(m_session, &quarnel::FindSession::copyReady, this, [this](const QString& text) {
         QGuiApplication::restoreOverrideCursor();
@@ -273,6 +315,9 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
                        : std::nullopt;
     m_catalogue = std::move(catalogue);
     m_session->setCatalogue(m_catalogue);
+    m_session->stopCounting();
+    m_matched.reset();
+    m_counts->clear();
     showTitle();
     // Never a row of the old catalogue, not even until the new one is filtered, and no
     // count of it: looking, at once.
@@ -397,6 +442,8 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
         return;
     }
     keepChosenRecord(result.chosen);
+    m_matched = result.matched;
+    requestCounts();
     // A query that reads but could not be looked for to the end says why, as a malformed one.
     m_error->setText(result.error);
     m_error->setVisible(!result.error.isEmpty());
@@ -465,14 +512,8 @@ void FindWindow::cellMenu(const QPoint& at) {
     const auto add = [&](const QString& text, bool negated) {
         QAction* action = menu.addAction(text);
         connect(action, &QAction::triggered, this, [this, field, value, negated] {
-            QString text = m_filter->text().trimmed();
-            // Joined so that the filter keeps its meaning: a filter of ORs as one group.
-            const quarnel::ParsedQuery held = quarnel::parseQuery(text);
-            if (held.ok() && held.root.clauses.size() > 1)
-                text = u'(' + text + u')';
-            if (!text.isEmpty())
-                text += u' ';
-            m_filter->setText(text + quarnel::conditionText(field, value, negated));
+            m_filter->setText(quarnel::joinedCondition(
+                m_filter->text(), quarnel::conditionText(field, value, negated)));
         });
     };
     add(tr("Only records with this %1").arg(caption), false);
@@ -647,8 +688,24 @@ void FindWindow::showCount() {
                          : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found));
 }
 
+void FindWindow::showCountsPane(bool shown) {
+    m_counts->setVisible(shown);
+    settings().setValue(QStringLiteral("find/counts"), shown);
+    requestCounts();
+}
+
+void FindWindow::requestCounts() {
+    if (!m_showCounts->isChecked() || !m_catalogue || !m_matched)
+        return;
+    m_counts->sayCounting();
+    m_session->count(m_catalogue, m_matched,
+                     m_counts->request(m_matchCase->isChecked(), m_matchAccents->isChecked()),
+                     m_counts->byValue());
+}
+
 void FindWindow::closeEvent(QCloseEvent* event) {
     QSettings saved = settings();
+    saved.setValue(QStringLiteral("find/split"), m_split->saveState());
     saved.setValue(QStringLiteral("find/geometry"), saveGeometry());
     saved.setValue(QStringLiteral("find/columns"), m_table->horizontalHeader()->saveState());
     QWidget::closeEvent(event);

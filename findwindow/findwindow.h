@@ -19,8 +19,11 @@ class QMessageBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTableView;
 class QTimer;
+class QToolButton;
+class CountsPane;
 class MatchDelegate;
 
 namespace quarnel {
@@ -65,6 +68,9 @@ public:
     [[nodiscard]] bool sortDescending() const { return m_descending; }
     // Whether a filter or sort is still running.
     [[nodiscard]] bool isBusy() const { return m_session->isBusy(); }
+    // The counts of a column's values among the records found, beside the table (shown with
+    // the "Value counts" button or Ctrl+K).
+    [[nodiscard]] CountsPane* countsPane() const { return m_counts; }
 
 signals:
     // The user chose the record at this catalogue position.
@@ -105,6 +111,9 @@ private:
     void showTitle();
     void saveFinished(const QString& path, std::size_t records, bool stopped, const QString& error);
     void sayOutOfMemory(const QString& what);
+    // The counts pane shown or hidden (remembered), and the counts it shows asked for.
+    void showCountsPane(bool shown);
+    void requestCounts();
     void showCount();
     // Columns as wide as a sample of the rows shown needs, the name taking what is left.
     void sizeColumns();
@@ -115,6 +124,11 @@ private:
     QCheckBox* m_matchCase = nullptr;
     QCheckBox* m_matchAccents = nullptr;
     QTableView* m_table = nullptr;
+    QSplitter* m_split = nullptr;
+    CountsPane* m_counts = nullptr;
+    QToolButton* m_showCounts = nullptr;
+    // The records of the last result shown, in file order: what the counts count.
+    std::shared_ptr<const quarnel::RowList> m_matched;
     QLabel* m_count = nullptr;
     QLabel* m_error = nullptr;  // why the filter is no query
     QLabel* m_status = nullptr; // what the last save did

@@ -2,62 +2,123 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CountsPane</name>
+    <message>
+        <location filename="../findwindow/countspane.cpp" line="21"/>
+        <source>Counts of</source>
+        <translation>Anzahl je</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/countspane.cpp" line="25"/>
+        <source>Column to count the values of</source>
+        <translation>Spalte, deren Werte gezählt werden</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/countspane.cpp" line="32"/>
+        <source>Records</source>
+        <translation>Datensätze</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/countspane.cpp" line="32"/>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/countspane.cpp" line="32"/>
+        <source>(empty)</source>
+        <translation>(leer)</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/countspane.cpp" line="36"/>
+        <source>Values and their numbers of records</source>
+        <translation>Werte und ihre Anzahl an Datensätzen</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/countspane.cpp" line="37"/>
+        <source>Click a value for its records, Ctrl+click for the others</source>
+        <translation>Klick auf einen Wert zeigt seine Datensätze, Strg+Klick die übrigen</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/countspane.cpp" line="102"/>
+        <source>Counting…</source>
+        <translation>Zählt…</translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../findwindow/countspane.cpp" line="106"/>
+        <source>%n value(s) among %1 records</source>
+        <translation>
+            <numerusform>%n Wert unter %1 Datensätzen</numerusform>
+            <numerusform>%n Werte unter %1 Datensätzen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>FindWindow</name>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="58"/>
-        <location filename="../findwindow/findwindow.cpp" line="59"/>
-        <location filename="../findwindow/findwindow.cpp" line="294"/>
+        <location filename="../findwindow/findwindow.cpp" line="60"/>
+        <location filename="../findwindow/findwindow.cpp" line="61"/>
+        <location filename="../findwindow/findwindow.cpp" line="339"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="74"/>
+        <location filename="../findwindow/findwindow.cpp" line="76"/>
         <source>Find: words, &quot;a phrase&quot;, -without, creator:nintendo, fix:=, date:1990..1995</source>
         <translation>Suchen: Wörter, &quot;eine Wortfolge&quot;, -ohne, hersteller:nintendo, abhilfe:=, datum:1990..1995</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="75"/>
+        <location filename="../findwindow/findwindow.cpp" line="77"/>
         <source>Find in all fields</source>
         <translation>In allen Feldern suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="77"/>
-        <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: either; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: groups&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:1994-1996&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999, 1997? is 1997, not quite sure)&lt;/p&gt;</source>
-        <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: eines von beiden; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: Gruppen&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:1994-1996&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999, 1997? ist 1997, nicht ganz sicher)&lt;/p&gt;</translation>
-    </message>
-    <message>
-        <location filename="../findwindow/findwindow.cpp" line="90"/>
-        <location filename="../findwindow/findwindow.cpp" line="91"/>
+        <location filename="../findwindow/findwindow.cpp" line="95"/>
+        <location filename="../findwindow/findwindow.cpp" line="96"/>
         <source>Clear the filter</source>
         <translation>Filter leeren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="100"/>
+        <location filename="../findwindow/findwindow.cpp" line="105"/>
         <source>Field to find in</source>
         <translation>Feld</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="101"/>
+        <location filename="../findwindow/findwindow.cpp" line="106"/>
         <source>All fields</source>
         <translation>Alle Felder</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="105"/>
+        <location filename="../findwindow/findwindow.cpp" line="110"/>
         <source>Match case</source>
         <translation>Groß/klein beachten</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="107"/>
+        <location filename="../findwindow/findwindow.cpp" line="112"/>
         <source>Match accents</source>
         <translation>Akzente beachten</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="119"/>
+        <location filename="../findwindow/findwindow.cpp" line="116"/>
+        <source>Value counts</source>
+        <translation>Werte zählen</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="118"/>
+        <source>The values of a column among the records found, and how many records have each (Ctrl+K)</source>
+        <translation>Die Werte einer Spalte unter den gefundenen Datensätzen und wie viele Datensätze jeden haben (Strg+K)</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="130"/>
         <source>Records found</source>
         <translation>Gefundene Datensätze</translation>
     </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="284"/>
+        <source>count these values</source>
+        <translation>diese Werte zu zählen</translation>
+    </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="295"/>
+        <location filename="../findwindow/findwindow.cpp" line="340"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>In %1 suchen (%Ln Datensatz)</numerusform>
@@ -65,94 +126,99 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="339"/>
+        <location filename="../findwindow/findwindow.cpp" line="384"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="374"/>
+        <location filename="../findwindow/findwindow.cpp" line="419"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="241"/>
+        <location filename="../findwindow/findwindow.cpp" line="282"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="242"/>
+        <location filename="../findwindow/findwindow.cpp" line="79"/>
+        <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: either; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: groups&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not; &lt;b&gt;creator:=Atari&lt;/b&gt;: the whole field is that&lt;br&gt;&lt;b&gt;star*&lt;/b&gt;: a word that starts with star; &lt;b&gt;/expression/&lt;/b&gt;: a regular expression&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:1994-1996&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999, 1997? is 1997, not quite sure)&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: eines von beiden; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: Gruppen&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer; &lt;b&gt;hersteller:=Atari&lt;/b&gt;: das ganze Feld ist genau das&lt;br&gt;&lt;b&gt;star*&lt;/b&gt;: ein Wort, das mit star beginnt; &lt;b&gt;/Ausdruck/&lt;/b&gt;: ein regulärer Ausdruck&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:1994-1996&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999, 1997? ist 1997, nicht ganz sicher)&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="283"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="396"/>
+        <location filename="../findwindow/findwindow.cpp" line="441"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="478"/>
+        <location filename="../findwindow/findwindow.cpp" line="519"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="479"/>
+        <location filename="../findwindow/findwindow.cpp" line="520"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="481"/>
+        <location filename="../findwindow/findwindow.cpp" line="522"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="490"/>
+        <location filename="../findwindow/findwindow.cpp" line="531"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="491"/>
+        <location filename="../findwindow/findwindow.cpp" line="532"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="492"/>
+        <location filename="../findwindow/findwindow.cpp" line="533"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="501"/>
+        <location filename="../findwindow/findwindow.cpp" line="542"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="527"/>
+        <location filename="../findwindow/findwindow.cpp" line="568"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="551"/>
+        <location filename="../findwindow/findwindow.cpp" line="592"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="243"/>
-        <location filename="../findwindow/findwindow.cpp" line="252"/>
-        <location filename="../findwindow/findwindow.cpp" line="583"/>
+        <location filename="../findwindow/findwindow.cpp" line="285"/>
+        <location filename="../findwindow/findwindow.cpp" line="294"/>
+        <location filename="../findwindow/findwindow.cpp" line="624"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="542"/>
+        <location filename="../findwindow/findwindow.cpp" line="583"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="554"/>
+        <location filename="../findwindow/findwindow.cpp" line="595"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="555"/>
+        <location filename="../findwindow/findwindow.cpp" line="596"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -160,12 +226,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="633"/>
+        <location filename="../findwindow/findwindow.cpp" line="674"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="647"/>
+        <location filename="../findwindow/findwindow.cpp" line="688"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -173,7 +239,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="646"/>
+        <location filename="../findwindow/findwindow.cpp" line="687"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -384,7 +450,7 @@
 <context>
     <name>quarnel::FindSession</name>
     <message>
-        <location filename="../engine/findsession.cpp" line="448"/>
+        <location filename="../engine/findsession.cpp" line="450"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
@@ -495,7 +561,7 @@
         <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="270"/>
+        <location filename="../engine/query.cpp" line="271"/>
         <source>The regular expression opened at “%1” is not closed</source>
         <translation>Der bei „%1“ begonnene reguläre Ausdruck ist nicht geschlossen</translation>
     </message>
@@ -520,7 +586,7 @@
         <translation>OR ohne etwas danach</translation>
     </message>
     <message>
-        <location filename="../engine/fieldfilter.cpp" line="297"/>
+        <location filename="../engine/fieldfilter.cpp" line="296"/>
         <source>The regular expression “%1” takes too long on record %2: write it more simply</source>
         <translation>Der reguläre Ausdruck „%1“ braucht bei Datensatz %2 zu lange: bitte einfacher schreiben</translation>
     </message>

@@ -2,9 +2,20 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>CountsPane</name>
+    <message numerus="yes">
+        <location filename="../findwindow/countspane.cpp" line="106"/>
+        <source>%n value(s) among %1 records</source>
+        <translation>
+            <numerusform>%n value among %1 records</numerusform>
+            <numerusform>%n values among %1 records</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>FindWindow</name>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="295"/>
+        <location filename="../findwindow/findwindow.cpp" line="337"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>Find in %1 (%Ln record)</numerusform>
@@ -12,7 +23,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="555"/>
+        <location filename="../findwindow/findwindow.cpp" line="593"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>Saved %Ln record as %1.</numerusform>
@@ -20,7 +31,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="647"/>
+        <location filename="../findwindow/findwindow.cpp" line="685"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 of at least %Ln record, reading…</numerusform>
@@ -28,7 +39,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="646"/>
+        <location filename="../findwindow/findwindow.cpp" line="684"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 of %Ln record</numerusform>

@@ -9,6 +9,7 @@
 #include "engine/query.h"
 #include "engine/rowsort.h"
 #include "engine/savefound.h"
+#include "findwindow/countspane.h"
 #include "findwindow/findwindow.h"
 #include "findwindow/matchdelegate.h"
 #include "generator.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void opensBesideTheMainWindow();
     void malformedQueryKeepsTheTable();
     void runawayExpressionIsSaid();
+    void countsPaneFollowsAndWritesConditions();
     void cellMenuWritesACondition();
     void matchesShown();
     void nameTakesTheRoom();
@@ -323,12 +325,12 @@ void TestFind::keysAndCopy() {
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
 
     // Tab goes through the controls in the order they stand, and Shift+Tab comes back.
-    const char* order[] = {"findField", "matchCase", "matchAccents", "findTable"};
+    const char* order[] = {"findField", "matchCase", "matchAccents", "showCounts", "findTable"};
     for (const char* name : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
     }
-    for (int back = 0; back < 4; ++back)
+    for (int back = 0; back < 5; ++back)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), text);
     QCOMPARE(find->findChild<QComboBox*>(QStringLiteral("findField"))->accessibleName(),
@@ -454,6 +456,70 @@ void TestFind::runawayExpressionIsSaid() {
     filter->setText(QStringLiteral("/^star/"));
     QTRY_COMPARE(countText(*find), QStringLiteral("2 of 6 records"));
     QVERIFY(error->isHidden());
+}
+
+void TestFind::countsPaneFollowsAndWritesConditions() {
+    Form1 w(fixture("counts.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("9 of 9 records"));
+    CountsPane* pane = find->countsPane();
+    auto* counts = pane->findChild<QTableView*>(QStringLiteral("countsTable"));
+    QAbstractItemModelTester tester(counts->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const auto shown = [counts] {
+        QStringList rows;
+        for (int r = 0; r < counts->model()->rowCount(); ++r)
+            rows << counts->model()->index(r, 0).data().toString() + u' ' +
+                        counts->model()->index(r, 1).data().toString();
+        return rows;
+    };
+    QTest::keyClick(find, Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(pane->isVisible());
+    QTRY_COMPARE(shown(),
+                 (QStringList{QStringLiteral("3 Atari"), QStringLiteral("2 Pok\u00e9mon Co"),
+                              QStringLiteral("2 Sega"), QStringLiteral("1 (empty)"),
+                              QStringLiteral("1 Zed")}));
+    // The counts follow the filter.
+    filter->setText(QStringLiteral("crash"));
+    QTRY_COMPARE(shown(), QStringList{QStringLiteral("2 Sega")});
+    // Another column, most first, then by value.
+    filter->clear();
+    auto* field = pane->findChild<QComboBox*>(QStringLiteral("countsField"));
+    field->setCurrentIndex(int(quarnel::Field::Sound));
+    QTRY_COMPARE(shown(), (QStringList{QStringLiteral("6 OK"), QStringLiteral("3 (empty)")}));
+    QHeaderView* header = counts->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    QTRY_COMPARE(shown(), (QStringList{QStringLiteral("3 (empty)"), QStringLiteral("6 OK")}));
+    // A click asks for the value's records, Ctrl+click for the others.
+    filter->setText(QStringLiteral("crash"));
+    QTRY_COMPARE(shown(), (QStringList{QStringLiteral("1 (empty)"), QStringLiteral("1 OK")}));
+    QTest::mouseClick(counts->viewport(), Qt::LeftButton, {},
+                      counts->visualRect(counts->model()->index(1, 1)).center());
+    QCOMPARE(filter->text(), QStringLiteral("crash sound:=OK"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 9 records"));
+    // Joined so that the filter keeps its meaning: a filter of ORs in parentheses.
+    filter->setText(QStringLiteral("atari OR sega"));
+    QTRY_COMPARE(shown(), (QStringList{QStringLiteral("2 (empty)"), QStringLiteral("3 OK")}));
+    QTest::mouseClick(counts->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      counts->visualRect(counts->model()->index(0, 1)).center());
+    QCOMPARE(filter->text(), QStringLiteral("(atari OR sega) -sound:="));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 9 records"));
+    // Enter on a value does what a click does (the values still in their order, the empty
+    // one first).
+    filter->setText(QString());
+    field->setCurrentIndex(int(quarnel::Field::Creator));
+    QTRY_COMPARE(counts->model()->rowCount(), 5);
+    counts->setFocus();
+    counts->setCurrentIndex(counts->model()->index(1, 1));
+    QTest::keyClick(counts, Qt::Key_Return);
+    QCOMPARE(filter->text(), QStringLiteral("creator:=Atari"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 9 records"));
+    QTest::keyClick(find, Qt::Key_K, Qt::ControlModifier);
+    QVERIFY(pane->isHidden());
 }
 
 void TestFind::cellMenuWritesACondition() {

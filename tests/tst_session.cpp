@@ -13,6 +13,7 @@ using quarnel::FindQuery;
 using quarnel::FindSession;
 
 Q_DECLARE_METATYPE(FindSession::Result)
+Q_DECLARE_METATYPE(FindSession::Counts)
 
 namespace {
 
@@ -38,7 +39,11 @@ class TestSession : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { qRegisterMetaType<FindSession::Result>(); }
+    void initTestCase() {
+        qRegisterMetaType<FindSession::Result>();
+        qRegisterMetaType<FindSession::Counts>();
+    }
+    void onlyTheNewestCountsArePublished();
     void publishesTheRecordsInTheOrderAsked_data();
     void publishesTheRecordsInTheOrderAsked();
     void onlyTheNewestRequestIsAnswered();
@@ -113,6 +118,36 @@ void TestSession::onlyTheNewestRequestIsAnswered() {
     QCOMPARE(namesOf(*catalogue, *result.shown),
              (QStringList{QStringLiteral("Nintendo World Cup"), QStringLiteral("Super Mario Kart"),
                           QStringLiteral("Zelda")}));
+}
+
+void TestSession::onlyTheNewestCountsArePublished() {
+    const auto catalogue = sharedFixture("counts.txt");
+    FindSession session;
+    QSignalSpy counts(&session, &FindSession::countsReady);
+    // Asked for again before the first are made: only the second come, whatever the order
+    // the threads end in.
+    session.count(catalogue, nullptr, quarnel::CountRequest{quarnel::Field::Sound}, false);
+    const auto rows = std::make_shared<const quarnel::RowList>(quarnel::RowList{0, 1, 3, 8});
+    const quint64 newest =
+        session.count(catalogue, rows, quarnel::CountRequest{quarnel::Field::Creator}, true);
+    QVERIFY(QTest::qWaitFor([&session] { return !session.isCounting(); }, 10'000));
+    QTest::qWait(0);
+    QCOMPARE(counts.size(), 1);
+    const auto made = counts.first().first().value<FindSession::Counts>();
+    QCOMPARE(made.serial, newest);
+    QCOMPARE(made.records, std::size_t(4));
+    QStringList values;
+    for (const quarnel::ValueCount& v : *made.values)
+        values << QStringLiteral("%1 %2").arg(v.count).arg(v.value(*catalogue));
+    // By value: A1, A2 (Atari twice, first spelt so), B1 and E1.
+    QCOMPARE(values, (QStringList{QStringLiteral("2 Atari"), QStringLiteral("1 Sega"),
+                                  QStringLiteral("1 Zed")}));
+    // Stopped: nothing comes.
+    session.count(catalogue, rows, quarnel::CountRequest{}, false);
+    session.stopCounting();
+    QTest::qWait(50);
+    QCOMPARE(counts.size(), 1);
+    QVERIFY(!session.isCounting());
 }
 
 void TestSession::aResultOfAnotherCatalogueIsNeverPublished() {
