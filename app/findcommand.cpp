@@ -2,6 +2,7 @@
 #include "findcommand.h"
 
 #include "catalogue/reader.h"
+#include "engine/changes.h"
 #include "engine/fieldfilter.h"
 #include "engine/findsession.h"
 #include "engine/query.h"
@@ -227,4 +228,63 @@ int runFind(const FindCommand& command) {
         return fail(QStringLiteral("cannot write the records: %1")
                         .arg(QString::fromLocal8Bit(std::strerror(out.error()))));
     return found->empty() ? 1 : 0;
+}
+
+namespace {
+
+// The differences' lines, added and changed merged in the new version's order.
+void printChanges(Output& out, const quarnel::Catalogue& before, const quarnel::Catalogue& after,
+                  const quarnel::Changes& changes, bool utf8) {
+    const auto line = [&](const char* mark, const quarnel::Catalogue& c, quint32 row) {
+        out.add(QByteArrayView(mark));
+        addLine(out, c, c.rawLine(row), utf8, "\n");
+    };
+    std::size_t a = 0, c = 0;
+    while ((a < changes.added.size() || c < changes.changed.size()) &&
+           out.state() == Output::State::Fine) {
+        const bool added = c == changes.changed.size() ||
+                           (a < changes.added.size() && changes.added[a] < changes.changed[c]);
+        if (added)
+            line("+\t", after, changes.added[a++]);
+        else
+            line("~\t", after, changes.changed[c++]);
+    }
+    for (const quint32 row : changes.removed) {
+        if (out.state() != Output::State::Fine)
+            break;
+        line("-\t", before, row);
+    }
+}
+
+} // namespace
+
+int runDiff(const DiffCommand& command) {
+    std::signal(SIGPIPE, SIG_IGN);
+    if (command.before == "-" && command.after == "-")
+        return fail(QStringLiteral("only one of OLD and NEW can be standard input"));
+    QString error;
+    const std::shared_ptr<const quarnel::Catalogue> before = catalogueFor(command.before, error);
+    if (!before)
+        return fail(error);
+    const std::shared_ptr<const quarnel::Catalogue> after = catalogueFor(command.after, error);
+    if (!after)
+        return fail(error);
+    std::optional<quarnel::Changes> changes;
+    try {
+        changes = quarnel::findChanges(*before, *after);
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("not enough memory to compare the catalogues"));
+    }
+    Output out;
+    if (command.count) {
+        out.add(QByteArray::number(qulonglong(changes->added.size())) + '\t' +
+                QByteArray::number(qulonglong(changes->changed.size())) + '\t' +
+                QByteArray::number(qulonglong(changes->removed.size())) + '\n');
+    } else {
+        printChanges(out, *before, *after, *changes, command.utf8);
+    }
+    if (out.flush() == Output::State::Failed)
+        return fail(QStringLiteral("cannot write the differences: %1")
+                        .arg(QString::fromLocal8Bit(std::strerror(out.error()))));
+    return changes->any() ? 1 : 0;
 }

@@ -26,3 +26,16 @@ struct FindCommand {
 // values as COUNT<TAB>VALUE lines, most first. Returns the exit status, as grep's: 0 found,
 // 1 none, 2 an error (said in one line on standard error). A closed pipe ends it quietly.
 [[nodiscard]] int runFind(const FindCommand& command);
+
+// quarnel --diff OLD NEW: what changed between two versions of a catalogue, as diff says it.
+struct DiffCommand {
+    QByteArray before, after; // as the system's bytes ("-": standard input)
+    bool count = false;       // ADDED<TAB>CHANGED<TAB>REMOVED only
+    bool utf8 = false;        // the lines in UTF-8, whatever the files' encodings
+};
+
+// Prints a line for each difference: "+<TAB>LINE" added and "~<TAB>LINE" changed (the new
+// line), both in NEW's order, then "-<TAB>LINE" removed, in OLD's order. Returns diff's
+// exit status: 0 no difference, 1 differences, 2 trouble (said in one line on standard
+// error).
+[[nodiscard]] int runDiff(const DiffCommand& command);

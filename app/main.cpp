@@ -67,6 +67,11 @@ Find from a shell, with no display:
                    reversed)
   --utf8           print the lines in UTF-8 with LF line ends, whatever the
                    file's encoding
+  --diff OLD NEW   print what changed from catalogue OLD to NEW: +<TAB>LINE
+                   added and ~<TAB>LINE changed (the new line), in NEW's order,
+                   then -<TAB>LINE removed, in OLD's order; with --count only
+                   ADDED<TAB>CHANGED<TAB>REMOVED. Exit status as diff's: 0 no
+                   difference, 1 differences, 2 trouble.
   --count-by F     print each distinct value of field F among the records
                    found and how many have it, as COUNT<TAB>VALUE lines, most
                    first (values grouped as the filter compares them)
@@ -164,10 +169,11 @@ private:
 // What the command line asks for, read before Qt starts: --help and --version need no
 // display, and the catalogue is read while Qt starts up.
 struct CommandLine {
-    enum class Then { Run, Help, Version, Find, Wrong } then = Then::Run;
+    enum class Then { Run, Help, Version, Find, Diff, Wrong } then = Then::Run;
     QString wrong;
     std::optional<QByteArray> file; // as the system's bytes
     FindCommand find;
+    DiffCommand diff;
 };
 
 // Ours, beside Qt's own.
@@ -186,13 +192,14 @@ struct Options {
     QCommandLineOption reverse{QStringLiteral("reverse")};
     QCommandLineOption utf8{QStringLiteral("utf8")};
     QCommandLineOption countBy{QStringLiteral("count-by"), QString(), QStringLiteral("FIELD")};
+    QCommandLineOption diff{QStringLiteral("diff")};
 };
 
 void addOptions(QCommandLineParser& parser, const Options& o) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const QCommandLineOption* option :
          {&o.help, &o.version, &o.find, &o.count, &o.header, &o.field, &o.matchCase,
-          &o.matchAccents, &o.sort, &o.utf8, &o.countBy})
+          &o.matchAccents, &o.sort, &o.utf8, &o.countBy, &o.diff})
         parser.addOption(*option);
     // Qt's own options (-platform, -style, ...) are left for QApplication to take.
     for (const char* name : {"platform", "platformtheme", "plugin", "style", "display",
@@ -272,6 +279,30 @@ QByteArray fileArgument(const QString& file, int argc, char* argv[]) {
     return QFile::encodeName(file);
 }
 
+// --diff OLD NEW, with --count or --utf8 alone; false when something else is given (line
+// says what).
+bool readDiff(const QCommandLineParser& parser, const Options& o, CommandLine& line,
+              const QStringList& files, int argc, char* argv[]) {
+    for (const QCommandLineOption* option : {&o.find, &o.header, &o.field, &o.matchCase,
+                                             &o.matchAccents, &o.sort, &o.reverse, &o.countBy}) {
+        if (parser.isSet(*option)) {
+            line.then = CommandLine::Then::Wrong;
+            line.wrong =
+                QStringLiteral("--%1 does not go with --diff").arg(option->names().constFirst());
+            return false;
+        }
+    }
+    if (files.size() != 2) {
+        line.then = CommandLine::Then::Wrong;
+        line.wrong = QStringLiteral("--diff compares two catalogues: quarnel --diff OLD NEW");
+        return false;
+    }
+    line.then = CommandLine::Then::Diff;
+    line.diff = DiffCommand{fileArgument(files[0], argc, argv), fileArgument(files[1], argc, argv),
+                            parser.isSet(o.count), parser.isSet(o.utf8)};
+    return true;
+}
+
 CommandLine readCommandLine(int argc, char* argv[]) {
     QCommandLineParser parser;
     const Options options;
@@ -290,9 +321,13 @@ CommandLine readCommandLine(int argc, char* argv[]) {
             parser.isSet(options.help) ? CommandLine::Then::Help : CommandLine::Then::Version;
         return line;
     }
+    const QStringList files = parser.positionalArguments();
+    if (parser.isSet(options.diff)) {
+        readDiff(parser, options, line, files, argc, argv);
+        return line;
+    }
     if (!readFind(parser, options, line))
         return line;
-    const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
         line.then = CommandLine::Then::Wrong;
         line.wrong = QStringLiteral("only one FILE can be shown");
@@ -318,6 +353,8 @@ int main(int argc, char* argv[]) {
         find.file = line.file;
         return runFind(find);
     }
+    case CommandLine::Then::Diff:
+        return runDiff(line.diff);
     case CommandLine::Then::Wrong:
         std::fprintf(stderr, "quarnel: %s\nTry 'quarnel --help' for more information.\n",
                      qPrintable(line.wrong));

@@ -3,6 +3,7 @@
 
 #include "catalogue/parallel.h"
 #include "fieldfilter.h"
+#include "hashbuckets.h"
 
 #include <algorithm>
 #include <array>
@@ -12,26 +13,11 @@ namespace quarnel {
 
 namespace {
 
-// A record, the hash of its value as the filter folds it, and a hash of its bytes as they
-// are: records of one spelling are told by the second, without going back to the record
-// (which, in the order of the hashes, would be a read from anywhere in the catalogue).
-struct Keyed {
-    quint64 hash;
-    quint32 row;
-    quint32 spelling;
-};
-
-constexpr int bucketBits = 8; // records are grouped in 256 buckets by their hash's top bits
-constexpr std::size_t bucketCount = std::size_t(1) << bucketBits;
-
-quint64 mixed(quint64 h) {
-    // FNV's high bits are poor; these spread every bit of it.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 33);
-}
+// Each record's hash is of its value as the filter folds it; its spare a hash of its bytes
+// as they are: records of one spelling are told by the second, without going back to the
+// record (which, in the order of the hashes, would be a read from anywhere in the
+// catalogue).
+using Keyed = HashedRow;
 
 // Hashes what a field folds to, code unit by code unit, so that an ASCII field hashed on its
 // bytes and other text hashed after its fold agree wherever their folds do.
@@ -51,13 +37,13 @@ public:
                     unit += 32;
                 h = (h ^ unit) * 0x100000001b3ull;
             }
-            return mixed(h);
+            return mixedHash(h);
         }
         m_catalogue.decodeInto(bytes, m_decoded);
         foldForFindInto(m_decoded, m_request.matchCase, m_request.matchAccents, m_folded);
         for (const QChar c : std::as_const(m_folded))
             h = (h ^ c.unicode()) * 0x100000001b3ull;
-        return mixed(h);
+        return mixedHash(h);
     }
     // The field's fold, for the rare records whose hashes meet by chance.
     [[nodiscard]] QString folded(QByteArrayView bytes) const {
@@ -69,15 +55,6 @@ private:
     const CountRequest& m_request;
     QString m_decoded, m_folded; // kept from record to record
 };
-
-// Runs work(part) for part 0 .. count - 1 on one thread for each core.
-template <class Work> void runSpread(std::size_t count, const Work& work) {
-    const unsigned threads = unsigned(std::min<std::size_t>(count, usableCores()));
-    runInParts(std::max(threads, 1u), [&](unsigned t) {
-        for (std::size_t part = t; part < count; part += std::max(threads, 1u))
-            work(part);
-    });
-}
 
 // One run of records with the same hash: its values, grouped as the filter compares them
 // (nearly always one), each shown in its most common spelling. Two spellings of one value
@@ -102,11 +79,11 @@ void countRun(std::span<const Keyed> run, const Catalogue& catalogue, Field fiel
     };
     for (const Keyed& k : run) { // in file order: a run is sorted by row
         auto g = std::find_if(groups.begin(), groups.end(), [&](Group& gr) {
-            return spellingIn(gr, k.spelling) != gr.spellings.end();
+            return spellingIn(gr, k.spare) != gr.spellings.end();
         });
         if (g != groups.end()) {
             ++g->shown.count;
-            ++spellingIn(*g, k.spelling)->count;
+            ++spellingIn(*g, k.spare)->count;
             continue;
         }
         // A spelling not seen in this run: of a value seen, or (by chance) of another value.
@@ -124,7 +101,7 @@ void countRun(std::span<const Keyed> run, const Catalogue& catalogue, Field fiel
             g = groups.end() - 1;
         }
         ++g->shown.count;
-        g->spellings.push_back(Spelling{k.spelling, bytes, 1});
+        g->spellings.push_back(Spelling{k.spare, bytes, 1});
     }
     for (Group& g : groups) {
         // The most common spelling; the first seen among equals (max_element keeps it).
@@ -197,73 +174,24 @@ void sortInParallel(std::vector<ValueCount>& v) {
     v = std::move(out);
 }
 
-// Every record's hash, into its bucket by the top bits, each bucket sorted: records of one
-// value lie side by side, in file order.
-template <class RowAt>
-std::optional<std::vector<Keyed>> hashedAndSorted(const Catalogue& catalogue, std::size_t rows,
-                                                  RowAt rowAt, const CountRequest& request,
-                                                  const std::atomic<bool>* stop, unsigned workers,
-                                                  std::array<std::size_t, bucketCount + 1>& at) {
-    const unsigned parts = partsFor(qsizetype(rows), workers, 100'000);
-    std::vector<Keyed> keyed(rows);
-    std::vector<std::array<std::size_t, bucketCount>> perPart(parts);
-    std::atomic<bool> stopped = false;
-    runInParts(parts, [&](unsigned part) {
-        FoldHasher hash(catalogue, request);
-        std::array<std::size_t, bucketCount>& counts = perPart[part];
-        counts.fill(0);
-        for (std::size_t i = rows * part / parts, to = rows * (part + 1) / parts; i < to; ++i) {
-            if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) {
-                stopped = true;
-                return;
-            }
-            const quint32 row = rowAt(i);
-            const QByteArrayView bytes = catalogue.rawField(row, request.field);
-            keyed[i] = Keyed{hash(bytes), row, quint32(qHash(bytes))};
-            ++counts[keyed[i].hash >> (64 - bucketBits)];
-        }
-    });
-    if (stopped)
-        return std::nullopt;
-    // Where each part's records of each bucket go.
-    std::vector<std::array<std::size_t, bucketCount>> place(parts);
-    std::size_t total = 0;
-    for (std::size_t b = 0; b < bucketCount; ++b) {
-        at[b] = total;
-        for (unsigned p = 0; p < parts; ++p) {
-            place[p][b] = total;
-            total += perPart[p][b];
-        }
-    }
-    at[bucketCount] = total;
-    std::vector<Keyed> sorted(rows);
-    runInParts(parts, [&](unsigned part) {
-        for (std::size_t i = rows * part / parts, to = rows * (part + 1) / parts; i < to; ++i)
-            sorted[place[part][keyed[i].hash >> (64 - bucketBits)]++] = keyed[i];
-    });
-    keyed = {};
-    runSpread(bucketCount, [&](std::size_t b) {
-        std::sort(sorted.begin() + at[b], sorted.begin() + at[b + 1],
-                  [](const Keyed& x, const Keyed& y) {
-                      return x.hash != y.hash ? x.hash < y.hash : x.row < y.row;
-                  });
-    });
-    return sorted;
-}
-
 template <class RowAt>
 std::optional<std::vector<ValueCount>> counted(const Catalogue& catalogue, std::size_t rows,
                                                RowAt rowAt, const CountRequest& request,
                                                const std::atomic<bool>* stop, unsigned workers) {
-    std::array<std::size_t, bucketCount + 1> at{};
-    const std::optional<std::vector<Keyed>> sorted =
-        hashedAndSorted(catalogue, rows, rowAt, request, stop, workers, at);
+    const auto makeHasher = [&] {
+        return [&, hash = FoldHasher(catalogue, request)](std::size_t i) mutable {
+            const quint32 row = rowAt(i);
+            const QByteArrayView bytes = catalogue.rawField(row, request.field);
+            return Keyed{hash(bytes), row, quint32(qHash(bytes))};
+        };
+    };
+    const std::optional<HashBuckets> sorted = hashIntoBuckets(rows, makeHasher, stop, workers);
     if (!sorted)
         return std::nullopt;
-    std::vector<std::vector<ValueCount>> perBucket(bucketCount);
-    runSpread(bucketCount, [&](std::size_t b) {
+    std::vector<std::vector<ValueCount>> perBucket(HashBuckets::count);
+    runSpread(HashBuckets::count, [&](std::size_t b) {
         FoldHasher hasher(catalogue, request);
-        const std::span<const Keyed> all(sorted->data() + at[b], at[b + 1] - at[b]);
+        const std::span<const Keyed> all = sorted->bucket(b);
         for (std::size_t i = 0; i < all.size();) {
             std::size_t j = i + 1;
             while (j < all.size() && all[j].hash == all[i].hash)

@@ -234,6 +234,20 @@ void TestStartup::findFromAShell_data() {
         {QStringLiteral("--find"), QStringLiteral("zzz"), QStringLiteral("--count-by"),
          QStringLiteral("sound"), counts},
         1, {});
+    const QString diffOld = QStringLiteral(QUARNEL_TEST_DATA "/diff_old.txt");
+    const QString diffNew = QStringLiteral(QUARNEL_TEST_DATA "/diff_new.txt");
+    row("differences, as diff says them", {QStringLiteral("--diff"), diffOld, diffNew}, 1,
+        "~\tDelta\tD Co\tp1\tf1 fixed\tOK\t1993\n"
+        "+\tZeta\tZ Co\tnew\tn\tOK\t2000\n"
+        "+\tDelta\tD Co\tp3\tf3\tOK\t1995\n"
+        "-\tBeta\tB Co\tcrash\tpatch\tOK\t1991\n"
+        "-\tOmega\tO Co\tgone\tx\tx\t1999\n");
+    row("differences counted",
+        {QStringLiteral("--diff"), QStringLiteral("--count"), diffOld, diffNew}, 1, "2\t1\t2\n");
+    row("no difference but the encoding",
+        {QStringLiteral("--diff"), QStringLiteral(QUARNEL_TEST_DATA "/diff_1252.txt"),
+         QStringLiteral(QUARNEL_TEST_DATA "/diff_utf8.txt")},
+        0, {});
     // The bytes as stored: a Windows-1252 line comes out as it is in the file.
     QFile cp1252(QStringLiteral(QUARNEL_TEST_DATA "/windows1252.txt"));
     QVERIFY(cp1252.open(QIODevice::ReadOnly));
@@ -375,6 +389,14 @@ void TestStartup::commandLine_data() {
         << QStringList{QStringLiteral("--find"), QStringLiteral("x"), QStringLiteral("--count-by"),
                        QStringLiteral("maker")}
         << 2 << QStringList() << QStringList{QStringLiteral("no field maker"), hint};
+    QTest::newRow("--diff with one file")
+        << QStringList{QStringLiteral("--diff"), QStringLiteral("a.txt")} << 2 << QStringList()
+        << QStringList{QStringLiteral("quarnel --diff OLD NEW"), hint};
+    QTest::newRow("--diff with --find")
+        << QStringList{QStringLiteral("--diff"), QStringLiteral("--find"), QStringLiteral("x"),
+                       QStringLiteral("a.txt"), QStringLiteral("b.txt")}
+        << 2 << QStringList()
+        << QStringList{QStringLiteral("quarnel: --find does not go with --diff\n") + hint};
     QTest::newRow("two files") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 2
                                << QStringList() << QStringList{QStringLiteral("one FILE"), hint};
 }

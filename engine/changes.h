@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "catalogue/catalogue.h"
+
+#include <atomic>
+#include <optional>
+
+namespace quarnel {
+
+// What changed between two versions of a catalogue. A record is unchanged when its whole
+// line (as text: a change of encoding or of line ends alone changes nothing) is in both, as
+// many times; of the rest, the records of the two versions with the same name and creator
+// are changed, paired in file order; the others are added or removed.
+struct Changes {
+    RowList added;       // records of the new version, in its order
+    RowList changed;     // records of the new version, in its order
+    RowList changedFrom; // for each changed record, the old version's record it was
+    RowList removed;     // records of the old version, in its order
+    [[nodiscard]] bool any() const {
+        return !added.empty() || !changed.empty() || !removed.empty();
+    }
+};
+
+// The changes from before to after, worked out on every core the process may use (workers
+// = 0). Nothing when stop was set first.
+[[nodiscard]] std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& after,
+                                                 const std::atomic<bool>* stop = nullptr,
+                                                 unsigned workers = 0);
+
+} // namespace quarnel
