@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <numeric>
 
 namespace quarnel {
 
@@ -483,27 +484,39 @@ void FindSession::finishSave(const QString& path, std::size_t records, bool stop
     emit saveFinished(path, records, stopped, error);
 }
 
+namespace {
+
+// The years of the catalogue, from the cache or worked out (nothing when stopped first, or
+// when no date is readable).
+std::optional<YearSpan> cachedYearSpan(const std::shared_ptr<const Catalogue>& catalogue,
+                                       auto& cache, const std::atomic<bool>* stop) {
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.known && cache.catalogue.lock() == catalogue)
+            return cache.span;
+    }
+    const std::optional<YearSpan> span = yearSpan(*catalogue, stop);
+    if (stop && stop->load())
+        return std::nullopt;
+    const std::lock_guard lock(cache.mutex);
+    cache.catalogue = catalogue;
+    cache.span = span;
+    cache.known = true;
+    return span;
+}
+
+} // namespace
+
 quint64 FindSession::count(std::shared_ptr<const Catalogue> catalogue,
                            std::shared_ptr<const RowList> rows, CountRequest request,
                            bool byValue) {
     stopCounting();
     const quint64 serial = ++m_countSerial;
     auto run = [this, serial, catalogue = std::move(catalogue), rows = std::move(rows), request,
-                byValue, stop = m_countStop] {
+                byValue, stop = m_countStop, spans = m_yearSpan] {
         std::optional<Counts> counts;
         try {
-            std::optional<std::vector<ValueCount>> values =
-                rows ? countValues(*catalogue, *rows, request, stop.get())
-                     : countAllValues(*catalogue, request, stop.get());
-            if (values && byValue)
-                sortByValue(*catalogue, *values);
-            if (values)
-                counts = Counts{serial,
-                                catalogue,
-                                request,
-                                byValue,
-                                std::make_shared<const std::vector<ValueCount>>(std::move(*values)),
-                                rows ? rows->size() : std::size_t(catalogue->size())};
+            counts = makeCounts(serial, catalogue, rows, request, byValue, *spans, stop.get());
         } catch (const std::bad_alloc&) {
             counts.reset();
         }
@@ -520,6 +533,35 @@ quint64 FindSession::count(std::shared_ptr<const Catalogue> catalogue,
         run(); // no thread to spare: the counts still come through the event loop
     }
     return serial;
+}
+
+std::optional<FindSession::Counts>
+FindSession::makeCounts(quint64 serial, const std::shared_ptr<const Catalogue>& catalogue,
+                        const std::shared_ptr<const RowList>& rows, CountRequest request,
+                        bool byValue, YearSpanCache& spans, const std::atomic<bool>* stop) {
+    RowList all;
+    if (!rows) { // every record
+        all.resize(std::size_t(catalogue->size()));
+        std::iota(all.begin(), all.end(), 0u);
+    }
+    const RowList& counted = rows ? *rows : all;
+    std::optional<std::vector<ValueCount>> values = countValues(*catalogue, counted, request, stop);
+    if (!values)
+        return std::nullopt;
+    if (byValue)
+        sortByValue(*catalogue, *values);
+    Counts counts{serial,
+                  catalogue,
+                  request,
+                  byValue,
+                  std::make_shared<const std::vector<ValueCount>>(std::move(*values)),
+                  counted.size(),
+                  std::nullopt};
+    if (const std::optional<YearSpan> span = cachedYearSpan(catalogue, spans, stop))
+        counts.years = binYears(*catalogue, counted, *span, stop);
+    if (stop->load())
+        return std::nullopt;
+    return counts;
 }
 
 void FindSession::stopCounting() {

@@ -6,6 +6,7 @@
 #include "rowsort.h"
 #include "savefound.h"
 #include "valuecounts.h"
+#include "yearbins.h"
 
 #include <QCollator>
 #include <QObject>
@@ -73,6 +74,9 @@ public:
         bool byValue = false; // ordered by value, else most first
         std::shared_ptr<const std::vector<ValueCount>> values;
         std::size_t records = 0; // how many records were counted
+        // The same records by year, over the years of the whole catalogue (none when no
+        // date in it is readable).
+        std::optional<YearBins> years;
     };
     // From this many rows a sorted result publishes its first rows before the whole order.
     static constexpr std::size_t firstScreenFrom = 200'000;
@@ -133,8 +137,9 @@ public:
     // Records written of the running save's, 0 of 0 when none runs.
     [[nodiscard]] std::pair<std::size_t, std::size_t> saveProgress() const;
 
-    // Counts the values of request.field among rows, on a thread of its own; countsReady()
-    // gives them. A newer request stops the one before, which is never published.
+    // Counts the values of request.field among rows, and the rows by year, on a thread of
+    // its own; countsReady() gives them. A newer request stops the one before, which is never
+    // published.
     quint64 count(std::shared_ptr<const Catalogue> catalogue, std::shared_ptr<const RowList> rows,
                   CountRequest request, bool byValue);
     // Stops the counts that run; they publish nothing.
@@ -249,6 +254,12 @@ private:
     void finishCopy(const std::shared_ptr<QString>& text, bool failed);
     void finishSave(const QString& path, std::size_t records, bool stopped, const QString& error);
     void finishCounts(quint64 serial, std::optional<Counts> counts);
+    struct YearSpanCache;
+    // On a counting job's thread.
+    [[nodiscard]] static std::optional<Counts>
+    makeCounts(quint64 serial, const std::shared_ptr<const Catalogue>& catalogue,
+               const std::shared_ptr<const RowList>& rows, CountRequest request, bool byValue,
+               YearSpanCache& spans, const std::atomic<bool>* stop);
 
     std::shared_ptr<const Catalogue> m_catalogue;
     std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
@@ -271,6 +282,14 @@ private:
     std::shared_ptr<SaveControl> m_saveControl;
     std::size_t m_saveTotal = 0;
     QTimer* m_saveTicker = nullptr;
+    // The years the catalogue spans, worked out once by the first counts.
+    struct YearSpanCache {
+        std::mutex mutex;
+        std::weak_ptr<const Catalogue> catalogue;
+        std::optional<YearSpan> span;
+        bool known = false;
+    };
+    std::shared_ptr<YearSpanCache> m_yearSpan = std::make_shared<YearSpanCache>();
     // Counts being made, and how to stop the newest.
     std::vector<std::pair<quint64, std::jthread>> m_countJobs;
     std::shared_ptr<std::atomic<bool>> m_countStop = std::make_shared<std::atomic<bool>>(false);

@@ -195,6 +195,8 @@ public:
             ++m_i;
             if (m_i >= n || m_text[m_i].isSpace() || m_text[m_i] == u')') {
                 c.kind = Condition::Kind::Empty;
+                c.textStart = m_start;
+                c.textEnd = m_i;
                 kept = true;
                 return true;
             }
@@ -202,12 +204,16 @@ public:
                 return true;
             c.kind = value.isEmpty() ? Condition::Kind::Empty : Condition::Kind::Exact;
             c.text = value;
+            c.textStart = m_start;
+            c.textEnd = m_i;
             kept = true;
             return true;
         }
         if (!readValue(value, kind, error, true))
             return true;
         kept = meaning(c, value, inField, kind, error);
+        c.textStart = m_start;
+        c.textEnd = m_i;
         return true;
     }
 
@@ -422,6 +428,22 @@ QString joinedCondition(QStringView filter, const QString& condition) {
     if (!text.isEmpty())
         text += u' ';
     return text + condition;
+}
+
+QString withDateCondition(QStringView filter, const QString& dateCondition) {
+    const ParsedQuery held = parseQuery(filter);
+    const Condition* date = nullptr;
+    int dates = 0;
+    for (const Condition& c : held.conditions) {
+        if (c.kind == Condition::Kind::Dates && !c.negated) {
+            date = &c;
+            ++dates;
+        }
+    }
+    if (!held.ok() || dates != 1)
+        return joinedCondition(filter, dateCondition);
+    return filter.first(date->textStart).toString() + dateCondition +
+           filter.sliced(date->textEnd).toString();
 }
 
 } // namespace quarnel

@@ -28,7 +28,14 @@ struct Condition {
     QString text;         // Text: the words, separated by one space
     int from = 0;         // Dates: the first and last day allowed, as yyyymmdd; 0: open
     int to = 0;
-    friend bool operator==(const Condition&, const Condition&) = default;
+    // Where it is written in the query's text, [textStart, textEnd): not part of what it
+    // asks for.
+    qsizetype textStart = 0;
+    qsizetype textEnd = 0;
+    friend bool operator==(const Condition& a, const Condition& b) {
+        return a.kind == b.kind && a.negated == b.negated && a.field == b.field &&
+               a.text == b.text && a.from == b.from && a.to == b.to;
+    }
 };
 
 // A Find query read from the filter's text:
@@ -90,5 +97,9 @@ constexpr int patternStepLimit = 1'000'000;
 // The filter with one more condition, joined so that the filter keeps its meaning: a filter
 // of ORs is put in parentheses first ("a OR b" and c: "(a OR b) c").
 [[nodiscard]] QString joinedCondition(QStringView filter, const QString& condition);
+
+// The filter with its one date condition (date:…, not negated) replaced by dateCondition,
+// or, where it has none or several, dateCondition joined to it.
+[[nodiscard]] QString withDateCondition(QStringView filter, const QString& dateCondition);
 
 } // namespace quarnel

@@ -5,6 +5,7 @@
 #include "engine/valuecountsmodel.h"
 #include "widgets/look.h"
 #include "widgets/recordtableview.h"
+#include "yearchart.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -52,6 +53,7 @@ CountsPane::CountsPane(QWidget* parent) : QWidget(parent) {
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("countsSummary"));
     m_summary->setWordWrap(true);
+    m_chart = new YearChart(this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(caption);
@@ -61,7 +63,10 @@ CountsPane::CountsPane(QWidget* parent) : QWidget(parent) {
     layout->addLayout(top);
     layout->addWidget(m_table, 1);
     layout->addWidget(m_summary);
+    layout->addWidget(m_chart);
     setTabOrder(m_field, m_table);
+    setTabOrder(m_table, m_chart);
+    connect(m_chart, &YearChart::datesChosen, this, &CountsPane::datesChosen);
 
     connect(m_field, &QComboBox::currentIndexChanged, this, &CountsPane::countsWanted);
     // The count's header orders most first, the value's by value.
@@ -89,11 +94,13 @@ void CountsPane::showCounts(const quarnel::FindSession::Counts& counts) {
     m_shownField = counts.request.field;
     m_records = counts.records;
     m_model->setCounts(counts.catalogue, counts.values);
+    m_chart->setBins(counts.years);
     showSummary();
 }
 
 void CountsPane::clear() {
     m_model->setCounts(nullptr, nullptr);
+    m_chart->setBins(std::nullopt);
     m_records = 0;
     showSummary();
 }

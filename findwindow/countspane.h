@@ -9,14 +9,16 @@
 class QComboBox;
 class QLabel;
 class QTableView;
+class YearChart;
 
 namespace quarnel {
 class ValueCountsModel;
 }
 
 // Beside the Find window's table: the distinct values of a chosen column among the records
-// found, each with its number of records. A click on a value (or Enter) asks for records
-// with it, with Ctrl for records without it. It shows the counts the window hands it.
+// found, each with its number of records, and a chart of them per year. A click on a value
+// (or Enter) asks for records with it, with Ctrl for records without it; on a bar, for
+// the records of its years. It shows the counts the window hands it.
 class CountsPane : public QWidget {
     Q_OBJECT
 
@@ -33,12 +35,15 @@ public:
     void clear();
     [[nodiscard]] QTableView* table() const { return m_table; }
     [[nodiscard]] quarnel::ValueCountsModel* model() const { return m_model; }
+    [[nodiscard]] YearChart* chart() const { return m_chart; }
 
 signals:
     // The column or the order changed: the counts are to be made again.
     void countsWanted();
     // The condition that the field is, or is not (negated), the value, as a query writes it.
     void conditionChosen(const QString& condition);
+    // Years chosen on the chart: the date condition that is to replace the filter's own.
+    void datesChosen(const QString& condition);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +55,7 @@ private:
     QComboBox* m_field = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_summary = nullptr;
+    YearChart* m_chart = nullptr;
     quarnel::ValueCountsModel* m_model = nullptr;
     bool m_byValue = false;
     bool m_counting = false;

@@ -238,6 +238,9 @@ void FindWindow::connectControls() {
     connect(m_counts, &CountsPane::conditionChosen, this, [this](const QString& condition) {
         m_filter->setText(quarnel::joinedCondition(m_filter->text(), condition));
     });
+    connect(m_counts, &CountsPane::datesChosen, this, [this](const QString& condition) {
+        m_filter->setText(quarnel::withDateCondition(m_filter->text(), condition));
+    });
     // A cell's right-click menu writes a condition on its field into the filter.
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table, &QWidget::customContextMenuRequested, this, &FindWindow::cellMenu);

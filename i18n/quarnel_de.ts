@@ -4,47 +4,47 @@
 <context>
     <name>CountsPane</name>
     <message>
-        <location filename="../findwindow/countspane.cpp" line="21"/>
+        <location filename="../findwindow/countspane.cpp" line="22"/>
         <source>Counts of</source>
         <translation>Anzahl je</translation>
     </message>
     <message>
-        <location filename="../findwindow/countspane.cpp" line="25"/>
+        <location filename="../findwindow/countspane.cpp" line="26"/>
         <source>Column to count the values of</source>
         <translation>Spalte, deren Werte gezählt werden</translation>
     </message>
     <message>
-        <location filename="../findwindow/countspane.cpp" line="32"/>
+        <location filename="../findwindow/countspane.cpp" line="33"/>
         <source>Records</source>
         <translation>Datensätze</translation>
     </message>
     <message>
-        <location filename="../findwindow/countspane.cpp" line="32"/>
+        <location filename="../findwindow/countspane.cpp" line="33"/>
         <source>Value</source>
         <translation>Wert</translation>
     </message>
     <message>
-        <location filename="../findwindow/countspane.cpp" line="32"/>
+        <location filename="../findwindow/countspane.cpp" line="33"/>
         <source>(empty)</source>
         <translation>(leer)</translation>
     </message>
     <message>
-        <location filename="../findwindow/countspane.cpp" line="36"/>
+        <location filename="../findwindow/countspane.cpp" line="37"/>
         <source>Values and their numbers of records</source>
         <translation>Werte und ihre Anzahl an Datensätzen</translation>
     </message>
     <message>
-        <location filename="../findwindow/countspane.cpp" line="37"/>
+        <location filename="../findwindow/countspane.cpp" line="38"/>
         <source>Click a value for its records, Ctrl+click for the others</source>
         <translation>Klick auf einen Wert zeigt seine Datensätze, Strg+Klick die übrigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/countspane.cpp" line="102"/>
+        <location filename="../findwindow/countspane.cpp" line="110"/>
         <source>Counting…</source>
         <translation>Zählt…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/countspane.cpp" line="106"/>
+        <location filename="../findwindow/countspane.cpp" line="114"/>
         <source>%n value(s) among %1 records</source>
         <translation>
             <numerusform>%n Wert unter %1 Datensätzen</numerusform>
@@ -57,7 +57,7 @@
     <message>
         <location filename="../findwindow/findwindow.cpp" line="60"/>
         <location filename="../findwindow/findwindow.cpp" line="61"/>
-        <location filename="../findwindow/findwindow.cpp" line="339"/>
+        <location filename="../findwindow/findwindow.cpp" line="342"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
@@ -113,12 +113,12 @@
         <translation>Gefundene Datensätze</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="284"/>
+        <location filename="../findwindow/findwindow.cpp" line="287"/>
         <source>count these values</source>
         <translation>diese Werte zu zählen</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="340"/>
+        <location filename="../findwindow/findwindow.cpp" line="343"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>In %1 suchen (%Ln Datensatz)</numerusform>
@@ -126,17 +126,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="384"/>
+        <location filename="../findwindow/findwindow.cpp" line="387"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="419"/>
+        <location filename="../findwindow/findwindow.cpp" line="422"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="282"/>
+        <location filename="../findwindow/findwindow.cpp" line="285"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
@@ -146,79 +146,79 @@
         <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: eines von beiden; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: Gruppen&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer; &lt;b&gt;hersteller:=Atari&lt;/b&gt;: das ganze Feld ist genau das&lt;br&gt;&lt;b&gt;star*&lt;/b&gt;: ein Wort, das mit star beginnt; &lt;b&gt;/Ausdruck/&lt;/b&gt;: ein regulärer Ausdruck&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:1994-1996&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999, 1997? ist 1997, nicht ganz sicher)&lt;/p&gt;</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="283"/>
+        <location filename="../findwindow/findwindow.cpp" line="286"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="441"/>
+        <location filename="../findwindow/findwindow.cpp" line="444"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="519"/>
+        <location filename="../findwindow/findwindow.cpp" line="522"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="520"/>
+        <location filename="../findwindow/findwindow.cpp" line="523"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="522"/>
+        <location filename="../findwindow/findwindow.cpp" line="525"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="531"/>
+        <location filename="../findwindow/findwindow.cpp" line="534"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="532"/>
+        <location filename="../findwindow/findwindow.cpp" line="535"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="533"/>
+        <location filename="../findwindow/findwindow.cpp" line="536"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="542"/>
+        <location filename="../findwindow/findwindow.cpp" line="545"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="568"/>
+        <location filename="../findwindow/findwindow.cpp" line="571"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="592"/>
+        <location filename="../findwindow/findwindow.cpp" line="595"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="285"/>
-        <location filename="../findwindow/findwindow.cpp" line="294"/>
-        <location filename="../findwindow/findwindow.cpp" line="624"/>
+        <location filename="../findwindow/findwindow.cpp" line="288"/>
+        <location filename="../findwindow/findwindow.cpp" line="297"/>
+        <location filename="../findwindow/findwindow.cpp" line="627"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="583"/>
+        <location filename="../findwindow/findwindow.cpp" line="586"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="595"/>
+        <location filename="../findwindow/findwindow.cpp" line="598"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="596"/>
+        <location filename="../findwindow/findwindow.cpp" line="599"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -226,12 +226,12 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="674"/>
+        <location filename="../findwindow/findwindow.cpp" line="677"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="688"/>
+        <location filename="../findwindow/findwindow.cpp" line="691"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -239,7 +239,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="687"/>
+        <location filename="../findwindow/findwindow.cpp" line="690"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -402,6 +402,40 @@
     </message>
 </context>
 <context>
+    <name>YearChart</name>
+    <message>
+        <location filename="../findwindow/yearchart.cpp" line="14"/>
+        <source>Records per year</source>
+        <translation>Datensätze je Jahr</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/yearchart.cpp" line="15"/>
+        <source>Click a bar, or drag over several, for the records of those years; the arrow keys move, Shift with them widens</source>
+        <translation>Klick auf einen Balken, oder über mehrere gezogen, zeigt die Datensätze dieser Jahre; die Pfeiltasten gehen weiter, mit Umschalt wird der Bereich breiter</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/yearchart.cpp" line="62"/>
+        <location filename="../findwindow/yearchart.cpp" line="186"/>
+        <source>No readable dates</source>
+        <translation>Keine lesbaren Daten</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/yearchart.cpp" line="126"/>
+        <source>%1 without a readable date</source>
+        <translation>%1 ohne lesbares Datum</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/yearchart.cpp" line="192"/>
+        <source>%1 to %2: %3 records of sure dates, %4 without a readable date</source>
+        <translation>%1 bis %2: %3 Datensätze mit sicherem Datum, %4 ohne lesbares Datum</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/yearchart.cpp" line="199"/>
+        <source>%1: %2 records, %3 more may be</source>
+        <translation>%1: %2 Datensätze, %3 weitere vielleicht</translation>
+    </message>
+</context>
+<context>
     <name>frmAbout</name>
     <message>
         <location filename="../about/frmabout.cpp" line="14"/>
@@ -450,7 +484,7 @@
 <context>
     <name>quarnel::FindSession</name>
     <message>
-        <location filename="../engine/findsession.cpp" line="450"/>
+        <location filename="../engine/findsession.cpp" line="452"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
@@ -551,37 +585,37 @@
         <translation>„%1“ ist kein lesbarer regulärer Ausdruck: %2 (bei Zeichen %3)</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="226"/>
+        <location filename="../engine/query.cpp" line="232"/>
         <source>“%1” is no field: use name, creator, problem, fix, sound or date</source>
         <translation>„%1“ ist kein Feld: Verwenden Sie spielname, hersteller, problem, abhilfe, ton oder datum</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="244"/>
+        <location filename="../engine/query.cpp" line="250"/>
         <source>The quote opened at “%1” is not closed</source>
         <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="271"/>
+        <location filename="../engine/query.cpp" line="277"/>
         <source>The regular expression opened at “%1” is not closed</source>
         <translation>Der bei „%1“ begonnene reguläre Ausdruck ist nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="321"/>
+        <location filename="../engine/query.cpp" line="327"/>
         <source>A parenthesis closes that was never opened</source>
         <translation>Eine Klammer wird geschlossen, die nie geöffnet wurde</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="328"/>
+        <location filename="../engine/query.cpp" line="334"/>
         <source>OR with nothing before it</source>
         <translation>OR ohne etwas davor</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="339"/>
+        <location filename="../engine/query.cpp" line="345"/>
         <source>A parenthesis is not closed</source>
         <translation>Eine Klammer ist nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="370"/>
+        <location filename="../engine/query.cpp" line="376"/>
         <source>OR with nothing after it</source>
         <translation>OR ohne etwas danach</translation>
     </message>

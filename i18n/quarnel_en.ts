@@ -4,7 +4,7 @@
 <context>
     <name>CountsPane</name>
     <message numerus="yes">
-        <location filename="../findwindow/countspane.cpp" line="106"/>
+        <location filename="../findwindow/countspane.cpp" line="114"/>
         <source>%n value(s) among %1 records</source>
         <translation>
             <numerusform>%n value among %1 records</numerusform>
@@ -15,7 +15,7 @@
 <context>
     <name>FindWindow</name>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="337"/>
+        <location filename="../findwindow/findwindow.cpp" line="343"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>Find in %1 (%Ln record)</numerusform>
@@ -23,7 +23,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="593"/>
+        <location filename="../findwindow/findwindow.cpp" line="599"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>Saved %Ln record as %1.</numerusform>
@@ -31,7 +31,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="685"/>
+        <location filename="../findwindow/findwindow.cpp" line="691"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 of at least %Ln record, reading…</numerusform>
@@ -39,7 +39,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="684"/>
+        <location filename="../findwindow/findwindow.cpp" line="690"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 of %Ln record</numerusform>

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// The counts of a column's values, on the core alone: how records group and in which order,
-// written out by hand for a small catalogue.
+// The catalogue at a glance, on the core alone: the counts of a column's values (how records
+// group and in which order) and the records per year, written out by hand for small
+// catalogues.
 #include "engine/fieldfilter.h"
 #include "engine/valuecounts.h"
+#include "engine/yearbins.h"
 #include "testsupport.h"
 
 #include <QTest>
+#include <numeric>
 
 using quarnel::Catalogue;
 using quarnel::CountRequest;
@@ -36,6 +39,7 @@ private Q_SLOTS:
     void countsOfTheRecordsFound();
     void byValue();
     void stopped();
+    void yearBins();
 };
 
 void TestCounts::countsOfTheRecordsFound_data() {
@@ -112,6 +116,41 @@ void TestCounts::byValue() {
 void TestCounts::stopped() {
     const std::atomic<bool> stop = true;
     QVERIFY(!quarnel::countAllValues(countsFixture(), CountRequest{}, &stop, 2));
+}
+
+void TestCounts::yearBins() {
+    const Catalogue c = fixtureCatalogue("queries.txt");
+    // Its dates run from 1.2.30 (1930) to 1.2.29 (2029): a century, so decades.
+    const std::optional<quarnel::YearSpan> span = quarnel::yearSpan(c);
+    QVERIFY(span);
+    QCOMPARE(span->first, 1930);
+    QCOMPARE(span->last, 2029);
+    quarnel::RowList all(std::size_t(c.size()));
+    std::iota(all.begin(), all.end(), 0u);
+    const std::optional<quarnel::YearBins> decades = quarnel::binYears(c, all, *span);
+    QVERIFY(decades);
+    QVERIFY(decades->decades);
+    QCOMPARE(decades->first, 1930);
+    // 199? is surely in the 1990s; 1995? only maybe.
+    QCOMPARE(decades->sure, (std::vector<qsizetype>{1, 0, 0, 0, 0, 1, 8, 0, 0, 1}));
+    QCOMPARE(decades->maybe, (std::vector<double>{0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
+    QCOMPARE(decades->undated, qsizetype(0));
+    // The 1990s by year: 199? a tenth in each, 1995? whole in 1995.
+    const quarnel::RowList nineties{0, 1, 2, 3, 5, 6, 7, 8, 11};
+    const std::optional<quarnel::YearBins> years =
+        quarnel::binYears(c, nineties, quarnel::YearSpan{1990, 1999});
+    QVERIFY(years);
+    QVERIFY(!years->decades);
+    QCOMPARE(years->sure, (std::vector<qsizetype>{0, 0, 1, 1, 2, 2, 1, 0, 0, 0}));
+    for (std::size_t y = 0; y < 10; ++y)
+        QVERIFY2(qFuzzyCompare(years->maybe[y], y == 5 ? 1.1 : 0.1),
+                 qPrintable(QString::number(y)));
+    // Empty dates are counted aside.
+    const std::optional<quarnel::YearBins> undated = quarnel::binYears(
+        countsFixture(), quarnel::RowList{6, 7, 8}, quarnel::YearSpan{1980, 1997});
+    QVERIFY(undated);
+    QCOMPARE(undated->undated, qsizetype(2));
+    QCOMPARE(undated->sure[17], qsizetype(1));
 }
 
 QTEST_GUILESS_MAIN(TestCounts)

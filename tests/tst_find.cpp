@@ -12,6 +12,7 @@
 #include "findwindow/countspane.h"
 #include "findwindow/findwindow.h"
 #include "findwindow/matchdelegate.h"
+#include "findwindow/yearchart.h"
 #include "generator.h"
 #include "search/form2.h"
 #include "testsupport.h"
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void malformedQueryKeepsTheTable();
     void runawayExpressionIsSaid();
     void countsPaneFollowsAndWritesConditions();
+    void yearChartSetsTheDates();
     void cellMenuWritesACondition();
     void matchesShown();
     void nameTakesTheRoom();
@@ -520,6 +522,45 @@ void TestFind::countsPaneFollowsAndWritesConditions() {
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 9 records"));
     QTest::keyClick(find, Qt::Key_K, Qt::ControlModifier);
     QVERIFY(pane->isHidden());
+}
+
+void TestFind::yearChartSetsTheDates() {
+    Form1 w(fixture("queries.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("12 of 12 records"));
+    QTest::keyClick(find, Qt::Key_K, Qt::ControlModifier);
+    auto* chart = find->findChild<YearChart*>(QStringLiteral("yearChart"));
+    QTRY_VERIFY(chart->bins());
+    // From 1930 to 2029: decades, the 1990s the seventh.
+    QVERIFY(chart->bins()->decades);
+    QCOMPARE(chart->bins()->size(), std::size_t(10));
+    filter->setText(QStringLiteral("-doom"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("10 of 12 records"));
+    QTest::mouseClick(chart, Qt::LeftButton, {}, chart->barArea(6).center());
+    QCOMPARE(filter->text(), QStringLiteral("-doom date:1990..1999"));
+    // 1995? is one of them.
+    QTRY_COMPARE(countText(*find), QStringLiteral("7 of 12 records"));
+    // The next decade replaces it; Shift+Left widens back over the 1990s.
+    QTest::keyClick(chart, Qt::Key_Right);
+    QCOMPARE(filter->text(), QStringLiteral("-doom date:2000..2009"));
+    QTest::keyClick(chart, Qt::Key_Left, Qt::ShiftModifier);
+    QCOMPARE(filter->text(), QStringLiteral("-doom date:1990..2009"));
+    // A span dragged from the 1930s to the 1980s.
+    const QPoint from = chart->barArea(0).center(), to = chart->barArea(5).center();
+    QTest::mousePress(chart, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
+    QCOMPARE(filter->text(), QStringLiteral("-doom date:1930..1989"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 12 records"));
+    // The bars count the records found: Older Timer (1930) and the World Cup (1985).
+    QTRY_COMPARE(chart->bins()->sure, (std::vector<qsizetype>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+    QVERIFY(chart->accessibleDescription().contains(QStringLiteral("1930 to 2029")));
+    QTest::keyClick(find, Qt::Key_K, Qt::ControlModifier);
 }
 
 void TestFind::cellMenuWritesACondition() {

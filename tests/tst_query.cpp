@@ -57,6 +57,8 @@ private Q_SLOTS:
     void runawayExpressionIsAnError();
     void matching_data();
     void matching();
+    void dateConditionReplaced_data();
+    void dateConditionReplaced();
     void malformedQueries_data();
     void malformedQueries();
     void readingDates_data();
@@ -462,6 +464,29 @@ void TestQuery::matching() {
         const Catalogue latin = Catalogue::fromBytes(QByteArrayView(header + *bytes + "\r\n"));
         QCOMPARE(quarnel::FieldMatcher(query, latin).matches(0), matches);
     }
+}
+
+void TestQuery::dateConditionReplaced_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char* name, const char* filter, const char* expected) {
+        QTest::newRow(name) << QString::fromUtf8(filter) << QString::fromUtf8(expected);
+    };
+    row("none: added", "doom", "doom date:1994");
+    row("an empty filter", "", "date:1994");
+    row("one: replaced where it stands", "doom date:1990..1999 -ii", "doom date:1994 -ii");
+    row("the German name too", "datum:<1990 doom", "date:1994 doom");
+    row("a negated one is not the one", "-date:1993 doom", "-date:1993 doom date:1994");
+    row("two: added", "date:>1990 date:<1999", "date:>1990 date:<1999 date:1994");
+    row("one among ORs: replaced", "(a OR b) date:1990", "(a OR b) date:1994");
+    row("a date's text is not a date condition", "date:\"soon\"", "date:\"soon\" date:1994");
+    row("ORs without one: in parentheses", "a OR b", "(a OR b) date:1994");
+}
+
+void TestQuery::dateConditionReplaced() {
+    QFETCH(QString, filter);
+    QFETCH(QString, expected);
+    QCOMPARE(quarnel::withDateCondition(filter, QStringLiteral("date:1994")), expected);
 }
 
 void TestQuery::malformedQueries_data() {
