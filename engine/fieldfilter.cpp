@@ -246,6 +246,47 @@ void FieldMatcher::addConditions(const std::vector<Condition>& conditions) {
         else
             m_positive.push_back(Terms{c.field, {std::move(w)}});
     }
+    gatherExclusions();
+}
+
+void FieldMatcher::gatherExclusions() {
+    // Two or more ASCII exclusions of one field are looked for together; the rest alone.
+    m_negativeLeft.clear();
+    std::vector<std::pair<int, std::vector<QByteArray>>> byField;
+    for (const Terms& t : m_negative) {
+        const QByteArray& ascii = t.words.front().ascii;
+        const auto same = std::find_if(byField.begin(), byField.end(),
+                                       [&t](const auto& f) { return f.first == t.field; });
+        if (ascii.isEmpty())
+            m_negativeLeft.push_back(t);
+        else if (same != byField.end())
+            same->second.push_back(ascii);
+        else
+            byField.emplace_back(t.field, std::vector<QByteArray>{ascii});
+    }
+    for (auto& [field, words] : byField) {
+        if (words.size() == 1)
+            m_negativeLeft.push_back(Terms{field, {word(QString::fromLatin1(words.front()))}});
+        else
+            m_exclusions.push_back(Exclusions{field, WordSet(words, !m_matchCase)});
+    }
+}
+
+bool FieldMatcher::excludedBy(const Exclusions& exclusions, qsizetype row) const {
+    const auto in = [&](QByteArrayView field) {
+        return isAscii(field) ? exclusions.words.anyIn(field)
+                              : exclusions.words.anyIn(QStringView(foldedText(field)));
+    };
+    if (exclusions.field >= 0)
+        return in(m_catalogue->rawField(row, Field(exclusions.field)));
+    const std::array<QByteArrayView, FieldCount> fields = m_catalogue->rawFields(row);
+    // A record of plain ASCII is looked through once: a word holds no TAB, so wherever it
+    // is found it lies within one field.
+    const QByteArrayView whole(fields.front().data(),
+                               fields.back().data() + fields.back().size() - fields.front().data());
+    if (isAscii(whole))
+        return exclusions.words.anyIn(whole);
+    return std::any_of(fields.begin(), fields.end(), in);
 }
 
 void FieldMatcher::addPattern(const Condition& c) {
@@ -472,7 +513,11 @@ bool FieldMatcher::matches(qsizetype row) const {
         if (!allFound(terms, row))
             return false;
     }
-    for (const Terms& terms : m_negative) {
+    for (const Exclusions& exclusions : m_exclusions) {
+        if (excludedBy(exclusions, row))
+            return false;
+    }
+    for (const Terms& terms : m_negativeLeft) {
         if (allFound(terms, row))
             return false;
     }

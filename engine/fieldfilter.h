@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "query.h"
+#include "wordset.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -119,13 +120,22 @@ private:
     }
     [[nodiscard]] const QString& foldedText(QByteArrayView bytes, bool matchCase) const;
     [[nodiscard]] bool allFound(const Terms& terms, qsizetype row) const;
+    // Exclusions of ASCII words in one field (or any), looked for together in one pass.
+    struct Exclusions {
+        int field = -1;
+        WordSet words;
+    };
+    void gatherExclusions();
+    [[nodiscard]] bool excludedBy(const Exclusions& exclusions, qsizetype row) const;
     [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;
 
     const Catalogue* m_catalogue;
-    std::vector<Terms> m_positive;  // all of them
-    std::vector<Terms> m_negative;  // none of them (each one word or phrase)
-    std::vector<Condition> m_other; // empty fields, dates and exact values
-    std::vector<Exact> m_exact;     // the exact values again, their texts folded
+    std::vector<Terms> m_positive;        // all of them
+    std::vector<Terms> m_negative;        // none of them (each one word or phrase)
+    std::vector<Exclusions> m_exclusions; // most of them again, gathered by field
+    std::vector<Terms> m_negativeLeft;    // the others, each looked for alone
+    std::vector<Condition> m_other;       // empty fields, dates and exact values
+    std::vector<Exact> m_exact;           // the exact values again, their texts folded
     std::vector<Pattern> m_patterns;
     std::shared_ptr<const Group> m_group; // a query with ORs or groups; none when flat
     QString m_error;

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void findsTheRecords();
     void manyWords_data();
     void manyWords();
+    void wordSet_data();
+    void wordSet();
     void patterns_data();
     void patterns();
     void runawayExpressionIsAnError();
@@ -110,6 +112,15 @@ void TestQuery::findsTheRecords_data() {
         {doom, kart, cup, eveDay, eveNight, yearEnd, newYear, old, older, maybe});
     row("an equals sign quoted is text", "fix:\"=\"", -1, false, {doom, yearEnd});
     // The whole field, case and accents folded: not a field that holds more.
+    // Exclusions of one field are looked for together.
+    row("several exclusions", "-crashes -slow -hangs", -1, false, {doom, doom2, zelda, cup});
+    row("exclusions of two fields", "-problem:slow -problem:crashes -creator:nintendo", -1, false,
+        {doom, doom2, cup, maybe});
+    row("exclusions, case matched", "-CRASHES -SLOW -HANGS", -1, true,
+        {doom, doom2, zelda, kart, cup, eveDay, eveNight, yearEnd, newYear, old, older, maybe});
+    row("exclusions, same case", "-Crashes -Slow -Hangs", -1, true, {doom, doom2, zelda, cup});
+    row("excluded phrases", "-\"too fast\" -\"not work\"", -1, false,
+        {kart, eveDay, eveNight, yearEnd, newYear, old, older, maybe});
     row("an exact value", "creator:=nintendo", -1, false, {zelda, kart});
     row("an exact value is not a part", "creator:=y2k", -1, false, {});
     row("an exact value of two words", "creator:=\"y2k soft\"", -1, false,
@@ -165,6 +176,32 @@ void TestQuery::findsTheRecords() {
     QCOMPARE(namesFound(queriesFixture(), FindQuery{query, field, matchCase, false}), expected);
 }
 
+void TestQuery::wordSet_data() {
+    QTest::addColumn<QByteArrayList>("words");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("none") << QByteArrayList{"abc", "xyz"} << QStringLiteral("ab xy bc") << false;
+    QTest::newRow("a word inside another's start")
+        << QByteArrayList{"abcd", "bc"} << QStringLiteral("abce") << true;
+    QTest::newRow("a repeated start") << QByteArrayList{"aab"} << QStringLiteral("aaab") << true;
+    QTest::newRow("the longer word's end is the shorter")
+        << QByteArrayList{"she", "he"} << QStringLiteral("ahe") << true;
+    QTest::newRow("case folded") << QByteArrayList{"doom"} << QStringLiteral("DooM II") << true;
+    QTest::newRow("beyond ASCII breaks a word")
+        << QByteArrayList{"ab"} << QStringLiteral("a\u00e9b") << false;
+    QTest::newRow("at the very end") << QByteArrayList{"q", "zz"} << QStringLiteral("xyzz") << true;
+}
+
+void TestQuery::wordSet() {
+    QFETCH(QByteArrayList, words);
+    QFETCH(QString, text);
+    QFETCH(bool, found);
+    const quarnel::WordSet set(std::vector<QByteArray>(words.begin(), words.end()), true);
+    QCOMPARE(set.anyIn(QStringView(text)), found);
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; }))
+        QCOMPARE(set.anyIn(QByteArrayView(text.toLatin1())), found);
+}
+
 void TestQuery::patterns_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("matchCase");
@@ -203,6 +240,9 @@ void TestQuery::patterns_data() {
     row("a regular expression, accents matched", "/pokemon/", false, true, {});
     row("without a regular expression", "-name:/o/", false, false, {starfall, wars, sesame});
     row("a regular expression in the date", "date:/^19.5$/", false, false, {bros});
+    // Beyond ASCII the record is folded first: the sharp s is ss.
+    row("exclusions in folded text", "-loud -sesamstrasse", false, false,
+        {starfall, lodestar, bros, wars});
 }
 
 void TestQuery::patterns() {
