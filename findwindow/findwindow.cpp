@@ -139,7 +139,10 @@ void FindWindow::makeTable() {
     columns->setObjectName(QStringLiteral("findColumns"));
     columns->setSectionsClickable(true);
     columns->setSortIndicatorShown(false);
-    columns->setStretchLastSection(true);
+    // The room a wider window gives goes to the name and the fix, not to the last column.
+    columns->setStretchLastSection(false);
+    columns->setSectionsMovable(true);
+    columns->setContextMenuPolicy(Qt::CustomContextMenu);
     columns->setHighlightSections(false);
     columns->setDefaultSectionSize(150);
     m_counts = new CountsPane(this);
@@ -197,6 +200,11 @@ void FindWindow::connectControls() {
     connect(m_matchCase, &QCheckBox::toggled, this, &FindWindow::refresh);
     connect(m_matchAccents, &QCheckBox::toggled, this, &FindWindow::refresh);
     connect(columns, &QHeaderView::sectionClicked, this, &FindWindow::headerClicked);
+    connect(columns, &QWidget::customContextMenuRequested, this, &FindWindow::columnsMenu);
+    connect(columns, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fitting && m_columnsSized)
+            m_userSized = true;
+    });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &FindWindow::chooseCurrent);
     connect(m_table, &QTableView::activated, this, &FindWindow::chooseCurrent);
@@ -258,6 +266,9 @@ void FindWindow::restorePlace() {
     m_placed = restoreGeometry(saved.value(QStringLiteral("find/geometry")).toByteArray());
     m_columnsSized =
         columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
+    m_userSized = m_columnsSized && saved.value(QStringLiteral("find/columnsByUser")).toBool();
+    if (m_columnsSized && !m_userSized)
+        m_columnsSized = false; // fitted again to the rows it shows, keeping order and choice
     columns->setSortIndicatorShown(false); // the order always starts as the file's
     m_split->restoreState(saved.value(QStringLiteral("find/split")).toByteArray());
     m_showCounts->setChecked(saved.value(QStringLiteral("find/counts"), false).toBool());
@@ -636,6 +647,7 @@ void FindWindow::copyChosen() {
 }
 
 void FindWindow::sizeColumns() {
+    const QScopedValueRollback fitting(m_fitting, true);
     const QFontMetrics metrics(m_table->font());
     QHeaderView* header = m_table->horizontalHeader();
     const QFontMetrics headerMetrics(header->font());
@@ -658,17 +670,72 @@ void FindWindow::sizeColumns() {
             need[i] = std::max(need[i], metrics.horizontalAdvance(text.left(80)) + margins);
         }
     }
-    // Each other column as wide as it needs, at most a quarter of the room; the name what
-    // is left, at least what it needs up to two thirds of the room (the rest scrolls).
-    int others = 0;
-    for (int f = 1; f < quarnel::FieldCount; ++f) {
+    // Each other column as wide as it needs, at most a quarter of the room; the name and the
+    // fix share what is left, the name at least what it needs up to two thirds of the room,
+    // the fix up to half of what is left (the rest scrolls).
+    const auto name = std::size_t(quarnel::Field::Name),
+               fix = std::size_t(quarnel::Field::HowToFix);
+    int rest = room;
+    for (int f = 0; f < quarnel::FieldCount; ++f) {
         const auto i = std::size_t(f);
+        if (i == name || i == fix || header->isSectionHidden(f))
+            continue;
         const int width = std::max(caption[i], std::min(need[i], std::max(room / 4, 60)));
         header->resizeSection(f, width);
-        others += width;
+        rest -= width;
     }
-    header->resizeSection(0,
-                          std::max({room - others, std::min(need[0], room * 2 / 3), caption[0]}));
+    std::array<int, 2> share{};
+    std::array<std::size_t, 2> wide{name, fix};
+    int shown = 0;
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (header->isSectionHidden(int(wide[k])))
+            continue;
+        const int most = k == 0 ? std::max(rest / 2, room * 2 / 3) : rest / 2;
+        share[k] = std::max(caption[wide[k]], std::min(need[wide[k]], most));
+        ++shown;
+    }
+    int left = std::max(0, rest - share[0] - share[1]);
+    for (std::size_t k = 0; k < 2; ++k) {
+        if (header->isSectionHidden(int(wide[k])))
+            continue;
+        const int extra = shown == 2 && k == 0 ? left - left / 2 : left; // the name any odd pixel
+        header->resizeSection(int(wide[k]), share[k] + extra);
+        left -= extra;
+        --shown;
+    }
+}
+
+void FindWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // Until the user sizes a column, the columns fit the window.
+    if (m_columnsSized && !m_userSized)
+        sizeColumns();
+}
+
+void FindWindow::columnsMenu(const QPoint& at) {
+    QHeaderView* header = m_table->horizontalHeader();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("columnsMenu"));
+    for (int f = 0; f < quarnel::FieldCount; ++f) {
+        QAction* column = menu.addAction(quarnel::fieldCaption(quarnel::Field(f)));
+        column->setCheckable(true);
+        column->setChecked(!header->isSectionHidden(f));
+        // The last column shown stays: a table of no columns shows nothing to click.
+        column->setEnabled(header->isSectionHidden(f) ||
+                           header->hiddenSectionCount() < quarnel::FieldCount - 1);
+        connect(column, &QAction::toggled, this, [this, header, f](bool on) {
+            header->setSectionHidden(f, !on);
+            if (!m_userSized)
+                sizeColumns();
+        });
+    }
+    menu.addSeparator();
+    QAction* fit = menu.addAction(tr("Fit the columns to the window"));
+    connect(fit, &QAction::triggered, this, [this] {
+        m_userSized = false;
+        sizeColumns();
+    });
+    menu.exec(header->mapToGlobal(at));
 }
 
 void FindWindow::showCount() {
@@ -711,6 +778,7 @@ void FindWindow::closeEvent(QCloseEvent* event) {
     saved.setValue(QStringLiteral("find/split"), m_split->saveState());
     saved.setValue(QStringLiteral("find/geometry"), saveGeometry());
     saved.setValue(QStringLiteral("find/columns"), m_table->horizontalHeader()->saveState());
+    saved.setValue(QStringLiteral("find/columnsByUser"), m_userSized);
     QWidget::closeEvent(event);
 }
 

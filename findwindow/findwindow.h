@@ -82,6 +82,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -115,8 +116,11 @@ private:
     void showCountsPane(bool shown);
     void requestCounts();
     void showCount();
-    // Columns as wide as a sample of the rows shown needs, the name taking what is left.
+    // Columns as wide as a sample of the rows shown needs, the name and the fix sharing
+    // what is left.
     void sizeColumns();
+    // The header's menu: which columns show, and fitting them to the window again.
+    void columnsMenu(const QPoint& at);
     [[nodiscard]] quarnel::FindQuery query() const;
 
     QLineEdit* m_filter = nullptr;
@@ -139,6 +143,10 @@ private:
     quarnel::FindTableModel* m_model = nullptr;
     MatchDelegate* m_matches = nullptr;
     bool m_columnsSized = false; // by the user (remembered), or from the first result
+    // The user has sized a column: the columns keep their widths (remembered); until then
+    // they fit the window as it is resized.
+    bool m_userSized = false;
+    bool m_fitting = false; // the columns are being fitted, not sized by the user
 
     std::shared_ptr<const quarnel::Catalogue> m_catalogue;
     bool m_whole = true;

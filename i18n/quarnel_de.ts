@@ -57,7 +57,7 @@
     <message>
         <location filename="../findwindow/findwindow.cpp" line="60"/>
         <location filename="../findwindow/findwindow.cpp" line="61"/>
-        <location filename="../findwindow/findwindow.cpp" line="342"/>
+        <location filename="../findwindow/findwindow.cpp" line="353"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
@@ -113,12 +113,12 @@
         <translation>Gefundene Datensätze</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="287"/>
+        <location filename="../findwindow/findwindow.cpp" line="298"/>
         <source>count these values</source>
         <translation>diese Werte zu zählen</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="343"/>
+        <location filename="../findwindow/findwindow.cpp" line="354"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>In %1 suchen (%Ln Datensatz)</numerusform>
@@ -126,17 +126,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="387"/>
+        <location filename="../findwindow/findwindow.cpp" line="398"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="422"/>
+        <location filename="../findwindow/findwindow.cpp" line="433"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="285"/>
+        <location filename="../findwindow/findwindow.cpp" line="296"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
@@ -146,79 +146,79 @@
         <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: eines von beiden; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: Gruppen&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer; &lt;b&gt;hersteller:=Atari&lt;/b&gt;: das ganze Feld ist genau das&lt;br&gt;&lt;b&gt;star*&lt;/b&gt;: ein Wort, das mit star beginnt; &lt;b&gt;/Ausdruck/&lt;/b&gt;: ein regulärer Ausdruck&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:1994-1996&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999, 1997? ist 1997, nicht ganz sicher)&lt;/p&gt;</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="286"/>
+        <location filename="../findwindow/findwindow.cpp" line="297"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="444"/>
+        <location filename="../findwindow/findwindow.cpp" line="455"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="522"/>
+        <location filename="../findwindow/findwindow.cpp" line="533"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="523"/>
+        <location filename="../findwindow/findwindow.cpp" line="534"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="525"/>
+        <location filename="../findwindow/findwindow.cpp" line="536"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="534"/>
+        <location filename="../findwindow/findwindow.cpp" line="545"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="535"/>
+        <location filename="../findwindow/findwindow.cpp" line="546"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="536"/>
+        <location filename="../findwindow/findwindow.cpp" line="547"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="545"/>
+        <location filename="../findwindow/findwindow.cpp" line="556"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="571"/>
+        <location filename="../findwindow/findwindow.cpp" line="582"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="595"/>
+        <location filename="../findwindow/findwindow.cpp" line="606"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="288"/>
-        <location filename="../findwindow/findwindow.cpp" line="297"/>
-        <location filename="../findwindow/findwindow.cpp" line="627"/>
+        <location filename="../findwindow/findwindow.cpp" line="299"/>
+        <location filename="../findwindow/findwindow.cpp" line="308"/>
+        <location filename="../findwindow/findwindow.cpp" line="638"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="586"/>
+        <location filename="../findwindow/findwindow.cpp" line="597"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="598"/>
+        <location filename="../findwindow/findwindow.cpp" line="609"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="599"/>
+        <location filename="../findwindow/findwindow.cpp" line="610"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -226,12 +226,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="677"/>
+        <location filename="../findwindow/findwindow.cpp" line="732"/>
+        <source>Fit the columns to the window</source>
+        <translation>Spalten an das Fenster anpassen</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="743"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="691"/>
+        <location filename="../findwindow/findwindow.cpp" line="757"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -239,7 +244,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="690"/>
+        <location filename="../findwindow/findwindow.cpp" line="756"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -415,22 +420,22 @@
     </message>
     <message>
         <location filename="../findwindow/yearchart.cpp" line="62"/>
-        <location filename="../findwindow/yearchart.cpp" line="186"/>
+        <location filename="../findwindow/yearchart.cpp" line="197"/>
         <source>No readable dates</source>
         <translation>Keine lesbaren Daten</translation>
     </message>
     <message>
-        <location filename="../findwindow/yearchart.cpp" line="126"/>
+        <location filename="../findwindow/yearchart.cpp" line="128"/>
         <source>%1 without a readable date</source>
         <translation>%1 ohne lesbares Datum</translation>
     </message>
     <message>
-        <location filename="../findwindow/yearchart.cpp" line="192"/>
+        <location filename="../findwindow/yearchart.cpp" line="203"/>
         <source>%1 to %2: %3 records of sure dates, %4 without a readable date</source>
         <translation>%1 bis %2: %3 Datensätze mit sicherem Datum, %4 ohne lesbares Datum</translation>
     </message>
     <message>
-        <location filename="../findwindow/yearchart.cpp" line="199"/>
+        <location filename="../findwindow/yearchart.cpp" line="211"/>
         <source>%1: %2 records, %3 more may be</source>
         <translation>%1: %2 Datensätze, %3 weitere vielleicht</translation>
     </message>
@@ -484,7 +489,7 @@
 <context>
     <name>quarnel::FindSession</name>
     <message>
-        <location filename="../engine/findsession.cpp" line="452"/>
+        <location filename="../engine/findsession.cpp" line="451"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
@@ -620,7 +625,7 @@
         <translation>OR ohne etwas danach</translation>
     </message>
     <message>
-        <location filename="../engine/fieldfilter.cpp" line="296"/>
+        <location filename="../engine/fieldfilter.cpp" line="337"/>
         <source>The regular expression “%1” takes too long on record %2: write it more simply</source>
         <translation>Der reguläre Ausdruck „%1“ braucht bei Datensatz %2 zu lange: bitte einfacher schreiben</translation>
     </message>

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void runawayExpressionIsSaid();
     void countsPaneFollowsAndWritesConditions();
     void yearChartSetsTheDates();
+    void columnsFitUntilSizedAndAreRemembered();
     void cellMenuWritesACondition();
     void matchesShown();
     void nameTakesTheRoom();
@@ -561,6 +562,58 @@ void TestFind::yearChartSetsTheDates() {
     QTRY_COMPARE(chart->bins()->sure, (std::vector<qsizetype>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
     QVERIFY(chart->accessibleDescription().contains(QStringLiteral("1930 to 2029")));
     QTest::keyClick(find, Qt::Key_K, Qt::ControlModifier);
+}
+
+void TestFind::columnsFitUntilSizedAndAreRemembered() {
+    QSettings(QStringLiteral("quarnel"), QStringLiteral("quarnel")).remove(QStringLiteral("find"));
+    using quarnel::Field;
+    {
+        Form1 w(fixture("queries.txt"));
+        QVERIFY(showActive(&w));
+        QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+        FindWindow* find = w.findWindow();
+        QTRY_COMPARE(countText(*find), QStringLiteral("12 of 12 records"));
+        QHeaderView* header =
+            find->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
+        const auto size = [header](Field f) { return header->sectionSize(int(f)); };
+        const int date = size(Field::Date), name = size(Field::Name), fix = size(Field::HowToFix);
+        // A wider window: the room goes to the name and the fix.
+        // A window much wider than its columns need: they fill the table, the name and the
+        // fix taking the room, the other columns as they were.
+        auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+        find->resize(find->width() + 800, find->height());
+        QTRY_VERIFY(size(Field::Name) > name);
+        QVERIFY(size(Field::HowToFix) > fix);
+        QCOMPARE(size(Field::Date), date);
+        QCOMPARE(header->length(), table->viewport()->width());
+        // Once the user sizes a column, the columns keep their widths.
+        header->resizeSection(int(Field::Sound), 200);
+        const int named = size(Field::Name);
+        find->resize(find->width() + 100, find->height());
+        QTest::qWait(0);
+        QCOMPARE(size(Field::Name), named);
+        // The header's menu hides a column (not the last one shown), and fits them again.
+        QTimer::singleShot(0, find, [] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            menu->actions().at(int(Field::Sound))->trigger();
+            menu->close();
+        });
+        emit header->customContextMenuRequested(QPoint(10, 5));
+        QVERIFY(header->isSectionHidden(int(Field::Sound)));
+        header->moveSection(header->visualIndex(int(Field::Date)), 0);
+        find->close();
+    }
+    // Remembered: hidden, moved and sized by the user.
+    Form1 again(fixture("queries.txt"));
+    QVERIFY(showActive(&again));
+    QTest::keyClick(&again, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(countText(*again.findWindow()), QStringLiteral("12 of 12 records"));
+    QHeaderView* header =
+        again.findWindow()->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
+    QVERIFY(header->isSectionHidden(int(Field::Sound)));
+    QCOMPARE(header->logicalIndex(0), int(Field::Date));
+    QSettings(QStringLiteral("quarnel"), QStringLiteral("quarnel")).remove(QStringLiteral("find"));
 }
 
 void TestFind::cellMenuWritesACondition() {
