@@ -6,11 +6,13 @@
 #include "engine/fieldfilter.h"
 #include "engine/findsession.h"
 #include "engine/query.h"
+#include "engine/queryhistory.h"
 #include "engine/valuecounts.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QSettings>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -191,7 +193,17 @@ int runFind(const FindCommand& command) {
     char name[] = "quarnel";
     char* argv[] = {name, nullptr};
     const QCoreApplication app(argc, argv);
-    const quarnel::ParsedQuery parsed = quarnel::parseQuery(command.query, command.field);
+    // @NAME: the query saved under that name in the Find window.
+    QString text = command.query;
+    if (text.startsWith(u'@')) {
+        QSettings settings(QStringLiteral("quarnel"), QStringLiteral("quarnel"));
+        const std::optional<QString> saved =
+            quarnel::QueryHistory(settings).savedQuery(text.sliced(1));
+        if (!saved)
+            return fail(QStringLiteral("no saved query is named %1").arg(text.sliced(1)));
+        text = *saved;
+    }
+    const quarnel::ParsedQuery parsed = quarnel::parseQuery(text, command.field);
     if (!parsed.ok())
         return fail(QStringLiteral("the query is malformed: %1").arg(parsed.error));
     const std::optional<QByteArray> path =
@@ -202,8 +214,7 @@ int runFind(const FindCommand& command) {
     const std::shared_ptr<const quarnel::Catalogue> catalogue = catalogueFor(*path, error);
     if (!catalogue)
         return fail(error);
-    const quarnel::FindQuery query{command.query, command.field, command.matchCase,
-                                   command.matchAccents};
+    const quarnel::FindQuery query{text, command.field, command.matchCase, command.matchAccents};
     std::optional<quarnel::RowList> found;
     try {
         found = findAndOrder(catalogue, query, command, error);

@@ -75,7 +75,8 @@ Find from a shell, with no display:
   --count-by F     print each distinct value of field F among the records
                    found and how many have it, as COUNT<TAB>VALUE lines, most
                    first (values grouped as the filter compares them)
-  FILE may be - for standard input.
+  FILE may be - for standard input. QUERY @NAME runs the query saved under NAME
+  in the Find window.
   Exit status: 0 records found, 1 none, 2 an error.
   QUERY: words; "a phrase"; -word and -"a phrase" (without); a OR b (either;
   side by side binds tighter); (groups) and -(groups); field:word and

@@ -4,6 +4,7 @@
 #include "countspane.h"
 #include "engine/findtablemodel.h"
 #include "engine/query.h"
+#include "engine/queryhistory.h"
 #include "engine/rowsort.h"
 #include "matchdelegate.h"
 #include "widgets/look.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,6 +57,8 @@ constexpr std::size_t busyRows = 50'000;
 FindWindow::FindWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      m_settings(std::make_unique<QSettings>(QStringLiteral("quarnel"), QStringLiteral("quarnel"))),
+      m_history(std::make_unique<quarnel::QueryHistory>(*m_settings)),
       m_session(new quarnel::FindSession(this)) {
     setObjectName(QStringLiteral("FindWindow"));
     setWindowTitle(tr("Find in Catalogue"));
@@ -117,6 +121,18 @@ void FindWindow::makeControls() {
     m_showCounts->setCheckable(true);
     m_showCounts->setToolTip(tr("The values of a column among the records found, and how "
                                 "many records have each (Ctrl+K)"));
+    m_queries = new QToolButton(this);
+    m_queries->setObjectName(QStringLiteral("queriesButton"));
+    m_queries->setText(tr("Queries"));
+    m_queries->setToolTip(tr("Save this query, or use, rename or delete one saved; Up and Down "
+                             "in the filter bring back the queries asked before"));
+    m_queries->setPopupMode(QToolButton::InstantPopup);
+    m_queriesMenu = new QMenu(m_queries);
+    m_queriesMenu->setObjectName(QStringLiteral("queriesMenu"));
+    m_queries->setMenu(m_queriesMenu);
+    m_rememberTimer = new QTimer(this);
+    m_rememberTimer->setSingleShot(true);
+    m_rememberTimer->setInterval(rememberAfterMs);
 }
 
 void FindWindow::makeTable() {
@@ -167,6 +183,7 @@ void FindWindow::layOut() {
     options->addWidget(m_matchCase);
     options->addWidget(m_matchAccents);
     options->addStretch(1);
+    options->addWidget(m_queries);
     options->addWidget(m_showCounts);
     m_split = new QSplitter(Qt::Horizontal, this);
     m_split->setObjectName(QStringLiteral("findSplit"));
@@ -188,7 +205,8 @@ void FindWindow::layOut() {
     setTabOrder(m_filter, m_field);
     setTabOrder(m_field, m_matchCase);
     setTabOrder(m_matchCase, m_matchAccents);
-    setTabOrder(m_matchAccents, m_showCounts);
+    setTabOrder(m_matchAccents, m_queries);
+    setTabOrder(m_queries, m_showCounts);
     setTabOrder(m_showCounts, m_table);
     setTabOrder(m_table, m_counts);
 }
@@ -236,6 +254,16 @@ void FindWindow::connectControls() {
     auto* save = new QShortcut(QKeySequence(QKeySequence::Save), this);
     connect(save, &QShortcut::activated, this, &FindWindow::chooseSaveFile);
     connect(m_showCounts, &QToolButton::toggled, this, &FindWindow::showCountsPane);
+    // A query is kept once it stood a second, or on Enter.
+    connect(m_filter, &QLineEdit::textChanged, this, [this] {
+        if (m_browsing)
+            return;
+        m_historyAt = -1;
+        m_rememberTimer->start();
+    });
+    connect(m_rememberTimer, &QTimer::timeout, this, &FindWindow::rememberQuery);
+    connect(m_filter, &QLineEdit::returnPressed, this, &FindWindow::rememberQuery);
+    connect(m_queriesMenu, &QMenu::aboutToShow, this, &FindWindow::fillQueriesMenu);
     auto* counts = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
     connect(counts, &QShortcut::activated, this, [this] {
         m_showCounts->toggle();
@@ -758,6 +786,81 @@ void FindWindow::showCount() {
                          : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found));
 }
 
+bool FindWindow::browseHistory(bool back) {
+    const QStringList& recent = m_history->recent();
+    if (m_historyAt < 0 && (!back || recent.isEmpty()))
+        return false; // Down on the user's own text goes on to the table
+    int at = m_historyAt;
+    if (back) {
+        if (at < 0) {
+            m_typed = m_filter->text();
+            at = int(recent.size());
+        }
+        at = std::max(0, at - 1);
+        // The newest query again is no step back when it is what the filter holds.
+        if (m_historyAt < 0 && recent.value(at) == m_typed.trimmed() && at > 0)
+            --at;
+    } else {
+        ++at;
+    }
+    const QScopedValueRollback browsing(m_browsing, true);
+    if (at >= int(recent.size())) {
+        m_historyAt = -1;
+        m_filter->setText(m_typed);
+    } else {
+        m_historyAt = at;
+        m_filter->setText(recent[at]);
+    }
+    m_rememberTimer->stop();
+    return true;
+}
+
+void FindWindow::rememberQuery() {
+    m_rememberTimer->stop();
+    m_history->remember(m_filter->text());
+}
+
+void FindWindow::fillQueriesMenu() {
+    m_queriesMenu->clear();
+    QAction* save = m_queriesMenu->addAction(tr("Save this query\u2026"));
+    save->setObjectName(QStringLiteral("saveQuery"));
+    save->setEnabled(!m_filter->text().trimmed().isEmpty());
+    connect(save, &QAction::triggered, this, &FindWindow::saveQuery);
+    if (m_history->saved().empty())
+        return;
+    m_queriesMenu->addSeparator();
+    QMenu* rename = new QMenu(tr("Rename"), m_queriesMenu);
+    QMenu* remove = new QMenu(tr("Delete"), m_queriesMenu);
+    for (const auto& [name, text] : m_history->saved()) {
+        QAction* use = m_queriesMenu->addAction(name);
+        use->setToolTip(text);
+        connect(use, &QAction::triggered, this, [this, text = text] { m_filter->setText(text); });
+        connect(rename->addAction(name), &QAction::triggered, this, [this, name = name] {
+            bool ok = false;
+            const QString newName = QInputDialog::getText(this, tr("Rename the query"),
+                                                          tr("New name of “%1”:").arg(name),
+                                                          QLineEdit::Normal, name, &ok);
+            if (ok && !m_history->rename(name, newName))
+                quarnel::openWarning(this, tr("A query is named so already, or the name is empty."),
+                                     "renameQueryBox");
+        });
+        connect(remove->addAction(name), &QAction::triggered, this,
+                [this, name = name] { m_history->remove(name); });
+    }
+    m_queriesMenu->addSeparator();
+    m_queriesMenu->addMenu(rename);
+    m_queriesMenu->addMenu(remove);
+}
+
+void FindWindow::saveQuery() {
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, tr("Save this query"),
+                                               tr("Name (quarnel --find @NAME runs it):"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (ok && !m_history->save(name, m_filter->text()))
+        quarnel::openWarning(this, tr("A saved query needs a name."), "saveQueryBox");
+}
+
 void FindWindow::showCountsPane(bool shown) {
     m_counts->setVisible(shown);
     settings().setValue(QStringLiteral("find/counts"), shown);
@@ -786,6 +889,10 @@ bool FindWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == m_filter && key->modifiers() == Qt::NoModifier &&
+        ((key->key() == Qt::Key_Up && browseHistory(true)) ||
+         (key->key() == Qt::Key_Down && browseHistory(false))))
+        return true;
     if (watched == m_filter && key->key() == Qt::Key_Down && key->modifiers() == Qt::NoModifier) {
         // Down from the filter goes to the table, on its first row when none is current.
         m_table->setFocus(Qt::TabFocusReason);

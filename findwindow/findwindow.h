@@ -19,6 +19,7 @@ class QMessageBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTableView;
 class QTimer;
@@ -26,9 +27,12 @@ class QToolButton;
 class CountsPane;
 class MatchDelegate;
 
+class QSettings;
+
 namespace quarnel {
 class FindTableModel;
-}
+class QueryHistory;
+} // namespace quarnel
 
 // Find as you type in every field: a table of the whole catalogue, narrowed to the records
 // that hold every word of the filter, sortable by any column. The window shows what its
@@ -71,6 +75,10 @@ public:
     // The counts of a column's values among the records found, beside the table (shown with
     // the "Value counts" button or Ctrl+K).
     [[nodiscard]] CountsPane* countsPane() const { return m_counts; }
+    // The queries asked before (Up and Down in the filter) and the saved ones.
+    [[nodiscard]] quarnel::QueryHistory& history() const { return *m_history; }
+    // A query is kept in the history once the filter has held it this long.
+    static constexpr int rememberAfterMs = 1000;
 
 signals:
     // The user chose the record at this catalogue position.
@@ -114,6 +122,12 @@ private:
     void sayOutOfMemory(const QString& what);
     // The counts pane shown or hidden (remembered), and the counts it shows asked for.
     void showCountsPane(bool shown);
+    // Up (back) or Down (on) through the queries asked before; false when Down has nothing
+    // further to bring back.
+    bool browseHistory(bool back);
+    void rememberQuery();
+    void fillQueriesMenu();
+    void saveQuery();
     void requestCounts();
     void showCount();
     // Columns as wide as a sample of the rows shown needs, the name and the fix sharing
@@ -131,6 +145,14 @@ private:
     QSplitter* m_split = nullptr;
     CountsPane* m_counts = nullptr;
     QToolButton* m_showCounts = nullptr;
+    QToolButton* m_queries = nullptr;
+    QMenu* m_queriesMenu = nullptr;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<quarnel::QueryHistory> m_history;
+    QTimer* m_rememberTimer = nullptr;
+    int m_historyAt = -1;    // the query brought back, or -1 while the user's own text shows
+    QString m_typed;         // what the user had typed before going back
+    bool m_browsing = false; // the filter's text is being set from the history
     // The records of the last result shown, in file order: what the counts count.
     std::shared_ptr<const quarnel::RowList> m_matched;
     QLabel* m_count = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/fieldfilter.h"
 #include "engine/findtablemodel.h"
 #include "engine/query.h"
+#include "engine/queryhistory.h"
 #include "engine/rowsort.h"
 #include "engine/savefound.h"
 #include "findwindow/countspane.h"
@@ -25,6 +26,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void countsPaneFollowsAndWritesConditions();
     void yearChartSetsTheDates();
     void columnsFitUntilSizedAndAreRemembered();
+    void queriesAskedBeforeAndSaved();
     void cellMenuWritesACondition();
     void matchesShown();
     void nameTakesTheRoom();
@@ -328,12 +331,13 @@ void TestFind::keysAndCopy() {
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
 
     // Tab goes through the controls in the order they stand, and Shift+Tab comes back.
-    const char* order[] = {"findField", "matchCase", "matchAccents", "showCounts", "findTable"};
+    const char* order[] = {"findField",     "matchCase",  "matchAccents",
+                           "queriesButton", "showCounts", "findTable"};
     for (const char* name : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
     }
-    for (int back = 0; back < 5; ++back)
+    for (int back = 0; back < 6; ++back)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), text);
     QCOMPARE(find->findChild<QComboBox*>(QStringLiteral("findField"))->accessibleName(),
@@ -614,6 +618,63 @@ void TestFind::columnsFitUntilSizedAndAreRemembered() {
     QVERIFY(header->isSectionHidden(int(Field::Sound)));
     QCOMPARE(header->logicalIndex(0), int(Field::Date));
     QSettings(QStringLiteral("quarnel"), QStringLiteral("quarnel")).remove(QStringLiteral("find"));
+}
+
+void TestFind::queriesAskedBeforeAndSaved() {
+    Form1 w(fixture("queries.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    filter->setFocus();
+    // Entered with Enter (a second without typing does the same).
+    for (const char* query : {"doom", "creator:\"open", "zelda", "nintendo"}) {
+        filter->setText(QString::fromUtf8(query));
+        QTest::keyClick(filter, Qt::Key_Return);
+    }
+    filter->setText(QStringLiteral("mario"));
+    // Up: the queries before, the newest first (the unreadable one not among them).
+    QTest::keyClick(filter, Qt::Key_Up);
+    QCOMPARE(filter->text(), QStringLiteral("nintendo"));
+    QTest::keyClick(filter, Qt::Key_Up);
+    QTest::keyClick(filter, Qt::Key_Up);
+    QCOMPARE(filter->text(), QStringLiteral("doom"));
+    QTest::keyClick(filter, Qt::Key_Up);
+    QCOMPARE(filter->text(), QStringLiteral("doom")); // the oldest stays
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 12 records"));
+    // Down goes back to what was typed, then on to the table.
+    QTest::keyClick(filter, Qt::Key_Down);
+    QTest::keyClick(filter, Qt::Key_Down);
+    QTest::keyClick(filter, Qt::Key_Down);
+    QCOMPARE(filter->text(), QStringLiteral("mario"));
+    QVERIFY(filter->hasFocus());
+    QTest::keyClick(filter, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("findTable"));
+
+    // Saved under a name from the Queries menu, and set from it.
+    filter->setText(QStringLiteral("creator:nintendo"));
+    auto* button = find->findChild<QToolButton*>(QStringLiteral("queriesButton"));
+    QMenu* menu = button->menu();
+    QTimer::singleShot(0, find, [] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->setTextValue(QStringLiteral("big N"));
+        dialog->accept();
+    });
+    emit menu->aboutToShow();
+    menu->findChild<QAction*>(QStringLiteral("saveQuery"))->trigger();
+    QCOMPARE(find->history().savedQuery(QStringLiteral("big N")),
+             std::optional(QStringLiteral("creator:nintendo")));
+    filter->clear();
+    emit menu->aboutToShow();
+    QAction* use = nullptr;
+    for (QAction* a : menu->actions())
+        use = a->text() == QStringLiteral("big N") ? a : use;
+    QVERIFY(use);
+    use->trigger();
+    QCOMPARE(filter->text(), QStringLiteral("creator:nintendo"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("2 of 12 records"));
+    QVERIFY(find->history().remove(QStringLiteral("big N")));
 }
 
 void TestFind::cellMenuWritesACondition() {

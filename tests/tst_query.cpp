@@ -4,11 +4,13 @@
 #include "engine/dates.h"
 #include "engine/fieldfilter.h"
 #include "engine/query.h"
+#include "engine/queryhistory.h"
 #include "engine/savefound.h"
 #include "generator.h"
 #include "testsupport.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void partsGiveTheOnePartResult_data();
     void partsGiveTheOnePartResult();
     void hugeFieldIsMatchedInPieces();
+    void historyKeepsReadableQueries();
+    void savedQueriesByName();
     void saveTargets_data();
     void saveTargets();
     void savesStopAndMark();
@@ -676,6 +680,54 @@ void TestQuery::csvFields_data() {
     QTest::newRow("a line end") << QStringLiteral("a\nb") << QByteArray("\"a\nb\"");
     QTest::newRow("a lone CR") << QStringLiteral("a\rb") << QByteArray("\"a\rb\"");
     QTest::newRow("UTF-8") << QStringLiteral("Pok\u00e9mon") << QByteArray("Pok\xc3\xa9mon");
+}
+
+void TestQuery::historyKeepsReadableQueries() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quarnel.conf"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        quarnel::QueryHistory history(settings);
+        QVERIFY(history.remember(QStringLiteral("doom")));
+        QVERIFY(!history.remember(QStringLiteral("  ")));
+        QVERIFY(!history.remember(QStringLiteral("creator:\"open"))); // cannot be read
+        QVERIFY(history.remember(QStringLiteral("zelda ")));
+        QVERIFY(history.remember(QStringLiteral("doom"))); // once, now the newest
+        QCOMPARE(history.recent(), (QStringList{QStringLiteral("zelda"), QStringLiteral("doom")}));
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    quarnel::QueryHistory history(settings);
+    QCOMPARE(history.recent(), (QStringList{QStringLiteral("zelda"), QStringLiteral("doom")}));
+    // At most a hundred: the oldest go.
+    for (int i = 0; i < 105; ++i)
+        history.remember(QStringLiteral("q%1").arg(i));
+    QCOMPARE(history.recent().size(), qsizetype(100));
+    QCOMPARE(history.recent().first(), QStringLiteral("q5"));
+    QCOMPARE(history.recent().last(), QStringLiteral("q104"));
+}
+
+void TestQuery::savedQueriesByName() {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("quarnel.conf")), QSettings::IniFormat);
+    quarnel::QueryHistory history(settings);
+    QVERIFY(history.save(QStringLiteral("broken"), QStringLiteral("problem:\"does not work\"")));
+    QVERIFY(history.save(QStringLiteral("nineties"), QStringLiteral("date:1990..1999")));
+    QVERIFY(!history.save(QString(), QStringLiteral("x")));
+    QVERIFY(!history.save(QStringLiteral("empty"), QStringLiteral(" ")));
+    QVERIFY(history.save(QStringLiteral("nineties"), QStringLiteral("date:1990-1999"))); // replaced
+    QVERIFY(!history.rename(QStringLiteral("broken"), QStringLiteral("nineties")));      // taken
+    QVERIFY(!history.rename(QStringLiteral("none"), QStringLiteral("x")));
+    QVERIFY(history.rename(QStringLiteral("broken"), QStringLiteral("not working")));
+    QVERIFY(!history.remove(QStringLiteral("broken")));
+    const quarnel::QueryHistory again(settings);
+    QCOMPARE(again.savedQuery(QStringLiteral("not working")),
+             std::optional(QStringLiteral("problem:\"does not work\"")));
+    QCOMPARE(again.savedQuery(QStringLiteral("nineties")),
+             std::optional(QStringLiteral("date:1990-1999")));
+    QVERIFY(!again.savedQuery(QStringLiteral("broken")));
+    QCOMPARE(again.saved().front().first, QStringLiteral("not working")); // in the order saved
+    QVERIFY(history.remove(QStringLiteral("nineties")));
+    QVERIFY(!quarnel::QueryHistory(settings).savedQuery(QStringLiteral("nineties")));
 }
 
 void TestQuery::saveTargets_data() {

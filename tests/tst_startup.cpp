@@ -2,12 +2,14 @@
 // The program as a user starts it: a real process, from a folder it does not own. Nothing
 // from the current folder may stand in for the program's own folder, and no binary the
 // build makes carries a run path that would let the loader look there.
+#include "engine/queryhistory.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -73,6 +75,10 @@ QStringList places(std::initializer_list<const char*> names) {
 
 class TestStartup : public QObject {
     Q_OBJECT
+
+public:
+    // The saved queries the shell reads are this test's own.
+    static void initMain() { keepSettingsApart(); }
 
 private Q_SLOTS:
     void ownFolderNotTheCurrentOne();
@@ -234,6 +240,16 @@ void TestStartup::findFromAShell_data() {
         {QStringLiteral("--find"), QStringLiteral("zzz"), QStringLiteral("--count-by"),
          QStringLiteral("sound"), counts},
         1, {});
+    // A query saved in the Find window, by its name (the settings are this test's own).
+    {
+        QSettings settings(QStringLiteral("quarnel"), QStringLiteral("quarnel"));
+        quarnel::QueryHistory(settings).save(QStringLiteral("the b one"),
+                                             QStringLiteral("name:beta"));
+    }
+    row("a saved query", {QStringLiteral("--find"), QStringLiteral("@the b one"), three}, 0, beta);
+    row("a saved query's count",
+        {QStringLiteral("--find"), QStringLiteral("@the b one"), QStringLiteral("--count"), three},
+        0, "1\n");
     const QString diffOld = QStringLiteral(QUARNEL_TEST_DATA "/diff_old.txt");
     const QString diffNew = QStringLiteral(QUARNEL_TEST_DATA "/diff_new.txt");
     row("differences, as diff says them", {QStringLiteral("--diff"), diffOld, diffNew}, 1,
@@ -322,6 +338,10 @@ void TestStartup::findFailsInOneLine_data() {
                                 << QStringLiteral("no display could be opened");
     QTest::newRow("an unknown field")
         << QStringLiteral("\"$0\" --find x --field maker \"$1\"") << 2 << QStringLiteral("maker");
+    QTest::newRow("no saved query of that name")
+        << QStringLiteral("\"$0\" --find @nothing \"$1\"") << 2
+        << QStringLiteral("no saved query is named nothing");
+
     // A reader that stops early ends it quietly.
     QTest::newRow("a closed pipe")
         << QStringLiteral("(\"$0\" --find '' \"$1\"; echo \"exit $?\" >&2) | head -c 10 >/dev/null")
