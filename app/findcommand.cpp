@@ -78,7 +78,12 @@ std::optional<quarnel::RowList> findAndOrder(std::shared_ptr<const quarnel::Cata
                      });
     QObject::connect(&session, &quarnel::FindSession::outOfMemory, &loop, &QEventLoop::quit);
     const bool sorted = command.sortColumn >= 0;
-    session.find(query, command.sortColumn, sorted && command.reverse);
+    // --reverse turns every column's order the other way.
+    std::vector<quarnel::FindSession::SortBy> thenBy;
+    for (const auto& [column, descending] : command.thenBy)
+        thenBy.push_back({column, descending != command.reverse});
+    session.find(query, command.sortColumn, sorted && (command.sortDescending != command.reverse),
+                 {}, std::move(thenBy));
     loop.exec();
     if (found && command.reverse && !sorted)
         std::reverse(found->begin(), found->end()); // the file's order, backwards

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // quarnel --find QUERY [FILE]: the Find window's query from a shell, with no display.
 struct FindCommand {
@@ -14,11 +16,15 @@ struct FindCommand {
     bool matchCase = false;
     bool matchAccents = false;
     int sortColumn = -1; // a Field, or -1 for the file's order
-    bool reverse = false;
-    bool count = false;  // only the number of records found
-    bool header = false; // the catalogue's header line first
-    bool utf8 = false;   // the lines in UTF-8, ended by LF, whatever the file's encoding
-    int countBy = -1;    // a Field: each distinct value of it and its number of records
+    bool sortDescending = false;
+    // Where the sort column's values are equal: further columns (Fields), each descending
+    // or not.
+    std::vector<std::pair<int, bool>> thenBy;
+    bool reverse = false; // every column's order the other way (or the file's, backwards)
+    bool count = false;   // only the number of records found
+    bool header = false;  // the catalogue's header line first
+    bool utf8 = false;    // the lines in UTF-8, ended by LF, whatever the file's encoding
+    int countBy = -1;     // a Field: each distinct value of it and its number of records
 };
 
 // Prints the records found as catalogue lines (their bytes as stored, in the order asked

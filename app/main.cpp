@@ -62,7 +62,9 @@ Find from a shell, with no display:
                    sound or date
   --match-case     match the case of letters
   --match-accents  match accents
-  --sort COLUMN    in the order of a field (as the Find window sorts it)
+  --sort COLUMN    in the order of a field (as the Find window sorts it); a
+                   list such as creator,-date orders by each where the ones
+                   before are equal, - before a column for its descending order
   --reverse        the other way round (without --sort: the file's order
                    reversed)
   --utf8           print the lines in UTF-8 with LF line ends, whatever the
@@ -219,6 +221,33 @@ void addOptions(QCommandLineParser& parser, const Options& o) {
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("the catalogue to show"));
 }
 
+// --sort's columns, "creator,-date": the first the sort column, each with - descending;
+// false when one is no field (line says which).
+bool readSortColumns(const QString& value, CommandLine& line) {
+    const QStringList columns = value.split(u',');
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        QString name = columns[i].trimmed();
+        const bool descending = name.startsWith(u'-');
+        if (descending)
+            name.remove(0, 1);
+        const int field = quarnel::queryField(name);
+        if (field < 0) {
+            line.then = CommandLine::Then::Wrong;
+            line.wrong =
+                QStringLiteral("no field %1: use name, creator, problem, fix, sound or date")
+                    .arg(name);
+            return false;
+        }
+        if (i == 0) {
+            line.find.sortColumn = field;
+            line.find.sortDescending = descending;
+        } else {
+            line.find.thenBy.emplace_back(field, descending);
+        }
+    }
+    return true;
+}
+
 // --find and the options that go with it; false when one of them is wrong (line says why).
 bool readFind(const QCommandLineParser& parser, const Options& o, CommandLine& line) {
     if (!parser.isSet(o.find)) {
@@ -242,9 +271,10 @@ bool readFind(const QCommandLineParser& parser, const Options& o, CommandLine& l
     line.find.matchAccents = parser.isSet(o.matchAccents);
     line.find.reverse = parser.isSet(o.reverse);
     line.find.utf8 = parser.isSet(o.utf8);
+    if (parser.isSet(o.sort) && !readSortColumns(parser.value(o.sort), line))
+        return false;
     for (const auto& [option, into] :
-         {std::pair{&o.field, &line.find.field}, std::pair{&o.sort, &line.find.sortColumn},
-          std::pair{&o.countBy, &line.find.countBy}}) {
+         {std::pair{&o.field, &line.find.field}, std::pair{&o.countBy, &line.find.countBy}}) {
         if (!parser.isSet(*option))
             continue;
         *into = quarnel::queryField(parser.value(*option));

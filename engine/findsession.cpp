@@ -112,7 +112,13 @@ FindQuery FindSession::chain(Job& job) {
 
 FindSession::Started FindSession::find(const FindQuery& query, int column, bool descending,
                                        Chosen chosen) {
+    return find(query, column, descending, std::move(chosen), {});
+}
+
+FindSession::Started FindSession::find(const FindQuery& query, int column, bool descending,
+                                       Chosen chosen, std::vector<SortBy> thenBy) {
     Job job;
+    job.thenBy = column >= 0 ? std::move(thenBy) : std::vector<SortBy>();
     job.chosen = std::move(chosen);
     job.query = query;
     job.catalogue = m_catalogue;
@@ -223,7 +229,7 @@ void FindSession::work(Job job) {
     std::shared_ptr<const RowList> shown = matched;
     if (matched && !job.stop->load() && job.column >= 0) {
         try {
-            shown = sortFound(job, matched);
+            shown = job.thenBy.empty() ? sortFound(job, matched) : sortByKeys(job, matched);
         } catch (const std::bad_alloc&) {
             // What failed is the order, whatever else the request asked for.
             QMetaObject::invokeMethod(
@@ -350,6 +356,47 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
         });
     }
     return shown;
+}
+
+std::shared_ptr<const SortKeys> FindSession::keysOf(const Job& job, Field field) {
+    if (field == Field::Date)
+        return nullptr;
+    const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
+    {
+        const std::lock_guard lock(cache->mutex);
+        if (cache->catalogue.lock() == job.catalogue && cache->keys[std::size_t(field)])
+            return cache->keys[std::size_t(field)];
+    }
+    std::optional<SortKeys> made =
+        makeSortKeys(*job.catalogue, field, job.collator, job.stop.get());
+    if (!made)
+        return nullptr;
+    auto keys = std::make_shared<const SortKeys>(std::move(*made));
+    const std::lock_guard lock(cache->mutex);
+    if (cache->catalogue.lock() != job.catalogue)
+        cache->clear(job.catalogue);
+    cache->keys[std::size_t(field)] = keys;
+    return keys;
+}
+
+std::shared_ptr<const RowList>
+FindSession::sortByKeys(const Job& job, const std::shared_ptr<const RowList>& matched) {
+    // Equal values keep the order they came in: sorted by the last key first and by the
+    // first key last, the rows come in the order of all the keys together.
+    std::vector<SortBy> order{SortBy{job.column, job.descending}};
+    order.insert(order.end(), job.thenBy.begin(), job.thenBy.end());
+    RowList rows = *matched;
+    for (auto key = order.rbegin(); key != order.rend(); ++key) {
+        const auto field = Field(key->column);
+        const std::shared_ptr<const SortKeys> keys =
+            rows.size() > 1000 ? keysOf(job, field) : nullptr;
+        std::optional<RowList> sorted = sortRows(*job.catalogue, rows, field, key->descending,
+                                                 job.collator, job.stop.get(), 0, keys.get());
+        if (!sorted)
+            return nullptr;
+        rows = std::move(*sorted);
+    }
+    return std::make_shared<const RowList>(std::move(rows));
 }
 
 void FindSession::forgetJobLater(quint64 serial) {

@@ -59,6 +59,12 @@ public:
         // record), in the user's language.
         QString error;
     };
+    // A column to order by, and which way.
+    struct SortBy {
+        int column = 0; // a Field
+        bool descending = false;
+        friend bool operator==(const SortBy&, const SortBy&) = default;
+    };
     // A record chosen in the catalogue before, to be found again in the new one.
     struct Chosen {
         std::shared_ptr<const Catalogue> catalogue;
@@ -106,6 +112,10 @@ public:
     Started find(const FindQuery& query, int column, bool descending) {
         return find(query, column, descending, Chosen());
     }
+    // The same, ordered by column and then, where its values are equal, by each of thenBy
+    // in turn.
+    Started find(const FindQuery& query, int column, bool descending, Chosen chosen,
+                 std::vector<SortBy> thenBy);
     // Whether a large sorted result publishes its first screen before the whole (a window
     // shows it at once); on unless turned off.
     void publishFirstScreens(bool publish) { m_firstScreens = publish; }
@@ -206,7 +216,8 @@ private:
         bool filter = true;                  // false: a new order of base only
         int column = -1;
         bool descending = false;
-        bool firstScreen = true; // a large sorted result publishes its first rows first
+        std::vector<SortBy> thenBy; // where the column's values are equal
+        bool firstScreen = true;    // a large sorted result publishes its first rows first
         std::function<void()> beforeLooking;
         Chosen chosen;
         QCollator collator;
@@ -238,6 +249,11 @@ private:
     [[nodiscard]] bool waitForBefore(Job& job);
     [[nodiscard]] std::shared_ptr<const RowList>
     sortFound(const Job& job, const std::shared_ptr<const RowList>& matched);
+    // By several columns: each a stable sort, the last key first.
+    [[nodiscard]] std::shared_ptr<const RowList>
+    sortByKeys(const Job& job, const std::shared_ptr<const RowList>& matched);
+    // The column's compact keys, from the cache or made (and kept); none for dates.
+    [[nodiscard]] std::shared_ptr<const SortKeys> keysOf(const Job& job, Field field);
     [[nodiscard]] std::shared_ptr<const RowList>
     fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>& matched,
                   const std::shared_ptr<const SortKeys>& keys,

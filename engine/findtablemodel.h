@@ -29,7 +29,10 @@ public:
     }
 
     // The columns' captions, in field order (the window's, in the user's language).
-    void setCaptions(std::array<QString, FieldCount> captions) { m_captions = std::move(captions); }
+    void setCaptions(std::array<QString, FieldCount> captions) {
+        m_captions = std::move(captions);
+        emit headerDataChanged(Qt::Horizontal, 0, FieldCount - 1);
+    }
 
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
     [[nodiscard]] const RowList& records() const { return *m_records; }

@@ -319,6 +319,8 @@ void FindWindow::connectSession() {
             // The rows stay in the order they were: no column shows as sorted.
             m_sortColumn = -1;
             m_descending = false;
+            m_thenBy.clear();
+            showSortCaptions();
             m_table->horizontalHeader()->setSortIndicatorShown(false);
         }
         sayOutOfMemory(what == Work::Find    ? tr("find these records")
@@ -439,7 +441,7 @@ void FindWindow::refresh() {
     if (m_keepChosen)
         chosen = {m_keepChosen->first, m_keepChosen->second};
     const quarnel::FindSession::Started started =
-        m_session->find(query(), m_sortColumn, m_descending, std::move(chosen));
+        m_session->find(query(), m_sortColumn, m_descending, std::move(chosen), m_thenBy);
     if (m_sortColumn >= 0 && started.rows >= busyRows)
         setCursor(Qt::BusyCursor);
     // Work that takes longer than a moment says so, in the count line and the cursor.
@@ -514,6 +516,23 @@ void FindWindow::keepChosenRecord(qsizetype now) {
 }
 
 void FindWindow::headerClicked(int section) {
+    // Shift+click on another column orders by it where the ones before are equal:
+    // ascending, then descending, then not at all.
+    if ((QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) && m_sortColumn >= 0 &&
+        section != m_sortColumn) {
+        const auto it = std::find_if(m_thenBy.begin(), m_thenBy.end(),
+                                     [section](const auto& key) { return key.column == section; });
+        if (it == m_thenBy.end())
+            m_thenBy.push_back({section, false});
+        else if (!it->descending)
+            it->descending = true;
+        else
+            m_thenBy.erase(it);
+        showSortCaptions();
+        refresh();
+        return;
+    }
+    m_thenBy.clear();
     // Ascending, then descending, then the file's order again.
     if (section != m_sortColumn) {
         m_sortColumn = section;
@@ -529,7 +548,22 @@ void FindWindow::headerClicked(int section) {
     if (m_sortColumn >= 0)
         columns->setSortIndicator(m_sortColumn,
                                   m_descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    showSortCaptions();
     refresh();
+}
+
+void FindWindow::showSortCaptions() {
+    std::array<QString, quarnel::FieldCount> captions;
+    for (int f = 0; f < quarnel::FieldCount; ++f)
+        captions[std::size_t(f)] = quarnel::fieldCaption(quarnel::Field(f));
+    // The header's arrow shows the first column; with more, each says its place.
+    if (!m_thenBy.empty() && m_sortColumn >= 0) {
+        captions[std::size_t(m_sortColumn)] += QStringLiteral(" 1");
+        for (std::size_t k = 0; k < m_thenBy.size(); ++k)
+            captions[std::size_t(m_thenBy[k].column)] += QStringLiteral(" %1%2").arg(k + 2).arg(
+                m_thenBy[k].descending ? QStringLiteral("\u25BC") : QStringLiteral("\u25B2"));
+    }
+    m_model->setCaptions(std::move(captions));
 }
 
 void FindWindow::chooseCurrent() {

@@ -70,6 +70,9 @@ public:
     // The column the table is sorted by (-1: file order), and whether it runs backwards.
     [[nodiscard]] int sortColumn() const { return m_sortColumn; }
     [[nodiscard]] bool sortDescending() const { return m_descending; }
+    [[nodiscard]] const std::vector<quarnel::FindSession::SortBy>& thenBy() const {
+        return m_thenBy;
+    }
     // Whether a filter or sort is still running.
     [[nodiscard]] bool isBusy() const { return m_session->isBusy(); }
     // The counts of a column's values among the records found, beside the table (shown with
@@ -110,6 +113,8 @@ private:
     // the new one that stands for it (-1: none).
     void keepChosenRecord(qsizetype now);
     void headerClicked(int section);
+    // The columns' captions, each column ordered by after the first numbered.
+    void showSortCaptions();
     void chooseCurrent();
     void copyChosen();
     void cellMenu(const QPoint& at);
@@ -179,5 +184,7 @@ private:
     QPointer<QMessageBox> m_memoryBox;
     int m_sortColumn = -1;
     bool m_descending = false;
+    // Further columns to order by where the sort column's values are equal (Shift+click).
+    std::vector<quarnel::FindSession::SortBy> m_thenBy;
     quarnel::FindSession* m_session;
 };

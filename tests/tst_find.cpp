@@ -97,6 +97,7 @@ private Q_SLOTS:
     void yearChartSetsTheDates();
     void columnsFitUntilSizedAndAreRemembered();
     void queriesAskedBeforeAndSaved();
+    void shiftClickSortsByAnotherColumn();
     void cellMenuWritesACondition();
     void matchesShown();
     void nameTakesTheRoom();
@@ -675,6 +676,51 @@ void TestFind::queriesAskedBeforeAndSaved() {
     QCOMPARE(filter->text(), QStringLiteral("creator:nintendo"));
     QTRY_COMPARE(countText(*find), QStringLiteral("2 of 12 records"));
     QVERIFY(find->history().remove(QStringLiteral("big N")));
+}
+
+void TestFind::shiftClickSortsByAnotherColumn() {
+    Form1 w(fixture("queries.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    QTRY_COMPARE(countText(*find), QStringLiteral("12 of 12 records"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    QHeaderView* header = table->horizontalHeader();
+    const auto click = [header](quarnel::Field f, Qt::KeyboardModifiers keys) {
+        const int x = header->sectionViewportPosition(int(f)) + header->sectionSize(int(f)) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, keys,
+                          QPoint(x, header->height() / 2));
+    };
+    const auto names = [find] {
+        QStringList out;
+        for (int r = 0; r < find->tableModel()->rowCount(); ++r)
+            out << find->tableModel()->index(r, 0).data().toString();
+        return out;
+    };
+    click(quarnel::Field::Creator, {});
+    click(quarnel::Field::Date, Qt::ShiftModifier);
+    click(quarnel::Field::Date, Qt::ShiftModifier); // the date descending
+    QCOMPARE(find->thenBy().size(), std::size_t(1));
+    QVERIFY(find->thenBy().front().descending);
+    QTRY_VERIFY(!find->isBusy());
+    // By creator, and among one creator's records the latest first.
+    QTRY_COMPARE(names(),
+                 (QStringList{QStringLiteral("Doom II"), QStringLiteral("Doom"),
+                              QStringLiteral("Zelda"), QStringLiteral("Super Mario Kart"),
+                              QStringLiteral("Old Timer"), QStringLiteral("Older Timer"),
+                              QStringLiteral("Maybe Later"), QStringLiteral("Nintendo World Cup"),
+                              QStringLiteral("New Year"), QStringLiteral("Year End"),
+                              QStringLiteral("Eve Day"), QStringLiteral("Eve Night")}));
+    // The captions say which is first.
+    QCOMPARE(
+        find->tableModel()->headerData(int(quarnel::Field::Date), Qt::Horizontal, Qt::DisplayRole),
+        QVariant(QStringLiteral("Date 2\u25BC")));
+    // A click without Shift starts again from that column alone.
+    click(quarnel::Field::Name, {});
+    QVERIFY(find->thenBy().empty());
+    QCOMPARE(
+        find->tableModel()->headerData(int(quarnel::Field::Date), Qt::Horizontal, Qt::DisplayRole),
+        QVariant(QStringLiteral("Date")));
 }
 
 void TestFind::cellMenuWritesACondition() {

@@ -240,6 +240,25 @@ void TestStartup::findFromAShell_data() {
         {QStringLiteral("--find"), QStringLiteral("zzz"), QStringLiteral("--count-by"),
          QStringLiteral("sound"), counts},
         1, {});
+    // Ordered by creator, then among one creator's records by date, the latest first.
+    row("sorted by two columns",
+        {QStringLiteral("--find"), QStringLiteral("y2k OR tecmo"), QStringLiteral("--sort"),
+         QStringLiteral("creator,-date"), QStringLiteral(QUARNEL_TEST_DATA "/queries.txt")},
+        0,
+        "Nintendo World Cup\tTecmo\tdoes not work\tx\tOK\t1985\r\n"
+        "New Year\tY2K Soft\tCrashes\tPatch\tNone\t01.01.1996\r\n"
+        "Year End\tY2K Soft\tCrashes\tPatch =\tNone\t31.12.1995\r\n"
+        "Eve Day\tY2K Soft\tCrashes\tPatch\tNone\t01.01.1995\r\n"
+        "Eve Night\tY2K Soft\tCrashes\tPatch\tNone\t31.12.1994\r\n");
+    row("two columns, the whole reversed",
+        {QStringLiteral("--find"), QStringLiteral("y2k"), QStringLiteral("--sort"),
+         QStringLiteral("creator,-date"), QStringLiteral("--reverse"),
+         QStringLiteral(QUARNEL_TEST_DATA "/queries.txt")},
+        0,
+        "Eve Night\tY2K Soft\tCrashes\tPatch\tNone\t31.12.1994\r\n"
+        "Eve Day\tY2K Soft\tCrashes\tPatch\tNone\t01.01.1995\r\n"
+        "Year End\tY2K Soft\tCrashes\tPatch =\tNone\t31.12.1995\r\n"
+        "New Year\tY2K Soft\tCrashes\tPatch\tNone\t01.01.1996\r\n");
     // A query saved in the Find window, by its name (the settings are this test's own).
     {
         QSettings settings(QStringLiteral("quarnel"), QStringLiteral("quarnel"));
