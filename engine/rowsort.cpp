@@ -959,6 +959,49 @@ private:
 
 } // namespace
 
+namespace {
+
+// A date as one number that sorts as compareDates does: readable ones by their last day,
+// the narrower span first, the sure first; every unreadable one after them, equal (their
+// text decides).
+constexpr quint64 unreadableDate = quint64(1) << 55;
+quint64 dateOrder(const DateSpan& d) {
+    if (!d.readable())
+        return unreadableDate;
+    return quint64(d.last) << 28 | quint64(d.last - d.first) << 1 | (d.unsure ? 1 : 0);
+}
+
+// Sorts rows by date with each row's date read once (into a table by row, of which only
+// the rows sorted are written), not at every comparison. False when stopped.
+bool sortByDates(RowList& sorted, const Catalogue& catalogue, bool descending,
+                 const QCollator& collator, unsigned workers, const Stopping& stopping) {
+    const std::unique_ptr<quint64[]> order(new quint64[std::size_t(catalogue.size())]);
+    const unsigned readers = partsFor(qsizetype(sorted.size()), workers, 50'000);
+    runInParts(readers, [&](unsigned part) {
+        QString text;
+        const std::size_t n = sorted.size();
+        for (std::size_t i = n * part / readers; i < n * (part + 1) / readers; ++i) {
+            catalogue.decodeInto(catalogue.rawField(sorted[i], Field::Date), text);
+            order[sorted[i]] = dateOrder(readDate(text));
+        }
+    });
+    const auto byDate = [&] {
+        return [&, less = RowLess(catalogue, Field::Date, descending, collator)](
+                   quint32 a, quint32 b) mutable {
+            const quint64 x = order[a], y = order[b];
+            if ((x == unreadableDate) != (y == unreadableDate))
+                return x != unreadableDate; // the unreadable last either way round
+            if (x != unreadableDate)
+                return descending ? x > y : x < y;
+            return less(a, b); // two unreadable: by their text
+        };
+    };
+    return sortInParts(sorted, partsFor(qsizetype(sorted.size()), workers, 50'000), byDate,
+                       stopping);
+}
+
+} // namespace
+
 std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows, Field field,
                                 bool descending, const QCollator& collator,
                                 const std::atomic<bool>* stop, unsigned workers,
@@ -971,6 +1014,16 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows,
             .sort(rows, starts);
     const unsigned parts = partsFor(qsizetype(rows.size()), workers, 50'000);
     RowList sorted = rows;
+    if (field == Field::Date && rows.size() >= 1000) {
+        if (!sortByDates(sorted, catalogue, descending, collator, workers, stopping))
+            return std::nullopt;
+        if (starts) {
+            const std::vector<unsigned char> flags =
+                valueStartsOf(catalogue, sorted, field, descending, collator, stop, nullptr);
+            starts->assign(flags.begin(), flags.end());
+        }
+        return sorted;
+    }
     const auto byRow = [&] {
         return [less = RowLess(catalogue, field, descending, collator, keys)](
                    quint32 a, quint32 b) mutable { return less(a, b); };

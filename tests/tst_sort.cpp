@@ -56,21 +56,32 @@ void TestSort::sortingDates() {
     QFETCH(QStringList, dates);
     QFETCH(QString, ascending);
     QFETCH(QString, descending);
-    QStringList records;
-    quarnel::RowList all;
-    for (qsizetype r = 0; r < dates.size(); ++r) {
-        records << QChar(char16_t(u'a' + r)) + QStringLiteral("\t\t\t\t\t") + dates[r];
-        all.push_back(quint32(r));
-    }
-    const Catalogue c = catalogueFrom(records);
-    for (const bool backwards : {false, true}) {
-        const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, backwards,
-                                              quarnel::findCollator(), nullptr, 2);
-        QVERIFY(sorted);
-        QString names;
-        for (const quint32 r : *sorted)
-            names += c.name(r);
-        QCOMPARE(names, backwards ? descending : ascending);
+    // Once, and each record a hundred times over (the way of a thousand rows and more):
+    // the same order, each date's records in file order.
+    for (const int copies : {1, 100}) {
+        QStringList records;
+        quarnel::RowList all;
+        for (int k = 0; k < copies; ++k) {
+            for (qsizetype r = 0; r < dates.size(); ++r) {
+                records << QChar(char16_t(u'a' + r)) + QStringLiteral("\t\t\t\t\t") + dates[r];
+                all.push_back(quint32(all.size()));
+            }
+        }
+        const Catalogue c = catalogueFrom(records);
+        for (const bool backwards : {false, true}) {
+            const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Date, backwards,
+                                                  quarnel::findCollator(), nullptr, 2);
+            QVERIFY(sorted);
+            QString names, expected;
+            for (const QChar name : backwards ? descending : ascending)
+                expected += QString(copies, name);
+            for (std::size_t i = 0; i < sorted->size(); ++i) {
+                names += c.name((*sorted)[i]);
+                if (i > 0 && c.name((*sorted)[i]) == c.name((*sorted)[i - 1]))
+                    QVERIFY((*sorted)[i] > (*sorted)[i - 1]); // equal dates in file order
+            }
+            QCOMPARE(names, expected);
+        }
     }
 }
 
