@@ -10,6 +10,7 @@
 #include "widgets/look.h"
 #include "widgets/recordtableview.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -431,8 +432,7 @@ void FindWindow::refresh() {
     // A malformed query is said under the filter; the table keeps its last result.
     const QString error =
         quarnel::parseQuery(m_filter->text(), m_field->currentData().toInt()).error;
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
+    sayError(error);
     if (!error.isEmpty())
         return;
     // The record chosen before a reload is looked for by the job too: never a walk of the
@@ -489,8 +489,7 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
     m_matched = result.matched;
     requestCounts();
     // A query that reads but could not be looked for to the end says why, as a malformed one.
-    m_error->setText(result.error);
-    m_error->setVisible(!result.error.isEmpty());
+    sayError(result.error);
     if (!m_columnsSized && m_model->rowCount() > 0) {
         sizeColumns();
         m_columnsSized = true;
@@ -803,7 +802,7 @@ void FindWindow::columnsMenu(const QPoint& at) {
 void FindWindow::showCount() {
     if (m_looking && m_session->isBusy()) {
         // Still looking: no count until the rows it counts are the ones shown.
-        m_count->setText(tr("Looking\u2026"));
+        sayCount(tr("Looking\u2026"));
         return;
     }
     m_looking = false;
@@ -815,9 +814,29 @@ void FindWindow::showCount() {
     // large file is read, the total is only what has been read so far.
     const int n = int(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
     const QString found = locale.toString(qlonglong(m_model->records().size()));
-    m_count->setText(m_whole
-                         ? tr("%1 of %Ln records", nullptr, n).arg(found)
-                         : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found));
+    sayCount(m_whole ? tr("%1 of %Ln records", nullptr, n).arg(found)
+                     : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found));
+}
+
+void FindWindow::sayCount(const QString& text) {
+    if (text == m_count->text())
+        return;
+    m_count->setText(text);
+    // A screen reader hears the count change, as it hears the table's name.
+    m_table->setAccessibleDescription(text);
+    QAccessibleEvent changed(m_count, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void FindWindow::sayError(const QString& error) {
+    const bool changed = error != m_error->text();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+    if (changed && !error.isEmpty()) {
+        // Said at once, as an alert, whatever has the focus.
+        QAccessibleEvent alert(m_error, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 bool FindWindow::browseHistory(bool back) {

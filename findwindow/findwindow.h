@@ -135,6 +135,10 @@ private:
     void saveQuery();
     void requestCounts();
     void showCount();
+    // The count line's text, and the error under the filter (hidden when empty), each told
+    // to screen readers when it changes.
+    void sayCount(const QString& text);
+    void sayError(const QString& error);
     // Columns as wide as a sample of the rows shown needs, the name and the fix sharing
     // what is left.
     void sizeColumns();

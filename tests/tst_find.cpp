@@ -21,6 +21,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -93,6 +94,7 @@ private Q_SLOTS:
     void opensBesideTheMainWindow();
     void malformedQueryKeepsTheTable();
     void runawayExpressionIsSaid();
+    void countAndErrorAreAnnounced();
     void countsPaneFollowsAndWritesConditions();
     void yearChartSetsTheDates();
     void columnsFitUntilSizedAndAreRemembered();
@@ -447,6 +449,26 @@ void TestFind::malformedQueryKeepsTheTable() {
     QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
     filter->setText(QStringLiteral("maker:b"));
     QVERIFY(error->text().contains(QStringLiteral("maker")));
+}
+
+// What a screen reader reads of the count and the error. (The offscreen platform has no
+// accessibility bridge, so the events that tell a reader of a change cannot be seen here.)
+void TestFind::countAndErrorAreAnnounced() {
+    Form1 w(fixture("three_records.txt"));
+    QVERIFY(showActive(&w));
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    FindWindow* find = w.findWindow();
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    const auto said = [](QWidget* widget, QAccessible::Text what) {
+        return QAccessible::queryAccessibleInterface(widget)->text(what);
+    };
+    filter->setText(QStringLiteral("beta"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
+    QCOMPARE(said(table, QAccessible::Description), QStringLiteral("1 of 3 records"));
+    filter->setText(QStringLiteral("creator:\"b"));
+    auto* error = find->findChild<QLabel*>(QStringLiteral("findError"));
+    QVERIFY(said(error, QAccessible::Name).contains(QStringLiteral("not closed")));
 }
 
 void TestFind::runawayExpressionIsSaid() {
