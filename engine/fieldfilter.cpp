@@ -183,6 +183,13 @@ struct FieldMatcher::Group {
             clauses.push_back(std::move(clause));
         }
     }
+    // Whether every record this group finds, wider finds too.
+    [[nodiscard]] bool narrows(const Group& wider) const {
+        if (negated != wider.negated)
+            return false;
+        // Without what a group finds: the fewer it finds, the more records are left.
+        return negated ? wider.within(*this) : within(wider);
+    }
     [[nodiscard]] bool matches(qsizetype row) const {
         const bool any = std::any_of(clauses.begin(), clauses.end(), [row](const Clause& c) {
             return c.conditions->matches(row) &&
@@ -190,6 +197,23 @@ struct FieldMatcher::Group {
                                [row](const Group& g) { return g.matches(row); });
         });
         return any != negated;
+    }
+
+private:
+    // Each clause of this lies within a clause of wider, negations aside: its conditions
+    // narrow that one's, and each of that one's groups holds one of this one's.
+    [[nodiscard]] bool within(const Group& wider) const {
+        const auto clauseWithin = [](const Clause& c, const Clause& w) {
+            return c.conditions->narrows(*w.conditions) &&
+                   std::all_of(w.groups.begin(), w.groups.end(), [&c](const Group& gw) {
+                       return std::any_of(c.groups.begin(), c.groups.end(),
+                                          [&gw](const Group& gc) { return gc.narrows(gw); });
+                   });
+        };
+        return std::all_of(clauses.begin(), clauses.end(), [&](const Clause& c) {
+            return std::any_of(wider.clauses.begin(), wider.clauses.end(),
+                               [&](const Clause& w) { return clauseWithin(c, w); });
+        });
     }
 };
 
@@ -525,12 +549,13 @@ bool FieldMatcher::matches(qsizetype row) const {
 }
 
 bool FieldMatcher::narrows(const FieldMatcher& wider) const {
-    // With ORs or groups, only the flat conditions are compared: such a query is looked for
-    // among every record.
     if (m_catalogue != wider.m_catalogue || m_matchCase != wider.m_matchCase ||
-        m_matchAccents != wider.m_matchAccents || !m_error.isEmpty() || !wider.m_error.isEmpty() ||
-        m_group || wider.m_group)
+        m_matchAccents != wider.m_matchAccents || !m_error.isEmpty() || !wider.m_error.isEmpty())
         return false;
+    // With ORs or groups, clause by clause (a query of ORs typed on narrows the one before);
+    // a flat query and one of groups are never compared.
+    if (m_group || wider.m_group)
+        return m_group && wider.m_group && m_group->narrows(*wider.m_group);
     // Every condition of wider must be implied by one of these: a word by a word of these
     // that holds it, in the same field; any other condition by the same one here.
     const auto holds = [](const Terms& mine, const Terms& theirs) {

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void findsTheRecords();
     void manyWords_data();
     void manyWords();
+    void narrowing_data();
+    void narrowing();
     void wordSet_data();
     void wordSet();
     void patterns_data();
@@ -178,6 +180,46 @@ void TestQuery::findsTheRecords() {
     QFETCH(bool, matchCase);
     QFETCH(QStringList, expected);
     QCOMPARE(namesFound(queriesFixture(), FindQuery{query, field, matchCase, false}), expected);
+}
+
+void TestQuery::narrowing_data() {
+    QTest::addColumn<QString>("narrower");
+    QTest::addColumn<QString>("wider");
+    QTest::addColumn<bool>("narrows");
+    const auto row = [](const char* narrower, const char* wider, bool narrows) {
+        QTest::addRow("%s | %s", narrower, wider)
+            << QString::fromUtf8(narrower) << QString::fromUtf8(wider) << narrows;
+    };
+    row("doom ii", "doom", true);
+    row("doom", "doom ii", false);
+    row("doom OR zeld", "doom OR zel", true); // typed on in the last clause
+    row("doom OR zel", "doom OR zeld", false);
+    row("doom OR zel", "zel OR doom", true); // each clause within one of the other's
+    row("doom OR zel OR kart", "doom OR zel", false);
+    row("does not OR slow", "does OR slow", true);
+    row("(nintendo OR tecmo) work", "(nintendo OR tecmo)", true);
+    row("(nintendo OR tecmo)", "(nintendo OR tecmo) work", false);
+    row("-(crashes OR slow)", "-(crashes)", true); // without more
+    row("-(crashes)", "-(crashes OR slow)", false);
+    row("-(crashes) OR zelda", "(crashes) OR zelda", false);
+    row("doom OR zelda", "doom", false); // a query of ORs and a flat one: never compared
+    row("doom", "doom OR zelda", false);
+}
+
+// Whether a query finds only records a wider one finds, and that narrowed it finds what it
+// finds among every record.
+void TestQuery::narrowing() {
+    QFETCH(QString, narrower);
+    QFETCH(QString, wider);
+    QFETCH(bool, narrows);
+    const Catalogue& c = queriesFixture();
+    const FindQuery a{narrower, -1, false, false}, b{wider, -1, false, false};
+    QCOMPARE(quarnel::FieldMatcher(a, c).narrows(quarnel::FieldMatcher(b, c)), narrows);
+    if (narrows) {
+        const auto among = quarnel::findRecords(c, b);
+        QVERIFY(among);
+        QCOMPARE(quarnel::findRecords(c, a, nullptr, 2, &*among), quarnel::findRecords(c, a));
+    }
 }
 
 void TestQuery::wordSet_data() {
