@@ -29,13 +29,28 @@ public:
     enum class State { Fine, Closed, Failed };
 
     void add(QByteArrayView bytes) {
+        if (bytes.size() >= (1 << 20)) {
+            // A large piece (records side by side in the store) goes out as it is.
+            flush();
+            write(bytes);
+            return;
+        }
         m_buffer.append(bytes.data(), bytes.size());
         if (m_buffer.size() >= (1 << 20))
             flush();
     }
     State flush() {
-        const char* p = m_buffer.constData();
-        qsizetype left = m_buffer.size();
+        write(m_buffer);
+        m_buffer.resize(0); // keeps its memory: no allocation per piece written
+        return m_state;
+    }
+    [[nodiscard]] State state() const { return m_state; }
+    [[nodiscard]] int error() const { return m_error; }
+
+private:
+    void write(QByteArrayView bytes) {
+        const char* p = bytes.data();
+        qsizetype left = bytes.size();
         while (left > 0 && m_state == State::Fine) {
             const ssize_t n = ::write(STDOUT_FILENO, p, std::size_t(left));
             if (n < 0 && errno == EINTR)
@@ -48,13 +63,8 @@ public:
             p += n;
             left -= n;
         }
-        m_buffer.resize(0); // keeps its memory: no allocation per piece written
-        return m_state;
     }
-    [[nodiscard]] State state() const { return m_state; }
-    [[nodiscard]] int error() const { return m_error; }
 
-private:
     QByteArray m_buffer;
     State m_state = State::Fine;
     int m_error = 0;
@@ -163,10 +173,36 @@ void printFound(Output& out, const quarnel::Catalogue& catalogue, const quarnel:
                                    : QByteArrayView("\r\n");
     if (command.header && !catalogue.rawHeader().isEmpty())
         addLine(out, catalogue, catalogue.rawHeader(), command.utf8, end);
+    if (command.utf8 && !catalogue.storesUtf8()) {
+        for (const quint32 row : found) {
+            addLine(out, catalogue, catalogue.rawLine(qsizetype(row)), true, end);
+            if (out.state() != Output::State::Fine)
+                break;
+        }
+        return;
+    }
+    // Records that lie side by side in the store, their line ends between them as printed,
+    // go out as one piece: every record of a file in its order is nearly a copy.
+    const char* from = nullptr;
+    const char* to = nullptr;
     for (const quint32 row : found) {
-        addLine(out, catalogue, catalogue.rawLine(qsizetype(row)), command.utf8, end);
+        const QByteArrayView line = catalogue.rawLine(qsizetype(row));
+        if (from && line.data() == to + end.size() && QByteArrayView(to, end.size()) == end) {
+            to = line.data() + line.size();
+            continue;
+        }
+        if (from) {
+            out.add(QByteArrayView(from, to));
+            out.add(end);
+        }
         if (out.state() != Output::State::Fine)
-            break;
+            return;
+        from = line.data();
+        to = line.data() + line.size();
+    }
+    if (from) {
+        out.add(QByteArrayView(from, to));
+        out.add(end);
     }
 }
 

@@ -23,7 +23,11 @@
 //   COPY_STALL  the longest the GUI thread was late from Ctrl+C to the text on the clipboard
 //   COPY_EXTRA  the peak resident memory meanwhile above what was resident before, in KiB
 //   COPY_TEXT   the copied text's size as the clipboard holds it (UTF-16), in KiB
-// (-1 each with more records), and quits.
+// (-1 each with more records); then, the table back in file order, every record saved as
+// a catalogue into a temporary folder (TMPDIR's):
+//   SAVE        from the save asked to the file whole, in ms
+//   SAVE_STALL  the longest the GUI thread was late meanwhile
+// and quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
 #include "engine/findtablemodel.h"
@@ -39,6 +43,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -254,15 +259,34 @@ int main(int argc, char* argv[]) {
             copyExtra = statusKib("VmHWM") - before;
             copyText = long(clipboard->text().size()) * 2 / 1024;
         }
+        // Every record saved, in file order: a third click on the header.
+        untilShown(*find, [&] { emit header->sectionClicked(0); });
+        double save = -1, saveStall = -1;
+        {
+            const QTemporaryDir into;
+            bool ended = false;
+            const QMetaObject::Connection c =
+                QObject::connect(find, &FindWindow::saveEnded, find, [&] { ended = true; });
+            QElapsedTimer clock;
+            clock.start();
+            heart.start();
+            if (find->saveFoundAs(into.filePath(QStringLiteral("saved.txt")),
+                                  quarnel::SaveFormat::Catalogue))
+                runEvents(600'000, [&] { return ended; });
+            saveStall = heart.stop();
+            save = double(clock.nsecsElapsed()) / 1e6;
+            QObject::disconnect(c);
+        }
         std::printf(
             "FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
             "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
             "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nFIRST_SCREEN %.3f\nREVERSE %.3f\n"
             "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\nSELECT_STALL %.3f\nCOPY_STALL %.3f\n"
-            "COPY_EXTRA %ld\nCOPY_TEXT %ld\n",
+            "COPY_EXTRA %ld\nCOPY_TEXT %ld\nSAVE %.3f\nSAVE_STALL %.3f\n",
             firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey, sortedClear,
             openStall, aheadStall, firstScreen, reverse, query, listStall, usage.ru_maxrss,
-            double(selectStall) / 1000, double(copyStall) / 1000, copyExtra, copyText);
+            double(selectStall) / 1000, double(copyStall) / 1000, copyExtra, copyText, save,
+            saveStall);
         std::fflush(stdout);
         QCoreApplication::quit();
     });

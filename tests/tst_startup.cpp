@@ -195,6 +195,10 @@ void TestStartup::findFromAShell_data() {
     row("its count",
         {QStringLiteral("--find"), QStringLiteral("beta"), QStringLiteral("--count"), three}, 0,
         "1\n");
+    row("every record in file order", {QStringLiteral("--find"), QStringLiteral("co"), three}, 0,
+        alpha + beta + gamma);
+    row("records apart", {QStringLiteral("--find"), QStringLiteral("-beta"), three}, 0,
+        alpha + gamma);
     row("none", {QStringLiteral("--find"), QStringLiteral("zzz"), three}, 1, {});
     row("none counted",
         {QStringLiteral("--count"), QStringLiteral("--find"), QStringLiteral("zzz"), three}, 1,
