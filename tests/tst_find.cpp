@@ -66,6 +66,15 @@ QString countText(const FindWindow& find) {
     return find.findChild<QLabel*>(QStringLiteral("findCount"))->text();
 }
 
+// The main window shown and active, and its Find window opened with Ctrl+F; none when the
+// main window could not be shown.
+FindWindow* openFind(Form1& w) {
+    if (!showActive(&w))
+        return nullptr;
+    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+    return w.findWindow();
+}
+
 QStringList column(const FindWindow& find, int col) {
     QStringList out;
     const QAbstractItemModel* m = find.tableModel();
@@ -127,9 +136,8 @@ void TestFind::filterAndChoose() {
                                             QStringLiteral("Pokémon Red\tGame Freak")})));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Form1 w(path);
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     QVERIFY(find && find->isVisible());
     QCOMPARE(find->windowTitle(), QStringLiteral("Find in Data.txt (4 records)"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Quarnel Database"));
@@ -186,9 +194,8 @@ void TestFind::sortedFilteredRowShowsThatRecord() {
                                         QStringLiteral("Doom 2\tid"), QStringLiteral("Doom\tid"),
                                         QStringLiteral("Heretic\tRaven")})));
     Form1 w(path);
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     QVERIFY(find);
     QSignalSpy shown(find, &FindWindow::resultShown);
     find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("doom"));
@@ -237,9 +244,8 @@ void TestFind::sortedFilteredRowShowsThatRecord() {
 
 void TestFind::staleResultNeverShown() {
     Form1 w(fixture("three_records.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     QVERIFY(find);
     QTRY_VERIFY(!find->isBusy());
     QSignalSpy shown(find, &FindWindow::resultShown);
@@ -260,9 +266,8 @@ void TestFind::followsAReload() {
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
     QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Alpha"), QStringLiteral("Beta")})));
     Form1 w(path);
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("beta"));
     QTRY_COMPARE(countText(*find), QStringLiteral("1 of 2 records"));
     QSignalSpy loaded(&w, &Form1::catalogueLoaded);
@@ -285,9 +290,8 @@ void TestFind::chosenRowFollowsAReload() {
     QVERIFY(writeFile(path,
                       catalogueBytes({QStringLiteral("Beta\tOne"), QStringLiteral("Beta\tTwo")})));
     Form1 w(path);
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("beta"));
     QTRY_COMPARE(countText(*find), QStringLiteral("2 of 2 records"));
     auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
@@ -432,9 +436,8 @@ void TestFind::opensBesideTheMainWindow() {
 
 void TestFind::malformedQueryKeepsTheTable() {
     Form1 w(fixture("three_records.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     auto* error = find->findChild<QLabel*>(QStringLiteral("findError"));
     filter->setText(QStringLiteral("beta"));
@@ -455,9 +458,8 @@ void TestFind::malformedQueryKeepsTheTable() {
 // accessibility bridge, so the events that tell a reader of a change cannot be seen here.)
 void TestFind::countAndErrorAreAnnounced() {
     Form1 w(fixture("three_records.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
     const auto said = [](QWidget* widget, QAccessible::Text what) {
@@ -473,9 +475,8 @@ void TestFind::countAndErrorAreAnnounced() {
 
 void TestFind::runawayExpressionIsSaid() {
     Form1 w(fixture("patterns.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     auto* error = find->findChild<QLabel*>(QStringLiteral("findError"));
     filter->setText(QStringLiteral("/(a+)+$/"));
@@ -490,9 +491,8 @@ void TestFind::runawayExpressionIsSaid() {
 
 void TestFind::countsPaneFollowsAndWritesConditions() {
     Form1 w(fixture("counts.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     QTRY_COMPARE(countText(*find), QStringLiteral("9 of 9 records"));
     CountsPane* pane = find->countsPane();
@@ -554,9 +554,8 @@ void TestFind::countsPaneFollowsAndWritesConditions() {
 
 void TestFind::yearChartSetsTheDates() {
     Form1 w(fixture("queries.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     QTRY_COMPARE(countText(*find), QStringLiteral("12 of 12 records"));
     QTest::keyClick(find, Qt::Key_K, Qt::ControlModifier);
@@ -645,9 +644,8 @@ void TestFind::columnsFitUntilSizedAndAreRemembered() {
 
 void TestFind::queriesAskedBeforeAndSaved() {
     Form1 w(fixture("queries.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     filter->setFocus();
     // Entered with Enter (a second without typing does the same).
@@ -702,9 +700,8 @@ void TestFind::queriesAskedBeforeAndSaved() {
 
 void TestFind::shiftClickSortsByAnotherColumn() {
     Form1 w(fixture("queries.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     QTRY_COMPARE(countText(*find), QStringLiteral("12 of 12 records"));
     auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
     QHeaderView* header = table->horizontalHeader();
@@ -747,9 +744,8 @@ void TestFind::shiftClickSortsByAnotherColumn() {
 
 void TestFind::cellMenuWritesACondition() {
     Form1 w(fixture("three_records.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
     auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
@@ -796,9 +792,8 @@ void TestFind::nameTakesTheRoom() {
     QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Pok\u00e9mon - Gold Version\t\t\t\t\t"),
                                             QStringLiteral("Another game\t\t\t\t\t")})));
     Form1 w(path);
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     QTRY_COMPARE(countText(*find), QStringLiteral("2 of 2 records"));
     QHeaderView* header =
         find->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
@@ -813,9 +808,8 @@ void TestFind::nameTakesTheRoom() {
 // what it had) and leaves the window open.
 void TestFind::escStopsACopy() {
     Form1 w(fixture("three_records.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     QVERIFY(QTest::qWaitForWindowActive(find));
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -891,9 +885,8 @@ void TestFind::saveFound() {
     QFETCH(QByteArray, written);
     QTemporaryDir dir;
     Form1 w(fixture("three_records.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("-beta"));
     QTRY_COMPARE(countText(*find), QStringLiteral("2 of 3 records"));
     QSignalSpy shown(find, &FindWindow::resultShown);
@@ -934,9 +927,8 @@ void TestFind::saveRefusedOrFailed() {
     QVERIFY(original.open(QIODevice::ReadOnly));
     const QByteArray before = original.readAll();
     Form1 w(open);
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     find->findChild<QLineEdit*>(QStringLiteral("findText"))->setText(QStringLiteral("beta"));
     QTRY_COMPARE(countText(*find), QStringLiteral("1 of 3 records"));
     QString said;
@@ -982,9 +974,8 @@ void TestFind::remembersItsPlace() {
         find->close();
     }
     Form1 w(fixture("three_records.txt"));
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     QVERIFY(find);
     QCOMPARE(find->size(), QSize(640, 410));
     QCOMPARE(find->findChild<QTableView*>(QStringLiteral("findTable"))
@@ -1004,9 +995,8 @@ void TestFind::countWaitsForTheRowsItCounts() {
     QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Alpha\tA"), QStringLiteral("Beta\tB"),
                                             QStringLiteral("Gamma\tA")})));
     Form1 w(path);
-    QVERIFY(showActive(&w));
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
     auto hold = std::make_shared<std::binary_semaphore>(0);
     find->session()->setBeforeLooking([hold] {
