@@ -27,10 +27,15 @@
 // a catalogue into a temporary folder (TMPDIR's):
 //   SAVE        from the save asked to the file whole, in ms
 //   SAVE_STALL  the longest the GUI thread was late meanwhile
+// and, every record shown, the value counts of the creators (Ctrl+K) and then of the names:
+//   COUNTS, COUNTS_STALL         from "Value counts" to the creators' counts shown, and the longest
+//                                stall meanwhile
+//   NAME_COUNTS, NAME_COUNTS_STALL  the same from choosing the names' column
 // and quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
 #include "engine/findtablemodel.h"
+#include "findwindow/countspane.h"
 #include "findwindow/findwindow.h"
 #include "widgets/recordtableview.h"
 
@@ -38,6 +43,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -45,6 +51,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -277,16 +284,42 @@ int main(int argc, char* argv[]) {
             save = double(clock.nsecsElapsed()) / 1e6;
             QObject::disconnect(c);
         }
+        // The value counts, as Ctrl+K shows them, then of another column.
+        double counts = -1, countsStall = -1, nameCounts = -1, nameCountsStall = -1;
+        {
+            CountsPane* pane = find->countsPane();
+            bool shown = false;
+            const QMetaObject::Connection c =
+                QObject::connect(find->session(), &quarnel::FindSession::countsReady, find,
+                                 [&] { QTimer::singleShot(0, find, [&] { shown = true; }); });
+            const auto timed = [&](const std::function<void()>& ask, double& ms, double& stall) {
+                shown = false;
+                QElapsedTimer clock;
+                clock.start();
+                heart.start();
+                ask();
+                runEvents(600'000, [&] { return shown; });
+                stall = heart.stop();
+                ms = double(clock.nsecsElapsed()) / 1e6;
+            };
+            timed([&] { find->findChild<QToolButton*>(QStringLiteral("showCounts"))->click(); },
+                  counts, countsStall);
+            auto* field = pane->findChild<QComboBox*>(QStringLiteral("countsField"));
+            timed([&] { field->setCurrentIndex(int(quarnel::Field::Name)); }, nameCounts,
+                  nameCountsStall);
+            QObject::disconnect(c);
+        }
         std::printf(
             "FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
             "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
             "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nFIRST_SCREEN %.3f\nREVERSE %.3f\n"
             "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\nSELECT_STALL %.3f\nCOPY_STALL %.3f\n"
-            "COPY_EXTRA %ld\nCOPY_TEXT %ld\nSAVE %.3f\nSAVE_STALL %.3f\n",
+            "COPY_EXTRA %ld\nCOPY_TEXT %ld\nSAVE %.3f\nSAVE_STALL %.3f\nCOUNTS %.3f\n"
+            "COUNTS_STALL %.3f\nNAME_COUNTS %.3f\nNAME_COUNTS_STALL %.3f\n",
             firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey, sortedClear,
             openStall, aheadStall, firstScreen, reverse, query, listStall, usage.ru_maxrss,
             double(selectStall) / 1000, double(copyStall) / 1000, copyExtra, copyText, save,
-            saveStall);
+            saveStall, counts, countsStall, nameCounts, nameCountsStall);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
