@@ -49,6 +49,8 @@ FindSession::~FindSession() {
     m_jobs.clear(); // joins, as a job reports to this session
     m_countStop->store(true);
     m_countJobs.clear();
+    m_changeStop->store(true);
+    m_changeJobs.clear();
 }
 
 void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& now) {
@@ -59,14 +61,96 @@ void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& no
     starts = {};
 }
 
-void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue) {
+void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool sameFile,
+                               bool whole) {
     if (catalogue == m_catalogue)
         return;
     stop(); // what they would find is of the catalogue before
     m_catalogue = std::move(catalogue);
     m_doneRows.reset();
-    const std::lock_guard lock(m_sortKeys->mutex);
-    m_sortKeys->clear(nullptr);
+    {
+        const std::lock_guard lock(m_sortKeys->mutex);
+        m_sortKeys->clear(nullptr);
+    }
+    if (!sameFile) {
+        // Another file: nothing of the one before is compared or marked.
+        m_changeStop->store(true);
+        m_changeStop = std::make_shared<std::atomic<bool>>(false);
+        ++m_changeSerial;
+        m_lastWhole = whole ? m_catalogue : nullptr;
+        if (std::exchange(m_changes, nullptr))
+            emit changesFound(nullptr);
+        return;
+    }
+    if (!whole || !m_catalogue)
+        return; // compared once it is all read
+    if (!m_lastWhole) {
+        m_lastWhole = m_catalogue;
+        return;
+    }
+    compareVersions(m_catalogue);
+}
+
+void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
+    // A newer version stops the comparison still running: the next compares from the same
+    // version before.
+    m_changeStop->store(true);
+    m_changeStop = std::make_shared<std::atomic<bool>>(false);
+    const quint64 serial = ++m_changeSerial;
+    auto run = [this, serial, before = m_lastWhole, now = std::move(now), stop = m_changeStop] {
+        std::optional<Changes> changes;
+        try {
+            changes = findChanges(*before, *now, stop.get());
+        } catch (const std::bad_alloc&) {
+            changes.reset(); // nothing to tell: the marks stay as they were
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, now, changes = std::move(changes)]() mutable {
+                finishChanges(serial, now, std::move(changes));
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        m_changeJobs.emplace_back(serial, std::jthread(std::move(run)));
+    } catch (const std::system_error&) {
+        run(); // no thread to spare: the changes still come through the event loop
+    }
+}
+
+void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now,
+                                std::optional<Changes> changes) {
+    const auto it = std::find_if(m_changeJobs.begin(), m_changeJobs.end(),
+                                 [serial](const auto& job) { return job.first == serial; });
+    if (it != m_changeJobs.end())
+        m_changeJobs.erase(it); // it has sent what is handled now: joined at once
+    if (serial != m_changeSerial || !changes)
+        return; // a newer version came, or it could not be compared
+    const std::shared_ptr<const Catalogue> before = std::exchange(m_lastWhole, now);
+    if (changes->any()) {
+        auto marks = std::make_shared<ChangeMarks>();
+        marks->catalogue = std::move(now);
+        marks->added = std::move(changes->added);
+        marks->changed = std::move(changes->changed);
+        marks->removed = changes->removed.size();
+        marks->since = m_clock();
+        m_changes = std::move(marks);
+    } else if (m_changes) {
+        // The same records again: the marks and their time stay, now of this version; where
+        // a marked record is no longer where it was (the lines moved), its mark goes.
+        auto kept = std::make_shared<ChangeMarks>(*m_changes);
+        const auto stillThere = [&](quint32 row) {
+            return qsizetype(row) < now->size() &&
+                   before->decode(before->rawLine(row)) == now->decode(now->rawLine(row));
+        };
+        std::erase_if(kept->added, [&](quint32 row) { return !stillThere(row); });
+        std::erase_if(kept->changed, [&](quint32 row) { return !stillThere(row); });
+        kept->catalogue = std::move(now);
+        m_changes = std::move(kept);
+    } else {
+        return;
+    }
+    emit changesFound(m_changes);
 }
 
 void FindSession::abandonJobs() {

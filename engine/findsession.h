@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "changes.h"
 #include "fieldfilter.h"
 #include "rowsort.h"
 #include "savefound.h"
@@ -9,6 +10,7 @@
 #include "yearbins.h"
 
 #include <QCollator>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -70,6 +72,14 @@ public:
         std::shared_ptr<const Catalogue> catalogue;
         qsizetype record = -1;
     };
+    // What changed when the catalogue was last read again with differences: the records of
+    // catalogue added and changed (in its order), how many were removed, and when.
+    struct ChangeMarks {
+        std::shared_ptr<const Catalogue> catalogue;
+        RowList added, changed;
+        std::size_t removed = 0;
+        QDateTime since;
+    };
     // What could not be done for want of memory.
     enum class Work { Find, Sort, Copy, Count };
     // The distinct values of a column among some records, and how many have each.
@@ -97,7 +107,21 @@ public:
     // The catalogue to find in. Another one abandons every request, and drops what was
     // kept of the one before (its keys, orders and last result): their memory goes back
     // at once.
-    void setCatalogue(std::shared_ptr<const Catalogue> catalogue);
+    void setCatalogue(std::shared_ptr<const Catalogue> catalogue) {
+        setCatalogue(std::move(catalogue), false, true);
+    }
+    // The same, saying whether it is the same file as the one before (read again, or more
+    // of it read) and whether it is whole. A whole version of the same file is compared with
+    // the whole one before, off this thread: changesFound() says what changed. The marks stay
+    // until a read finds differences again; another file drops them.
+    void setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool sameFile, bool whole);
+    // The changes found last, none before any (or after another file).
+    [[nodiscard]] const std::shared_ptr<const ChangeMarks>& changes() const { return m_changes; }
+    // Where the time of a change comes from (the wall clock unless a test sets its own).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    [[nodiscard]] QDateTime now() const { return m_clock(); }
+    // Whether two versions are being compared (both are held until it ends).
+    [[nodiscard]] bool isComparing() const { return !m_changeJobs.empty(); }
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
 
     struct Started {
@@ -176,6 +200,8 @@ signals:
     void saveProgressed(std::size_t written, std::size_t total);
     // The newest counts asked for.
     void countsReady(const quarnel::FindSession::Counts& counts);
+    // The changes of the catalogue now (none: another file, nothing to tell).
+    void changesFound(const std::shared_ptr<const quarnel::FindSession::ChangeMarks>& changes);
 
 private:
     // A job's found records, for a job after it that narrows its filter: that one waits for
@@ -277,7 +303,19 @@ private:
                const std::shared_ptr<const RowList>& rows, CountRequest request, bool byValue,
                YearSpanCache& spans, const std::atomic<bool>* stop);
 
+    // Compares the last whole version with the whole one now, on a thread of its own.
+    void compareVersions(std::shared_ptr<const Catalogue> now);
+    void finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now,
+                       std::optional<Changes> changes);
+
     std::shared_ptr<const Catalogue> m_catalogue;
+    // The last whole version of the file, what the next whole one is compared with.
+    std::shared_ptr<const Catalogue> m_lastWhole;
+    std::shared_ptr<const ChangeMarks> m_changes;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    std::vector<std::pair<quint64, std::jthread>> m_changeJobs;
+    std::shared_ptr<std::atomic<bool>> m_changeStop = std::make_shared<std::atomic<bool>>(false);
+    quint64 m_changeSerial = 0;
     std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
     // The last result published whole and its filter: the next filter may narrow it, and
     // a new order needs no new filter.

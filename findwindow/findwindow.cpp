@@ -169,6 +169,9 @@ void FindWindow::makeTable() {
 void FindWindow::layOut() {
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("findCount"));
+    m_changes = new QLabel(this);
+    m_changes->setObjectName(QStringLiteral("findChanges"));
+    m_changes->hide();
     // What the last save did, until the next one.
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findStatus"));
@@ -198,7 +201,10 @@ void FindWindow::layOut() {
     layout->addWidget(m_error);
     layout->addLayout(options);
     layout->addWidget(m_split, 1);
-    layout->addWidget(m_count);
+    auto* counts = new QHBoxLayout;
+    counts->addWidget(m_count);
+    counts->addWidget(m_changes, 1);
+    layout->addLayout(counts);
     layout->addWidget(m_status);
 
     // In the order they stand: the filter, its options, then the table (Down from the
@@ -307,6 +313,7 @@ void FindWindow::connectSession() {
     connect(m_session, &quarnel::FindSession::resultReady, this, &FindWindow::showResult);
     connect(m_session, &quarnel::FindSession::saveFinished, this, &FindWindow::saveFinished);
     connect(m_session, &quarnel::FindSession::saveProgressed, this, &FindWindow::showSaveProgress);
+    connect(m_session, &quarnel::FindSession::changesFound, this, &FindWindow::showChanges);
     connect(m_session, &quarnel::FindSession::countsReady, this,
             [this](const quarnel::FindSession::Counts& counts) {
                 if (counts.catalogue == m_catalogue)
@@ -355,11 +362,13 @@ void FindWindow::setCatalogue(std::shared_ptr<const quarnel::Catalogue> catalogu
     // file has no record of it.
     const QModelIndex current = m_table->currentIndex();
     const qsizetype chosen = current.isValid() ? m_model->recordAt(current.row()) : -1;
-    m_keepChosen = chosen >= 0 && m_catalogue && !std::exchange(m_anotherFile, false)
+    const bool anotherFile = std::exchange(m_anotherFile, false);
+    m_keepChosen = chosen >= 0 && m_catalogue && !anotherFile
                        ? std::optional(std::pair(m_catalogue, chosen))
                        : std::nullopt;
     m_catalogue = std::move(catalogue);
-    m_session->setCatalogue(m_catalogue);
+    m_session->setCatalogue(m_catalogue, !anotherFile, whole);
+    showChanges();
     m_session->stopCounting();
     m_matched.reset();
     m_counts->clear();
@@ -816,6 +825,24 @@ void FindWindow::showCount() {
     const QString found = locale.toString(qlonglong(m_model->records().size()));
     sayCount(m_whole ? tr("%1 of %Ln records", nullptr, n).arg(found)
                      : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found));
+}
+
+void FindWindow::showChanges() {
+    const std::shared_ptr<const quarnel::FindSession::ChangeMarks>& changes = m_session->changes();
+    if (!changes || changes->catalogue != m_catalogue) {
+        m_changes->hide();
+        return;
+    }
+    const QLocale locale;
+    // The time alone today, with its date on another day.
+    const QString since = changes->since.date() == m_session->now().date()
+                              ? locale.toString(changes->since.time(), QLocale::ShortFormat)
+                              : locale.toString(changes->since, QLocale::ShortFormat);
+    m_changes->setText(tr("%1 added, %2 changed, %3 removed since %4")
+                           .arg(locale.toString(qulonglong(changes->added.size())),
+                                locale.toString(qulonglong(changes->changed.size())),
+                                locale.toString(qulonglong(changes->removed)), since));
+    m_changes->show();
 }
 
 void FindWindow::sayCount(const QString& text) {

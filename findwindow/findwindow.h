@@ -138,6 +138,8 @@ private:
     // The count line's text, and the error under the filter (hidden when empty), each told
     // to screen readers when it changes.
     void sayCount(const QString& text);
+    // What changed when the catalogue was last read again, beside the count.
+    void showChanges();
     void sayError(const QString& error);
     // Columns as wide as a sample of the rows shown needs, the name and the fix sharing
     // what is left.
@@ -165,8 +167,9 @@ private:
     // The records of the last result shown, in file order: what the counts count.
     std::shared_ptr<const quarnel::RowList> m_matched;
     QLabel* m_count = nullptr;
-    QLabel* m_error = nullptr;  // why the filter is no query
-    QLabel* m_status = nullptr; // what the last save did
+    QLabel* m_changes = nullptr; // what the last read again changed
+    QLabel* m_error = nullptr;   // why the filter is no query
+    QLabel* m_status = nullptr;  // what the last save did
     QTimer* m_lookingTimer = nullptr;
     bool m_looking = false; // the count line says "Looking…" until the result is shown
     bool m_placed = false;

@@ -55,80 +55,80 @@
 <context>
     <name>FindWindow</name>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="64"/>
         <location filename="../findwindow/findwindow.cpp" line="65"/>
-        <location filename="../findwindow/findwindow.cpp" line="381"/>
+        <location filename="../findwindow/findwindow.cpp" line="66"/>
+        <location filename="../findwindow/findwindow.cpp" line="393"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="80"/>
+        <location filename="../findwindow/findwindow.cpp" line="81"/>
         <source>Find: words, &quot;a phrase&quot;, -without, creator:nintendo, fix:=, date:1990..1995</source>
         <translation>Suchen: Wörter, &quot;eine Wortfolge&quot;, -ohne, hersteller:nintendo, abhilfe:=, datum:1990..1995</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="81"/>
+        <location filename="../findwindow/findwindow.cpp" line="82"/>
         <source>Find in all fields</source>
         <translation>In allen Feldern suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="99"/>
         <location filename="../findwindow/findwindow.cpp" line="100"/>
+        <location filename="../findwindow/findwindow.cpp" line="101"/>
         <source>Clear the filter</source>
         <translation>Filter leeren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="109"/>
+        <location filename="../findwindow/findwindow.cpp" line="110"/>
         <source>Field to find in</source>
         <translation>Feld</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="110"/>
+        <location filename="../findwindow/findwindow.cpp" line="111"/>
         <source>All fields</source>
         <translation>Alle Felder</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="114"/>
+        <location filename="../findwindow/findwindow.cpp" line="115"/>
         <source>Match case</source>
         <translation>Groß/klein beachten</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="116"/>
+        <location filename="../findwindow/findwindow.cpp" line="117"/>
         <source>Match accents</source>
         <translation>Akzente beachten</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="120"/>
+        <location filename="../findwindow/findwindow.cpp" line="121"/>
         <source>Value counts</source>
         <translation>Werte zählen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="122"/>
+        <location filename="../findwindow/findwindow.cpp" line="123"/>
         <source>The values of a column among the records found, and how many records have each (Ctrl+K)</source>
         <translation>Die Werte einer Spalte unter den gefundenen Datensätzen und wie viele Datensätze jeden haben (Strg+K)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="126"/>
+        <location filename="../findwindow/findwindow.cpp" line="127"/>
         <source>Queries</source>
         <translation>Abfragen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="127"/>
+        <location filename="../findwindow/findwindow.cpp" line="128"/>
         <source>Save this query, or use, rename or delete one saved; Up and Down in the filter bring back the queries asked before</source>
         <translation>Diese Abfrage speichern, oder eine gespeicherte verwenden, umbenennen oder löschen; Auf und Ab im Filter holen frühere Abfragen zurück</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="146"/>
+        <location filename="../findwindow/findwindow.cpp" line="147"/>
         <source>Records found</source>
         <translation>Gefundene Datensätze</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="326"/>
+        <location filename="../findwindow/findwindow.cpp" line="336"/>
         <source>count these values</source>
         <translation>diese Werte zu zählen</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="382"/>
+        <location filename="../findwindow/findwindow.cpp" line="394"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>In %1 suchen (%Ln Datensatz)</numerusform>
@@ -136,144 +136,149 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="426"/>
+        <location filename="../findwindow/findwindow.cpp" line="438"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="461"/>
+        <location filename="../findwindow/findwindow.cpp" line="472"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="825"/>
+        <location filename="../findwindow/findwindow.cpp" line="841"/>
+        <source>%1 added, %2 changed, %3 removed since %4</source>
+        <translation>%1 neu, %2 geändert, %3 entfernt seit %4</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="905"/>
         <source>Save this query…</source>
         <translation>Diese Abfrage speichern…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="832"/>
+        <location filename="../findwindow/findwindow.cpp" line="912"/>
         <source>Rename</source>
         <translation>Umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="833"/>
+        <location filename="../findwindow/findwindow.cpp" line="913"/>
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="841"/>
+        <location filename="../findwindow/findwindow.cpp" line="920"/>
         <source>Rename the query</source>
         <translation>Abfrage umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="841"/>
+        <location filename="../findwindow/findwindow.cpp" line="921"/>
         <source>New name of “%1”:</source>
         <translation>Neuer Name für „%1“:</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="844"/>
+        <location filename="../findwindow/findwindow.cpp" line="924"/>
         <source>A query is named so already, or the name is empty.</source>
         <translation>Eine Abfrage heißt schon so, oder der Name ist leer.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="857"/>
+        <location filename="../findwindow/findwindow.cpp" line="937"/>
         <source>Save this query</source>
         <translation>Diese Abfrage speichern</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="858"/>
+        <location filename="../findwindow/findwindow.cpp" line="938"/>
         <source>Name (quarnel --find @NAME runs it):</source>
         <translation>Name (quarnel --find @NAME führt sie aus):</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="861"/>
+        <location filename="../findwindow/findwindow.cpp" line="941"/>
         <source>A saved query needs a name.</source>
         <translation>Eine gespeicherte Abfrage braucht einen Namen.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="324"/>
+        <location filename="../findwindow/findwindow.cpp" line="334"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="83"/>
+        <location filename="../findwindow/findwindow.cpp" line="84"/>
         <source>&lt;p&gt;Every word somewhere in the record (or in the field chosen beside).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;a phrase&quot;&lt;/b&gt;: its words in this order, next to each other&lt;br&gt;&lt;b&gt;-word&lt;/b&gt;, &lt;b&gt;-&quot;a phrase&quot;&lt;/b&gt;: records without it&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: either; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: groups&lt;br&gt;&lt;b&gt;creator:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in that field (name, creator, problem, fix, sound, date)&lt;br&gt;&lt;b&gt;fix:=&lt;/b&gt;: the field is empty; &lt;b&gt;-fix:=&lt;/b&gt;: it is not; &lt;b&gt;creator:=Atari&lt;/b&gt;: the whole field is that&lt;br&gt;&lt;b&gt;star*&lt;/b&gt;: a word that starts with star; &lt;b&gt;/expression/&lt;/b&gt;: a regular expression&lt;br&gt;&lt;b&gt;date:1990..1995&lt;/b&gt;, &lt;b&gt;date:1994-1996&lt;/b&gt;, &lt;b&gt;date:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;date:&amp;gt;=2000&lt;/b&gt;: dates as dates (199? lies within 1990..1999, 1997? is 1997, not quite sure)&lt;/p&gt;</source>
         <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: eines von beiden; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: Gruppen&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer; &lt;b&gt;hersteller:=Atari&lt;/b&gt;: das ganze Feld ist genau das&lt;br&gt;&lt;b&gt;star*&lt;/b&gt;: ein Wort, das mit star beginnt; &lt;b&gt;/Ausdruck/&lt;/b&gt;: ein regulärer Ausdruck&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:1994-1996&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999, 1997? ist 1997, nicht ganz sicher)&lt;/p&gt;</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="325"/>
+        <location filename="../findwindow/findwindow.cpp" line="335"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="483"/>
+        <location filename="../findwindow/findwindow.cpp" line="494"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="561"/>
+        <location filename="../findwindow/findwindow.cpp" line="603"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="562"/>
+        <location filename="../findwindow/findwindow.cpp" line="604"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="564"/>
+        <location filename="../findwindow/findwindow.cpp" line="606"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="573"/>
+        <location filename="../findwindow/findwindow.cpp" line="615"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="574"/>
+        <location filename="../findwindow/findwindow.cpp" line="616"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="575"/>
+        <location filename="../findwindow/findwindow.cpp" line="617"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="584"/>
+        <location filename="../findwindow/findwindow.cpp" line="626"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="610"/>
+        <location filename="../findwindow/findwindow.cpp" line="652"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="634"/>
+        <location filename="../findwindow/findwindow.cpp" line="676"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="327"/>
-        <location filename="../findwindow/findwindow.cpp" line="336"/>
-        <location filename="../findwindow/findwindow.cpp" line="666"/>
+        <location filename="../findwindow/findwindow.cpp" line="337"/>
+        <location filename="../findwindow/findwindow.cpp" line="346"/>
+        <location filename="../findwindow/findwindow.cpp" line="708"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="625"/>
+        <location filename="../findwindow/findwindow.cpp" line="667"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="637"/>
+        <location filename="../findwindow/findwindow.cpp" line="679"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="638"/>
+        <location filename="../findwindow/findwindow.cpp" line="680"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -281,17 +286,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="761"/>
+        <location filename="../findwindow/findwindow.cpp" line="803"/>
         <source>Fit the columns to the window</source>
         <translation>Spalten an das Fenster anpassen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="772"/>
+        <location filename="../findwindow/findwindow.cpp" line="814"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="786"/>
+        <location filename="../findwindow/findwindow.cpp" line="827"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -299,7 +304,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="785"/>
+        <location filename="../findwindow/findwindow.cpp" line="826"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -544,7 +549,7 @@
 <context>
     <name>quarnel::FindSession</name>
     <message>
-        <location filename="../engine/findsession.cpp" line="451"/>
+        <location filename="../engine/findsession.cpp" line="582"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
@@ -680,7 +685,7 @@
         <translation>OR ohne etwas danach</translation>
     </message>
     <message>
-        <location filename="../engine/fieldfilter.cpp" line="337"/>
+        <location filename="../engine/fieldfilter.cpp" line="361"/>
         <source>The regular expression “%1” takes too long on record %2: write it more simply</source>
         <translation>Der reguläre Ausdruck „%1“ braucht bei Datensatz %2 zu lange: bitte einfacher schreiben</translation>
     </message>

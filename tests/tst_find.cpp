@@ -108,6 +108,7 @@ private Q_SLOTS:
     void yearChartSetsTheDates();
     void columnsFitUntilSizedAndAreRemembered();
     void queriesAskedBeforeAndSaved();
+    void changesOfAReadAreSaid();
     void shiftClickSortsByAnotherColumn();
     void cellMenuWritesACondition();
     void matchesShown();
@@ -740,6 +741,34 @@ void TestFind::shiftClickSortsByAnotherColumn() {
     QCOMPARE(
         find->tableModel()->headerData(int(quarnel::Field::Date), Qt::Horizontal, Qt::DisplayRole),
         QVariant(QStringLiteral("Date")));
+}
+
+void TestFind::changesOfAReadAreSaid() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    const auto copy = [&path](const char* fixtureName) {
+        QFile from(fixture(fixtureName));
+        return from.open(QIODevice::ReadOnly) && writeFile(path, from.readAll());
+    };
+    QVERIFY(copy("diff_old.txt"));
+    Form1 w(path);
+    FindWindow* find = openFind(w);
+    QVERIFY(find);
+    QTRY_COMPARE(countText(*find), QStringLiteral("7 of 7 records"));
+    const QDateTime at = QDateTime(QDate(2026, 3, 4), QTime(14, 2));
+    find->session()->setClock([at] { return at; });
+    auto* changes = find->findChild<QLabel*>(QStringLiteral("findChanges"));
+    QVERIFY(changes->isHidden());
+    QVERIFY(copy("diff_new.txt"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTRY_COMPARE(countText(*find), QStringLiteral("7 of 7 records"));
+    QTRY_VERIFY(!changes->isHidden());
+    QCOMPARE(changes->text(), QStringLiteral("2 added, 1 changed, 2 removed since %1")
+                                  .arg(QLocale().toString(QTime(14, 2), QLocale::ShortFormat)));
+    // Another file: nothing of this one's changes.
+    w.openCatalogue(fixture("three_records.txt"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
+    QVERIFY(changes->isHidden());
 }
 
 void TestFind::cellMenuWritesACondition() {

@@ -92,6 +92,8 @@ void TestMemory::reloadGivesTheOldCatalogueBack() {
         QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > done, 20'000);
         QTRY_VERIFY_WITH_TIMEOUT(!find->isBusy() && find->tableModel()->rowCount() == records,
                                  20'000);
+        // What changed is worked out with both versions at hand; then the old one goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!find->session()->isComparing(), 20'000);
     }
     QCOMPARE(w.resultsWindow()->resultsCatalogue().get(), &w.catalogue());
     QCOMPARE(find->tableModel()->catalogue().get(), &w.catalogue());

@@ -44,6 +44,7 @@ private Q_SLOTS:
         qRegisterMetaType<FindSession::Counts>();
     }
     void onlyTheNewestCountsArePublished();
+    void changesOfAFileReadAgain();
     void publishesTheRecordsInTheOrderAsked_data();
     void publishesTheRecordsInTheOrderAsked();
     void onlyTheNewestRequestIsAnswered();
@@ -148,6 +149,48 @@ void TestSession::onlyTheNewestCountsArePublished() {
     QTest::qWait(50);
     QCOMPARE(counts.size(), 1);
     QVERIFY(!session.isCounting());
+}
+
+void TestSession::changesOfAFileReadAgain() {
+    using Marks = std::shared_ptr<const FindSession::ChangeMarks>;
+    qRegisterMetaType<Marks>();
+    FindSession session;
+    const QDateTime at(QDate(2026, 3, 4), QTime(14, 2));
+    session.setClock([&at] { return at; });
+    QSignalSpy found(&session, &FindSession::changesFound);
+    const auto old = sharedFixture("diff_old.txt");
+    session.setCatalogue(old, false, true);
+    // A version not yet whole is not compared.
+    session.setCatalogue(sharedFixture("diff_new.txt"), true, false);
+    QCoreApplication::processEvents();
+    QCOMPARE(found.size(), 0);
+    const auto now = sharedFixture("diff_new.txt");
+    session.setCatalogue(now, true, true);
+    QVERIFY(found.wait(10'000));
+    // Delta's fix changed (the first Delta); Zeta and a third Delta added; a Beta and Omega
+    // removed.
+    Marks marks = session.changes();
+    QVERIFY(marks);
+    QCOMPARE(marks->catalogue, now);
+    QCOMPARE(marks->changed, (quarnel::RowList{3}));
+    QCOMPARE(marks->added, (quarnel::RowList{5, 6}));
+    QCOMPARE(marks->removed, std::size_t(2));
+    QCOMPARE(marks->since, at);
+    // The same records read again: the marks and their time stay.
+    const QDateTime later = at.addSecs(3600);
+    session.setClock([&later] { return later; });
+    const auto again = sharedFixture("diff_new.txt");
+    session.setCatalogue(again, true, true);
+    QVERIFY(found.wait(10'000));
+    marks = session.changes();
+    QCOMPARE(marks->catalogue, again);
+    QCOMPARE(marks->added, (quarnel::RowList{5, 6}));
+    QCOMPARE(marks->since, at);
+    // Another file: no marks.
+    session.setCatalogue(old, false, true);
+    QCOMPARE(found.size(), 3);
+    QVERIFY(!found.last().first().value<Marks>());
+    QVERIFY(!session.changes());
 }
 
 void TestSession::aResultOfAnotherCatalogueIsNeverPublished() {
