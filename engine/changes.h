@@ -3,7 +3,10 @@
 
 #include "catalogue/catalogue.h"
 
+#include <QDateTime>
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 
 namespace quarnel {
@@ -19,6 +22,21 @@ struct Changes {
     RowList removed;     // records of the old version, in its order
     [[nodiscard]] bool any() const {
         return !added.empty() || !changed.empty() || !removed.empty();
+    }
+};
+
+// What changed when a catalogue was last read again with differences: the records of
+// catalogue added and changed (in its order), how many were removed, and when.
+struct ChangeMarks {
+    enum Mark { None, Added, Changed };
+    std::shared_ptr<const Catalogue> catalogue;
+    RowList added, changed;
+    std::size_t removed = 0;
+    QDateTime since;
+    [[nodiscard]] Mark markOf(quint32 row) const {
+        if (std::binary_search(added.begin(), added.end(), row))
+            return Added;
+        return std::binary_search(changed.begin(), changed.end(), row) ? Changed : None;
     }
 };
 

@@ -72,14 +72,7 @@ public:
         std::shared_ptr<const Catalogue> catalogue;
         qsizetype record = -1;
     };
-    // What changed when the catalogue was last read again with differences: the records of
-    // catalogue added and changed (in its order), how many were removed, and when.
-    struct ChangeMarks {
-        std::shared_ptr<const Catalogue> catalogue;
-        RowList added, changed;
-        std::size_t removed = 0;
-        QDateTime since;
-    };
+    using ChangeMarks = quarnel::ChangeMarks;
     // What could not be done for want of memory.
     enum class Work { Find, Sort, Copy, Count };
     // The distinct values of a column among some records, and how many have each.

@@ -15,6 +15,15 @@ void FindTableModel::setRows(std::shared_ptr<const Catalogue> catalogue,
     endResetModel();
 }
 
+void FindTableModel::setChanges(std::shared_ptr<const ChangeMarks> changes, QString added,
+                                QString changed) {
+    m_changes = std::move(changes);
+    m_addedText = std::move(added);
+    m_changedText = std::move(changed);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
+}
+
 qsizetype FindTableModel::recordAt(int row) const {
     if (row < 0 || std::size_t(row) >= m_records->size())
         return -1;
@@ -38,6 +47,8 @@ QVariant FindTableModel::data(const QModelIndex& index, int role) const {
     const qsizetype record = recordAt(index.row());
     if (record < 0)
         return {};
+    if (index.column() == 0 && (role == ChangeRole || role == Qt::AccessibleDescriptionRole))
+        return markData(record, role);
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const qsizetype limit = role == Qt::DisplayRole ? cellLimit : 4 * cellLimit;
         QString text = m_catalogue->shownField(record, Field(index.column()), limit);
@@ -49,6 +60,17 @@ QVariant FindTableModel::data(const QModelIndex& index, int role) const {
         return text;
     }
     return {};
+}
+
+QVariant FindTableModel::markData(qsizetype record, int role) const {
+    const ChangeMarks::Mark mark = m_changes && m_changes->catalogue == m_catalogue
+                                       ? m_changes->markOf(quint32(record))
+                                       : ChangeMarks::None;
+    if (role == ChangeRole)
+        return int(mark);
+    return mark == ChangeMarks::Added     ? QVariant(m_addedText)
+           : mark == ChangeMarks::Changed ? QVariant(m_changedText)
+                                          : QVariant();
 }
 
 QVariant FindTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

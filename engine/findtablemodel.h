@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "changes.h"
 #include "fieldfilter.h"
 
 #include <QAbstractTableModel>
@@ -18,7 +19,14 @@ class FindTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    // A row's mark (a ChangeMarks::Mark) in its first column: added or changed since the
+    // catalogue was read again.
+    static constexpr int ChangeRole = Qt::UserRole + 1;
+
     explicit FindTableModel(QObject* parent = nullptr);
+    // What changed at the last read; marks rows of that catalogue only. The texts a screen
+    // reader reads for an added and a changed record (the window's, in the user's language).
+    void setChanges(std::shared_ptr<const ChangeMarks> changes, QString added, QString changed);
 
     // Replaces the rows in a single reset. The positions may be shared with whoever found
     // them: a million of them are not copied.
@@ -50,9 +58,14 @@ public:
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // The change mark of a record, or what a screen reader reads of it.
+    [[nodiscard]] QVariant markData(qsizetype record, int role) const;
+
     std::shared_ptr<const Catalogue> m_catalogue;
     std::shared_ptr<const RowList> m_records = std::make_shared<const RowList>();
     std::array<QString, FieldCount> m_captions;
+    std::shared_ptr<const ChangeMarks> m_changes;
+    QString m_addedText, m_changedText;
 };
 
 } // namespace quarnel

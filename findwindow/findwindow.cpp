@@ -829,6 +829,8 @@ void FindWindow::showCount() {
 
 void FindWindow::showChanges() {
     const std::shared_ptr<const quarnel::FindSession::ChangeMarks>& changes = m_session->changes();
+    m_model->setChanges(changes, tr("Added at the last read"), tr("Changed at the last read"));
+    m_table->viewport()->update(); // the table places its rows itself: all of it again
     if (!changes || changes->catalogue != m_catalogue) {
         m_changes->hide();
         return;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "matchdelegate.h"
 
+#include "engine/findtablemodel.h"
 #include "engine/query.h"
 
 #include <QApplication>
@@ -36,6 +37,38 @@ MatchDelegate::matchesIn(const QString& text, const QStringList& words, Qt::Case
 
 void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
+    const int mark = index.data(quarnel::FindTableModel::ChangeRole).toInt();
+    if (mark == quarnel::ChangeMarks::None) {
+        paintCell(painter, option, index);
+        return;
+    }
+    // The cell's background across its width, the mark in a strip on its left, the text
+    // after it.
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+    const QString sign =
+        mark == quarnel::ChangeMarks::Added ? QStringLiteral("+") : QStringLiteral("~");
+    const int strip = opt.fontMetrics.horizontalAdvance(QStringLiteral("+~")) + 4;
+    QRect markArea = option.rect;
+    markArea.setWidth(std::min(strip, option.rect.width()));
+    painter->save();
+    QFont bold = opt.font;
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                         : QPalette::Text));
+    painter->drawText(markArea, Qt::AlignCenter, sign);
+    painter->restore();
+    QStyleOptionViewItem rest = option;
+    rest.rect.setLeft(markArea.right() + 1);
+    paintCell(painter, rest, index);
+}
+
+void MatchDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     const int column = index.column();
     const QString text = index.data(Qt::DisplayRole).toString();
     if (column < 0 || column >= quarnel::FieldCount || m_words[std::size_t(column)].isEmpty() ||

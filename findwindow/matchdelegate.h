@@ -9,7 +9,9 @@
 #include <utility>
 
 // Paints a Find table cell with the words the query looked for in bold, and a long cell
-// cut before its first match, so that the user sees why the record is there.
+// cut before its first match, so that the user sees why the record is there; a record
+// added or changed at the last read has a mark before its name ("+" or "~"), a sign and not
+// a colour alone.
 class MatchDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -27,6 +29,9 @@ public:
     matchesIn(const QString& text, const QStringList& words, Qt::CaseSensitivity cs);
 
 private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) const;
+
     std::array<QStringList, quarnel::FieldCount> m_words;
     Qt::CaseSensitivity m_case = Qt::CaseInsensitive;
 };

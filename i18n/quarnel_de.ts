@@ -146,52 +146,62 @@
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="841"/>
+        <location filename="../findwindow/findwindow.cpp" line="832"/>
+        <source>Added at the last read</source>
+        <translation>Beim letzten Lesen hinzugekommen</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="832"/>
+        <source>Changed at the last read</source>
+        <translation>Beim letzten Lesen geändert</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="843"/>
         <source>%1 added, %2 changed, %3 removed since %4</source>
         <translation>%1 neu, %2 geändert, %3 entfernt seit %4</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="905"/>
+        <location filename="../findwindow/findwindow.cpp" line="907"/>
         <source>Save this query…</source>
         <translation>Diese Abfrage speichern…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="912"/>
+        <location filename="../findwindow/findwindow.cpp" line="914"/>
         <source>Rename</source>
         <translation>Umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="913"/>
+        <location filename="../findwindow/findwindow.cpp" line="915"/>
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="920"/>
+        <location filename="../findwindow/findwindow.cpp" line="922"/>
         <source>Rename the query</source>
         <translation>Abfrage umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="921"/>
+        <location filename="../findwindow/findwindow.cpp" line="923"/>
         <source>New name of “%1”:</source>
         <translation>Neuer Name für „%1“:</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="924"/>
+        <location filename="../findwindow/findwindow.cpp" line="926"/>
         <source>A query is named so already, or the name is empty.</source>
         <translation>Eine Abfrage heißt schon so, oder der Name ist leer.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="937"/>
+        <location filename="../findwindow/findwindow.cpp" line="939"/>
         <source>Save this query</source>
         <translation>Diese Abfrage speichern</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="938"/>
+        <location filename="../findwindow/findwindow.cpp" line="940"/>
         <source>Name (quarnel --find @NAME runs it):</source>
         <translation>Name (quarnel --find @NAME führt sie aus):</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="941"/>
+        <location filename="../findwindow/findwindow.cpp" line="943"/>
         <source>A saved query needs a name.</source>
         <translation>Eine gespeicherte Abfrage braucht einen Namen.</translation>
     </message>

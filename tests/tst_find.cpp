@@ -765,6 +765,17 @@ void TestFind::changesOfAReadAreSaid() {
     QTRY_VERIFY(!changes->isHidden());
     QCOMPARE(changes->text(), QStringLiteral("2 added, 1 changed, 2 removed since %1")
                                   .arg(QLocale().toString(QTime(14, 2), QLocale::ShortFormat)));
+    // Rows marked, in the new version's order: the first Delta changed, Zeta and the third
+    // Delta added; a screen reader reads which.
+    quarnel::FindTableModel* model = find->tableModel();
+    QList<int> marks;
+    for (int r = 0; r < model->rowCount(); ++r)
+        marks << model->index(r, 0).data(quarnel::FindTableModel::ChangeRole).toInt();
+    QCOMPARE(marks, (QList<int>{0, 0, 0, quarnel::ChangeMarks::Changed, 0,
+                                quarnel::ChangeMarks::Added, quarnel::ChangeMarks::Added}));
+    QCOMPARE(model->index(5, 0).data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("Added at the last read"));
+    QVERIFY(model->index(0, 0).data(Qt::AccessibleDescriptionRole).isNull());
     // Another file: nothing of this one's changes.
     w.openCatalogue(fixture("three_records.txt"));
     QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
