@@ -7,7 +7,8 @@
 //   STALL       the longest the GUI thread was late, while "odyssey ke" is typed at ten
 //               characters a second (a 2 ms timer that records its own lateness)
 //   LAST_KEY    from the last of those keys to the table and count showing its result
-//   SORT        a click on the Game Name header, every record shown, to the sorted table
+//   SORT        a click on the Game Name header (or the column QUARNEL_PROBE_SORT
+//               names), every record shown, to the sorted table
 //   FIRST_SCREEN  from that click to the table's first rows shown in order
 //   REVERSE     a second click (descending), to the table shown backwards
 //   QUERY       the filter creator:bluewick problem:"crashes on start", to the table shown
@@ -207,10 +208,13 @@ int main(int argc, char* argv[]) {
         untilShown(*find, [&] { text->clear(); });
         auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
         QHeaderView* header = table->horizontalHeader();
+        // The column the sorted figures are of: Game Name unless QUARNEL_PROBE_SORT names
+        // another (5: Date).
+        const int sortColumn = qEnvironmentVariableIntValue("QUARNEL_PROBE_SORT");
         double firstScreen = 0;
         const double sort = untilShown(
-            *find, [&] { emit header->sectionClicked(0); }, &firstScreen);
-        const double reverse = untilShown(*find, [&] { emit header->sectionClicked(0); });
+            *find, [&] { emit header->sectionClicked(sortColumn); }, &firstScreen);
+        const double reverse = untilShown(*find, [&] { emit header->sectionClicked(sortColumn); });
         const auto [sortedStall, sortedLastKey] = typeInto(*find, text, typed);
         const double sortedClear = untilShown(*find, [&] { text->clear(); });
 
@@ -267,7 +271,7 @@ int main(int argc, char* argv[]) {
             copyText = long(clipboard->text().size()) * 2 / 1024;
         }
         // Every record saved, in file order: a third click on the header.
-        untilShown(*find, [&] { emit header->sectionClicked(0); });
+        untilShown(*find, [&] { emit header->sectionClicked(sortColumn); });
         double save = -1, saveStall = -1;
         {
             const QTemporaryDir into;

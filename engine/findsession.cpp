@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "findsession.h"
 
+#include "dates.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
@@ -331,6 +333,41 @@ void FindSession::work(Job job) {
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// Dates descending, read from their ascending order: the dated ones backwards, then the
+// undated ones backwards (by their text), which stay last either way round.
+std::optional<RowList> datesDescending(const Catalogue& catalogue, const RowList& order,
+                                       const std::vector<bool>& within, const QCollator& collator,
+                                       const std::atomic<bool>* stop, const ValueStarts* starts) {
+    QString text;
+    const auto dated = [&](quint32 row) {
+        catalogue.decodeInto(catalogue.rawField(row, Field::Date), text);
+        return readDate(text).readable();
+    };
+    const auto cut =
+        std::size_t(std::partition_point(order.begin(), order.end(), dated) - order.begin());
+    const RowList first(order.begin(), order.begin() + qsizetype(cut));
+    const RowList last(order.begin() + qsizetype(cut), order.end());
+    std::optional<ValueStarts> firstStarts, lastStarts;
+    if (starts && starts->size() == order.size()) {
+        firstStarts.emplace(starts->begin(), starts->begin() + qsizetype(cut));
+        lastStarts.emplace(starts->begin() + qsizetype(cut), starts->end());
+    }
+    std::optional<RowList> rows =
+        fromFullOrder(catalogue, first, within, Field::Date, true, collator, stop, nullptr,
+                      firstStarts ? &*firstStarts : nullptr);
+    const std::optional<RowList> undated =
+        fromFullOrder(catalogue, last, within, Field::Date, true, collator, stop, nullptr,
+                      lastStarts ? &*lastStarts : nullptr);
+    if (!rows || !undated)
+        return std::nullopt;
+    rows->insert(rows->end(), undated->begin(), undated->end());
+    return rows;
+}
+
+} // namespace
+
 std::shared_ptr<const RowList>
 FindSession::fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>& matched,
                            const std::shared_ptr<const SortKeys>& keys,
@@ -346,9 +383,12 @@ FindSession::fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>&
             within[row] = true;
     }
     const bool kept = job.descending && backwards;
-    auto rows = fromFullOrder(catalogue, kept ? *backwards : *order, within, Field(job.column),
-                              job.descending && !kept, job.collator, job.stop.get(), keys.get(),
-                              kept ? nullptr : starts.get());
+    auto rows =
+        Field(job.column) == Field::Date && job.descending && !kept
+            ? datesDescending(catalogue, *order, within, job.collator, job.stop.get(), starts.get())
+            : fromFullOrder(catalogue, kept ? *backwards : *order, within, Field(job.column),
+                            job.descending && !kept, job.collator, job.stop.get(), keys.get(),
+                            kept ? nullptr : starts.get());
     if (!rows)
         return nullptr;
     auto shown = std::make_shared<const RowList>(std::move(*rows));
@@ -406,11 +446,9 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     const Catalogue& catalogue = *job.catalogue;
     const bool everyRecord = qsizetype(matched->size()) == catalogue.size();
     // The whole catalogue's order of this column, kept: a filter narrows it, and the other
-    // direction reads it backwards, without a sort; that one is kept too. (Dates keep the
-    // unreadable last both ways, so they are sorted.) A few records are sorted sooner
-    // than every record's order is walked.
-    if (order && field != Field::Date &&
-        (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
+    // direction reads it backwards, without a sort; that one is kept too. A few records are
+    // sorted sooner than every record's order is walked.
+    if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
         return fromKeptOrder(job, matched, keys, order, backwards, starts);
     // Worth making for a column sorted at all: each key is looked at many times.
     if (!keys && field != Field::Date && matched->size() > 1000) {
@@ -426,7 +464,7 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     // Kept when ascending over every record: the order every later filter and the other
     // direction read from, with where its values start, so that backwards needs no
     // comparison.
-    const bool keeping = everyRecord && !job.descending && field != Field::Date;
+    const bool keeping = everyRecord && !job.descending;
     auto madeStarts = keeping ? std::make_shared<ValueStarts>() : nullptr;
     auto sorted = sortRows(catalogue, *matched, field, job.descending, job.collator, job.stop.get(),
                            0, keys.get(), madeStarts.get());

@@ -45,6 +45,7 @@ private Q_SLOTS:
     }
     void onlyTheNewestCountsArePublished();
     void changesOfAFileReadAgain();
+    void aDateOrderKeptIsNarrowed();
     void publishesTheRecordsInTheOrderAsked_data();
     void publishesTheRecordsInTheOrderAsked();
     void onlyTheNewestRequestIsAnswered();
@@ -149,6 +150,65 @@ void TestSession::onlyTheNewestCountsArePublished() {
     QTest::qWait(50);
     QCOMPARE(counts.size(), 1);
     QVERIFY(!session.isCounting());
+}
+
+// Sorted by date over every record, the order is kept: a filter under it and the filter
+// cleared read it, ascending; descending is sorted again (the undated stay last).
+void TestSession::aDateOrderKeptIsNarrowed() {
+    const auto catalogue = sharedFixture("queries.txt");
+    FindSession session;
+    session.setCatalogue(catalogue);
+    QSignalSpy results(&session, &FindSession::resultReady);
+    const auto shown = [&](const char* query, bool descending) {
+        session.find(FindQuery{QString::fromUtf8(query), -1, false, false},
+                     int(quarnel::Field::Date), descending);
+        if (!answered(session))
+            return QStringList{QStringLiteral("(no answer)")};
+        QTest::qWait(0);
+        return namesOf(*catalogue, *results.last().first().value<FindSession::Result>().shown);
+    };
+    const QStringList byDate{QStringLiteral("Older Timer"),
+                             QStringLiteral("Nintendo World Cup"),
+                             QStringLiteral("Super Mario Kart"),
+                             QStringLiteral("Doom"),
+                             QStringLiteral("Doom II"),
+                             QStringLiteral("Eve Night"),
+                             QStringLiteral("Eve Day"),
+                             QStringLiteral("Year End"),
+                             QStringLiteral("Maybe Later"),
+                             QStringLiteral("New Year"),
+                             QStringLiteral("Zelda"),
+                             QStringLiteral("Old Timer")};
+    QCOMPARE(shown("", false), byDate);
+    QCOMPARE(shown("y2k", false),
+             (QStringList{QStringLiteral("Eve Night"), QStringLiteral("Eve Day"),
+                          QStringLiteral("Year End"), QStringLiteral("New Year")}));
+    QCOMPARE(shown("", false), byDate);
+    QStringList backwards = byDate;
+    std::reverse(backwards.begin(), backwards.end());
+    QCOMPARE(shown("", true), backwards);
+
+    // With undated records: last both ways, among themselves by their text; equal dates in
+    // file order both ways.
+    const auto mixed = std::make_shared<const Catalogue>(
+        catalogueFrom({QStringLiteral("a\t\t\t\t\t1995"), QStringLiteral("b\t\t\t\t\tsoon"),
+                       QStringLiteral("c\t\t\t\t\t1990"), QStringLiteral("d\t\t\t\t\t"),
+                       QStringLiteral("e\t\t\t\t\t1995"), QStringLiteral("f\t\t\t\t\tlater"),
+                       QStringLiteral("g\t\t\t\t\t1990")}));
+    session.setCatalogue(mixed);
+    const auto letters = [&](const char* query, bool descending) {
+        session.find(FindQuery{QString::fromUtf8(query), -1, false, false},
+                     int(quarnel::Field::Date), descending);
+        if (!answered(session))
+            return QStringLiteral("(no answer)");
+        QTest::qWait(0);
+        return namesOf(*mixed, *results.last().first().value<FindSession::Result>().shown)
+            .join(QString());
+    };
+    QCOMPARE(letters("", false), QStringLiteral("cgaedfb"));
+    QCOMPARE(letters("", true), QStringLiteral("aecgbfd"));
+    QCOMPARE(letters("-name:=b", true), QStringLiteral("aecgfd"));
+    QCOMPARE(letters("-name:=b", false), QStringLiteral("cgaedf"));
 }
 
 void TestSession::changesOfAFileReadAgain() {
