@@ -11,6 +11,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 namespace quarnel {
 
@@ -87,6 +89,29 @@ constexpr int wordsPerPass = 64;
 
 namespace {
 
+// Unicode's full case folding, ICU's (which Qt itself links on Debian): Qt's own folds one
+// letter to one, where the sharp s is "ss", "ﬁ" is "fi" and "ŉ" is "ʼn", as a reader
+// writes them without the one letter.
+QString fullCaseFolded(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    QString out(text.size() + 16, Qt::Uninitialized);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode error = U_ZERO_ERROR;
+        const int32_t n = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                        reinterpret_cast<const UChar*>(text.constData()),
+                                        int32_t(text.size()), U_FOLD_CASE_DEFAULT, &error);
+        if (U_SUCCESS(error)) {
+            out.resize(n);
+            return out;
+        }
+        if (error != U_BUFFER_OVERFLOW_ERROR)
+            break;
+        out.resize(n); // the length it needs, then once more
+    }
+    return text.toCaseFolded(); // ICU could not: the simple folding at least
+}
+
 QString foldAnyText(QStringView text, bool matchCase, bool matchAccents) {
     QString out;
     if (matchAccents) {
@@ -102,12 +127,8 @@ QString foldAnyText(QStringView text, bool matchCase, bool matchAccents) {
         // is not matched by part of another).
         out = std::move(out).normalized(QString::NormalizationForm_C);
     }
-    if (!matchCase) {
-        out = std::move(out).toCaseFolded();
-        // Qt folds one letter to one: the sharp s (and the capital one, folded to it) is
-        // "ss" in full case folding, as a German reader writes it without the letter.
-        out.replace(QChar(0x00DF), QLatin1String("ss"));
-    }
+    if (!matchCase)
+        out = fullCaseFolded(out);
     return out;
 }
 

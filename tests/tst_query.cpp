@@ -456,8 +456,13 @@ void TestQuery::matching_data() {
         QStringLiteral("pokémon"), -1, false, true, true);
     row("compatibility form", QStringLiteral("Final Fantasy"), QStringLiteral("\uFB01nal"), -1,
         false, false, true);
+    // Full case folding: the ligature is "fi" whatever the accents, as the sharp s is "ss".
     row("compatibility form, accents matched", QStringLiteral("Final Fantasy"),
-        QStringLiteral("\uFB01nal"), -1, false, true, false);
+        QStringLiteral("\uFB01nal"), -1, false, true, true);
+    row("compatibility form, accents and case matched", QStringLiteral("Final Fantasy"),
+        QStringLiteral("\uFB01nal"), -1, true, true, false);
+    row("an apostrophe n folded", QStringLiteral("\u02BCn the road"), QStringLiteral("\u0149"), -1,
+        false, true, true);
     row("full-width letters", QStringLiteral("Doom"), QStringLiteral("\uFF24\uFF4F\uFF4F\uFF4D"),
         -1, false, false, true);
     row("CJK as it is", QStringLiteral("ポケットモンスター 赤"), QStringLiteral("モンスター"), -1,
