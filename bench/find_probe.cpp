@@ -202,7 +202,11 @@ int main(int argc, char* argv[]) {
         });
         untilShown(*find, [&] { text->clear(); });
 
-        const QString typed = QStringLiteral("odyssey ke");
+        // What is typed at ten keys a second; QUARNEL_PROBE_TYPED says other words (rare
+        // ones, say).
+        const QString typed = qEnvironmentVariableIsSet("QUARNEL_PROBE_TYPED")
+                                  ? qEnvironmentVariable("QUARNEL_PROBE_TYPED")
+                                  : QStringLiteral("odyssey ke");
         const auto [stall, lastKey] = typeInto(*find, text, typed);
 
         untilShown(*find, [&] { text->clear(); });
