@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "changes.h"
 
+#include "fieldfilter.h"
 #include "hashbuckets.h"
 
 #include <QHash>
@@ -9,11 +10,6 @@
 namespace quarnel {
 
 namespace {
-
-bool isAscii(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
-}
 
 // Text as UTF-8 bytes, whatever the store's encoding: two versions compare as text. ASCII
 // and UTF-8 are their own; only Windows-1252 beyond ASCII is converted (into buffer).

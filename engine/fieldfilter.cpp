@@ -25,22 +25,6 @@ constexpr std::array<unsigned char, 256> lowerTable = [] {
     return t;
 }();
 
-bool isAscii(QByteArrayView bytes) {
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    for (; end - p >= 8; p += 8) {
-        quint64 chunk;
-        std::memcpy(&chunk, p, 8);
-        if (chunk & 0x8080808080808080ull)
-            return false;
-    }
-    for (; p < end; ++p) {
-        if (static_cast<unsigned char>(*p) & 0x80)
-            return false;
-    }
-    return true;
-}
-
 // Whether hay holds needle (lower-case ASCII), ignoring the case of ASCII letters.
 bool containsIgnoringCase(QByteArrayView hay, QByteArrayView needle) {
     const qsizetype n = needle.size();
@@ -86,6 +70,22 @@ constexpr qsizetype pieceBytes = qsizetype(1) << 20;
 constexpr int wordsPerPass = 64;
 
 } // namespace
+
+bool isAscii(QByteArrayView bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    for (; end - p >= 8; p += 8) {
+        quint64 chunk;
+        std::memcpy(&chunk, p, 8);
+        if (chunk & 0x8080808080808080ull)
+            return false;
+    }
+    for (; p < end; ++p) {
+        if (static_cast<unsigned char>(*p) & 0x80)
+            return false;
+    }
+    return true;
+}
 
 namespace {
 

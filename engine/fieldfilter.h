@@ -36,6 +36,9 @@ struct FindQuery {
 // 256 code points (the common case): a loop that folds with one buffer allocates nothing.
 void foldForFindInto(QStringView text, bool matchCase, bool matchAccents, QString& out);
 
+// Whether bytes are plain ASCII (read eight at a time).
+[[nodiscard]] bool isAscii(QByteArrayView bytes);
+
 // The words of a filter text, split at white space.
 [[nodiscard]] QStringList findWords(QStringView text);
 

@@ -25,6 +25,26 @@ template <class Run> std::unique_ptr<std::jthread> startOrRun(Run run) {
     }
 }
 
+using Jobs = std::vector<std::pair<quint64, std::jthread>>;
+
+// run on a thread of its own, kept in jobs under serial until its end is handled; with no
+// thread to spare, here (its result still comes through the event loop).
+template <class Run> void startJob(Jobs& jobs, quint64 serial, Run run) {
+    try {
+        jobs.emplace_back(serial, std::jthread(std::move(run)));
+    } catch (const std::system_error&) {
+        run();
+    }
+}
+
+// The job of serial, joined at once: its last step was to send what is handled now.
+void forgetJobIn(Jobs& jobs, quint64 serial) {
+    const auto it = std::find_if(jobs.begin(), jobs.end(),
+                                 [serial](const auto& job) { return job.first == serial; });
+    if (it != jobs.end())
+        jobs.erase(it);
+}
+
 } // namespace
 
 FindSession::FindSession(QObject* parent) : QObject(parent) {
@@ -113,19 +133,12 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
             },
             Qt::QueuedConnection);
     };
-    try {
-        m_changeJobs.emplace_back(serial, std::jthread(std::move(run)));
-    } catch (const std::system_error&) {
-        run(); // no thread to spare: the changes still come through the event loop
-    }
+    startJob(m_changeJobs, serial, std::move(run));
 }
 
 void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now,
                                 std::optional<Changes> changes) {
-    const auto it = std::find_if(m_changeJobs.begin(), m_changeJobs.end(),
-                                 [serial](const auto& job) { return job.first == serial; });
-    if (it != m_changeJobs.end())
-        m_changeJobs.erase(it); // it has sent what is handled now: joined at once
+    forgetJobIn(m_changeJobs, serial); // it has sent what is handled now
     if (serial != m_changeSerial || !changes)
         return; // a newer version came, or it could not be compared
     const std::shared_ptr<const Catalogue> before = std::exchange(m_lastWhole, now);
@@ -253,11 +266,7 @@ void FindSession::start(Job job) {
                 this, [this, serial, what] { failed(serial, what); }, Qt::QueuedConnection);
         }
     };
-    try {
-        m_jobs.emplace_back(serial, std::jthread(std::move(run)));
-    } catch (const std::system_error&) {
-        run(); // no thread to spare: the result still comes through the event loop
-    }
+    startJob(m_jobs, serial, std::move(run));
 }
 
 void FindSession::FoundLater::publish(std::shared_ptr<const RowList> found) {
@@ -528,10 +537,7 @@ void FindSession::forgetJobLater(quint64 serial) {
 }
 
 void FindSession::forgetJob(quint64 serial) {
-    const auto it = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                 [serial](const auto& job) { return job.first == serial; });
-    if (it != m_jobs.end())
-        m_jobs.erase(it); // its last step was to send what is handled now
+    forgetJobIn(m_jobs, serial);
 }
 
 void FindSession::failed(quint64 serial, Work what) {
@@ -696,11 +702,7 @@ quint64 FindSession::count(std::shared_ptr<const Catalogue> catalogue,
             },
             Qt::QueuedConnection);
     };
-    try {
-        m_countJobs.emplace_back(serial, std::jthread(std::move(run)));
-    } catch (const std::system_error&) {
-        run(); // no thread to spare: the counts still come through the event loop
-    }
+    startJob(m_countJobs, serial, std::move(run));
     return serial;
 }
 
@@ -740,10 +742,7 @@ void FindSession::stopCounting() {
 }
 
 void FindSession::finishCounts(quint64 serial, std::optional<Counts> counts) {
-    const auto it = std::find_if(m_countJobs.begin(), m_countJobs.end(),
-                                 [serial](const auto& job) { return job.first == serial; });
-    if (it != m_countJobs.end())
-        m_countJobs.erase(it); // it has sent what is handled now: joined at once
+    forgetJobIn(m_countJobs, serial); // it has sent what is handled now
     if (serial != m_countSerial || m_countsAnswered == serial)
         return; // asked past, or stopped
     m_countsAnswered = serial;

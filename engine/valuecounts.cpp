@@ -27,10 +27,7 @@ public:
         : m_catalogue(catalogue), m_request(request) {}
     [[nodiscard]] quint64 operator()(QByteArrayView bytes) {
         quint64 h = 0xcbf29ce484222325ull;
-        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0x80) == 0;
-        });
-        if (ascii) {
+        if (isAscii(bytes)) {
             for (const char c : bytes) {
                 char16_t unit = static_cast<unsigned char>(c);
                 if (!m_request.matchCase && unit >= 'A' && unit <= 'Z')
