@@ -247,6 +247,11 @@ int runFind(const FindCommand& command) {
     const quarnel::ParsedQuery parsed = quarnel::parseQuery(text, command.field);
     if (!parsed.ok())
         return fail(QStringLiteral("the query is malformed: %1").arg(parsed.error));
+    // One file read once has no version before it to have changed from.
+    if (parsed.asksForChanges())
+        return fail(QStringLiteral("changed: needs the version read before, which only the Find "
+                                   "window keeps; compare two files with: quarnel --diff OLD "
+                                   "NEW"));
     const std::optional<QByteArray> path =
         command.file ? command.file : quarnel::defaultCataloguePath();
     if (!path)

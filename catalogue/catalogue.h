@@ -142,6 +142,8 @@ public:
     // cannot write it (then no name of this catalogue can contain it).
     [[nodiscard]] std::optional<QByteArray> encode(QStringView text) const;
 
+    // The bytes of the file the store holds (UTF-16 as UTF-8).
+    [[nodiscard]] std::size_t byteSize() const noexcept { return m_bytes.size(); }
     // Bytes held by the store beyond the file itself (the index), for memory checks.
     [[nodiscard]] std::size_t indexBytes() const noexcept {
         return m_starts.capacity() * sizeof(quint32) + m_highStarts.capacity() * sizeof(qsizetype) +

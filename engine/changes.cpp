@@ -180,4 +180,30 @@ std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& aft
     return changes;
 }
 
+bool keepsRemoved(const Catalogue& before, const RowList& removed, const Catalogue& now) {
+    const std::size_t most = std::max<std::size_t>(std::size_t(16) << 20, now.byteSize() / 4);
+    std::size_t bytes = 0;
+    for (const quint32 row : removed) {
+        bytes += std::size_t(before.rawLine(row).size()) + 1;
+        if (bytes > most)
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const Catalogue> recordsOf(const Catalogue& catalogue, const RowList& rows) {
+    // The mark says UTF-8 to the reader, whatever the bytes after it would suggest.
+    QByteArray bytes = "\xEF\xBB\xBF";
+    QByteArray buffer;
+    const QByteArrayView header = asUtf8(catalogue, catalogue.rawHeader(), buffer);
+    // The first line not empty is the header: an empty one would take a record's place.
+    bytes += header.trimmed().isEmpty() ? QByteArrayView("\t") : header;
+    bytes += '\n';
+    for (const quint32 row : rows) {
+        bytes += asUtf8(catalogue, catalogue.rawLine(row), buffer);
+        bytes += '\n';
+    }
+    return std::make_shared<const Catalogue>(Catalogue::fromBytes(QByteArrayView(bytes)));
+}
+
 } // namespace quarnel

@@ -26,24 +26,66 @@ struct Changes {
 };
 
 // What changed when a catalogue was last read again with differences: the records of
-// catalogue added and changed (in its order), how many were removed, and when.
+// catalogue added and changed (in its order), the records removed (those of the version
+// before, a catalogue of their own: the version itself is not kept), and when.
+//
+// A Find result lists the catalogue's records by their rows and, from catalogue's size on,
+// the removed ones: row catalogue->size() + i is removedRecords' record i.
 struct ChangeMarks {
-    enum Mark { None, Added, Changed };
+    enum Mark { None, Added, Changed, Removed };
     std::shared_ptr<const Catalogue> catalogue;
     RowList added, changed;
     std::size_t removed = 0;
+    std::shared_ptr<const Catalogue> removedRecords;
     QDateTime since;
     [[nodiscard]] Mark markOf(quint32 row) const {
+        if (catalogue && qsizetype(row) >= catalogue->size())
+            return Removed;
         if (std::binary_search(added.begin(), added.end(), row))
             return Added;
         return std::binary_search(changed.begin(), changed.end(), row) ? Changed : None;
     }
 };
 
+// Where a row of a Find result over catalogue is read: in catalogue, or among the removed
+// records of changes (when they are catalogue's). No catalogue for a row of neither.
+struct ResultRecord {
+    const Catalogue* catalogue = nullptr;
+    qsizetype row = -1;
+};
+[[nodiscard]] inline ResultRecord resultRecord(const Catalogue& catalogue,
+                                               const ChangeMarks* changes, quint32 row) {
+    if (qsizetype(row) < catalogue.size())
+        return {&catalogue, qsizetype(row)};
+    const qsizetype removed = qsizetype(row) - catalogue.size();
+    if (changes && changes->catalogue.get() == &catalogue && changes->removedRecords &&
+        removed < changes->removedRecords->size())
+        return {changes->removedRecords.get(), removed};
+    return {};
+}
+
+// The removed records of changes when they are catalogue's, else none.
+[[nodiscard]] inline const Catalogue* removedRecordsOf(const Catalogue& catalogue,
+                                                       const ChangeMarks* changes) {
+    return changes && changes->catalogue.get() == &catalogue ? changes->removedRecords.get()
+                                                             : nullptr;
+}
+
 // The changes from before to after, worked out on every core the process may use (workers
 // = 0). Nothing when stop was set first.
 [[nodiscard]] std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& after,
                                                  const std::atomic<bool>* stop = nullptr,
                                                  unsigned workers = 0);
+
+// Whether the removed records of a change are worth keeping beside the catalogue now: while
+// they take at most a quarter of its bytes, or 16 MiB. A file written anew would otherwise
+// keep a second file's worth.
+[[nodiscard]] bool keepsRemoved(const Catalogue& before, const RowList& removed,
+                                const Catalogue& now);
+
+// Records of catalogue (its rows, in that order) as a catalogue of their own, under its
+// header, held in UTF-8 whatever catalogue's encoding: what is kept of a version's records.
+[[nodiscard]] std::shared_ptr<const Catalogue> recordsOf(const Catalogue& catalogue,
+                                                         const RowList& rows);
 
 } // namespace quarnel

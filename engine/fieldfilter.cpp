@@ -193,14 +193,15 @@ struct FieldMatcher::Group {
     std::vector<Clause> clauses;
 
     Group(const QueryGroup& group, const Catalogue& catalogue, bool matchCase, bool matchAccents,
-          const std::shared_ptr<RunAway>& runaway)
+          const std::shared_ptr<RunAway>& runaway, const ChangeMarks* changes)
         : negated(group.negated) {
         for (const QueryGroup::Clause& c : group.clauses) {
             Clause clause{std::unique_ptr<FieldMatcher>(new FieldMatcher(
-                              c.conditions, catalogue, matchCase, matchAccents, runaway)),
+                              c.conditions, catalogue, matchCase, matchAccents, runaway, changes)),
                           {}};
             for (const QueryGroup& inner : c.groups)
-                clause.groups.emplace_back(inner, catalogue, matchCase, matchAccents, runaway);
+                clause.groups.emplace_back(inner, catalogue, matchCase, matchAccents, runaway,
+                                           changes);
             clauses.push_back(std::move(clause));
         }
     }
@@ -238,8 +239,9 @@ private:
     }
 };
 
-FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue)
-    : m_catalogue(&catalogue), m_runaway(std::make_shared<RunAway>()), m_matchCase(query.matchCase),
+FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue,
+                           const ChangeMarks* changes)
+    : m_catalogue(&catalogue), m_changes(changes), m_runaway(std::make_shared<RunAway>()), m_matchCase(query.matchCase),
       m_matchAccents(query.matchAccents) {
     const ParsedQuery parsed = parseQuery(query.text, query.field);
     m_error = parsed.error;
@@ -249,12 +251,13 @@ FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue)
         addConditions(parsed.conditions);
     else
         m_group = std::make_shared<const Group>(parsed.root, catalogue, m_matchCase, m_matchAccents,
-                                                m_runaway);
+                                                m_runaway, changes);
 }
 
 FieldMatcher::FieldMatcher(const std::vector<Condition>& conditions, const Catalogue& catalogue,
-                           bool matchCase, bool matchAccents, std::shared_ptr<RunAway> runaway)
-    : m_catalogue(&catalogue), m_runaway(std::move(runaway)), m_matchCase(matchCase),
+                           bool matchCase, bool matchAccents, std::shared_ptr<RunAway> runaway,
+                           const ChangeMarks* changes)
+    : m_catalogue(&catalogue), m_changes(changes), m_runaway(std::move(runaway)), m_matchCase(matchCase),
       m_matchAccents(matchAccents) {
     addConditions(conditions);
 }
@@ -523,7 +526,9 @@ bool FieldMatcher::meets(const Condition& c, qsizetype row) const {
     if (c.kind == Condition::Kind::Exact)
         return true; // met or not in matches(), from m_exact
     bool met = false;
-    if (c.kind == Condition::Kind::Empty) {
+    if (c.kind == Condition::Kind::Changed) {
+        met = (changeOf(row) & c.from) != 0;
+    } else if (c.kind == Condition::Kind::Empty) {
         met = c.field >= 0 ? m_catalogue->rawField(row, Field(c.field)).isEmpty()
                            : std::ranges::any_of(m_catalogue->rawFields(row),
                                                  [](QByteArrayView f) { return f.isEmpty(); });
@@ -535,6 +540,23 @@ bool FieldMatcher::meets(const Condition& c, qsizetype row) const {
               (c.to == 0 || date.last <= c.to);
     }
     return met != c.negated;
+}
+
+int FieldMatcher::changeOf(qsizetype row) const {
+    if (!m_changes)
+        return 0;
+    if (m_catalogue == m_changes->removedRecords.get())
+        return ChangeRemoved;
+    if (m_catalogue != m_changes->catalogue.get())
+        return 0;
+    switch (m_changes->markOf(quint32(row))) {
+    case ChangeMarks::Added:
+        return ChangeAdded;
+    case ChangeMarks::Changed:
+        return ChangeChanged;
+    default:
+        return 0;
+    }
 }
 
 bool FieldMatcher::matches(qsizetype row) const {
@@ -570,8 +592,8 @@ bool FieldMatcher::matches(qsizetype row) const {
 }
 
 bool FieldMatcher::narrows(const FieldMatcher& wider) const {
-    if (m_catalogue != wider.m_catalogue || m_matchCase != wider.m_matchCase ||
-        m_matchAccents != wider.m_matchAccents || !m_error.isEmpty() || !wider.m_error.isEmpty())
+    if (m_catalogue != wider.m_catalogue || m_changes != wider.m_changes ||
+        m_matchCase != wider.m_matchCase || m_matchAccents != wider.m_matchAccents || !m_error.isEmpty() || !wider.m_error.isEmpty())
         return false;
     // With ORs or groups, clause by clause (a query of ORs typed on narrows the one before);
     // a flat query and one of groups are never compared.
@@ -613,8 +635,9 @@ bool FieldMatcher::narrows(const FieldMatcher& wider) const {
 
 std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& query,
                                    const std::atomic<bool>* stop, unsigned workers,
-                                   const RowList* within, QString* error) {
-    const FieldMatcher matcher(query, catalogue);
+                                   const RowList* within, QString* error,
+                                   const ChangeMarks* changes) {
+    const FieldMatcher matcher(query, catalogue, changes);
     if (!matcher.error().isEmpty())
         return RowList(); // no query: nothing found
     const qsizetype rows = within ? qsizetype(within->size()) : catalogue.size();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "changes.h"
 #include "query.h"
 #include "wordset.h"
 
@@ -47,7 +48,10 @@ void foldForFindInto(QStringView text, bool matchCase, bool matchAccents, QStrin
 // bytes without being decoded.
 class FieldMatcher {
 public:
-    FieldMatcher(const FindQuery& query, const Catalogue& catalogue);
+    // changed: asks changes: a record of its catalogue is marked as they say, and every
+    // record of its removed records is removed. Without them, no record changed.
+    FieldMatcher(const FindQuery& query, const Catalogue& catalogue,
+                 const ChangeMarks* changes = nullptr);
     ~FieldMatcher();
     FieldMatcher(const FieldMatcher&) = default;
     FieldMatcher& operator=(const FieldMatcher&) = default;
@@ -78,7 +82,8 @@ private:
     };
     // Conditions that all hold (one clause of a query with ORs).
     FieldMatcher(const std::vector<Condition>& conditions, const Catalogue& catalogue,
-                 bool matchCase, bool matchAccents, std::shared_ptr<RunAway> runaway);
+                 bool matchCase, bool matchAccents, std::shared_ptr<RunAway> runaway,
+                 const ChangeMarks* changes);
     void addConditions(const std::vector<Condition>& conditions);
     struct Word {
         QString folded;
@@ -131,8 +136,11 @@ private:
     void gatherExclusions();
     [[nodiscard]] bool excludedBy(const Exclusions& exclusions, qsizetype row) const;
     [[nodiscard]] bool meets(const Condition& c, qsizetype row) const;
+    // The kind of change of a record (a ChangeKinds bit), 0 for none.
+    [[nodiscard]] int changeOf(qsizetype row) const;
 
     const Catalogue* m_catalogue;
+    const ChangeMarks* m_changes;
     std::vector<Terms> m_positive;        // all of them
     std::vector<Terms> m_negative;        // none of them (each one word or phrase)
     std::vector<Exclusions> m_exclusions; // most of them again, gathered by field
@@ -150,11 +158,11 @@ private:
 // The records that match, in file order; nothing when stop was set before the end. With
 // within, only those records (in file order) are looked at. workers = 0: one part for each
 // core the process may use. A regular expression that runs away on a record finds no
-// records, with error (when given) saying so.
-[[nodiscard]] std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& query,
-                                                 const std::atomic<bool>* stop = nullptr,
-                                                 unsigned workers = 0,
-                                                 const RowList* within = nullptr,
-                                                 QString* error = nullptr);
+// records, with error (when given) saying so. changes: what changed: asks (see FieldMatcher).
+[[nodiscard]] std::optional<RowList>
+findRecords(const Catalogue& catalogue, const FindQuery& query,
+            const std::atomic<bool>* stop = nullptr, unsigned workers = 0,
+            const RowList* within = nullptr, QString* error = nullptr,
+            const ChangeMarks* changes = nullptr);
 
 } // namespace quarnel

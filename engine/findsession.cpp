@@ -121,15 +121,20 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
     const quint64 serial = ++m_changeSerial;
     auto run = [this, serial, before = m_lastWhole, now = std::move(now), stop = m_changeStop] {
         std::optional<Changes> changes;
+        std::shared_ptr<const Catalogue> removed;
         try {
             changes = findChanges(*before, *now, stop.get());
+            // What is kept of the version before: the records it lost.
+            if (changes && !changes->removed.empty() &&
+                keepsRemoved(*before, changes->removed, *now))
+                removed = recordsOf(*before, changes->removed);
         } catch (const std::bad_alloc&) {
             changes.reset(); // nothing to tell: the marks stay as they were
         }
         QMetaObject::invokeMethod(
             this,
-            [this, serial, now, changes = std::move(changes)]() mutable {
-                finishChanges(serial, now, std::move(changes));
+            [this, serial, now, changes = std::move(changes), removed = std::move(removed)]() mutable {
+                finishChanges(serial, now, std::move(changes), std::move(removed));
             },
             Qt::QueuedConnection);
     };
@@ -137,7 +142,8 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
 }
 
 void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now,
-                                std::optional<Changes> changes) {
+                                std::optional<Changes> changes,
+                                std::shared_ptr<const Catalogue> removedRecords) {
     forgetJobIn(m_changeJobs, serial); // it has sent what is handled now
     if (serial != m_changeSerial || !changes)
         return; // a newer version came, or it could not be compared
@@ -148,6 +154,7 @@ void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue>
         marks->added = std::move(changes->added);
         marks->changed = std::move(changes->changed);
         marks->removed = changes->removed.size();
+        marks->removedRecords = std::move(removedRecords);
         marks->since = m_clock();
         m_changes = std::move(marks);
     } else if (m_changes) {
@@ -165,6 +172,9 @@ void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue>
     } else {
         return;
     }
+    // What changed: found before is of other marks: neither narrowed nor waited for.
+    m_doneRows.reset();
+    m_running.reset();
     emit changesFound(m_changes);
 }
 
@@ -184,10 +194,11 @@ FindQuery FindSession::chain(Job& job) {
     // one waits for its records and looks among them only, sooner than a look through
     // every record could end. Any other job before is abandoned: its result would be
     // stale.
-    const bool narrows = m_running && m_running->catalogue == job.catalogue &&
-                         (job.query == m_running->query ||
-                          FieldMatcher(job.query, *job.catalogue)
-                              .narrows(FieldMatcher(m_running->query, *job.catalogue)));
+    const bool narrows =
+        m_running && m_running->catalogue == job.catalogue &&
+        (job.query == m_running->query ||
+         FieldMatcher(job.query, *job.catalogue, job.changes.get())
+             .narrows(FieldMatcher(m_running->query, *job.catalogue, job.changes.get())));
     if (!narrows) {
         abandonJobs();
         return {};
@@ -223,6 +234,7 @@ FindSession::Started FindSession::find(const FindQuery& query, int column, bool 
     job.catalogue = m_catalogue;
     job.column = column;
     job.descending = descending;
+    job.changes = changesOf(m_catalogue);
     const FindQuery afterQuery = chain(job);
     job.serial = ++m_serial;
     // What the job starts from: the last result when the filter is the same (a new order
@@ -231,8 +243,8 @@ FindSession::Started FindSession::find(const FindQuery& query, int column, bool 
         if (query == m_doneQuery) {
             job.base = m_doneRows;
             job.filter = false;
-        } else if (FieldMatcher(query, *m_catalogue)
-                       .narrows(FieldMatcher(m_doneQuery, *m_catalogue))) {
+        } else if (FieldMatcher(query, *m_catalogue, job.changes.get())
+                       .narrows(FieldMatcher(m_doneQuery, *m_catalogue, job.changes.get()))) {
             job.base = m_doneRows;
         }
     }
@@ -310,8 +322,7 @@ void FindSession::work(Job job) {
     std::shared_ptr<const RowList> matched = job.base;
     QString error;
     if (job.filter) {
-        std::optional<RowList> rows =
-            findRecords(*job.catalogue, job.query, job.stop.get(), 0, job.base.get(), &error);
+        std::optional<RowList> rows = findWithRemoved(job, &error);
         matched = rows ? std::make_shared<const RowList>(std::move(*rows)) : nullptr;
     }
     job.found->publish(job.stop->load() ? nullptr : matched);
@@ -324,7 +335,7 @@ void FindSession::work(Job job) {
     std::shared_ptr<const RowList> shown = matched;
     if (matched && !job.stop->load() && job.column >= 0) {
         try {
-            shown = job.thenBy.empty() ? sortFound(job, matched) : sortByKeys(job, matched);
+            shown = sortWithRemoved(job, matched);
         } catch (const std::bad_alloc&) {
             // What failed is the order, whatever else the request asked for.
             QMetaObject::invokeMethod(
@@ -334,12 +345,72 @@ void FindSession::work(Job job) {
         }
     }
     Result result{job.serial, job.query,      job.catalogue, matched, shown,
-                  job.column, job.descending, false,         -1,      error};
+                  job.column, job.descending, false,         -1,      error, job.changes};
     if (job.chosen.catalogue && matched)
         result.chosen = sameRecord(*job.chosen.catalogue, job.chosen.record, *job.catalogue);
     QMetaObject::invokeMethod(
         this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },
         Qt::QueuedConnection);
+}
+
+std::optional<RowList> FindSession::findWithRemoved(const Job& job, QString* error) {
+    const Catalogue& catalogue = *job.catalogue;
+    const Catalogue* removed = job.changes ? job.changes->removedRecords.get() : nullptr;
+    const RowList* base = job.base.get();
+    // A result to narrow lists the removed records it holds after the catalogue's own.
+    RowList ownBase, removedBase;
+    const bool mixed = base && !base->empty() && qsizetype(base->back()) >= catalogue.size();
+    if (mixed) {
+        const auto cut = std::partition_point(base->begin(), base->end(), [&](quint32 row) {
+            return qsizetype(row) < catalogue.size();
+        });
+        ownBase.assign(base->begin(), cut);
+        for (auto i = cut; i != base->end(); ++i)
+            removedBase.push_back(quint32(qsizetype(*i) - catalogue.size()));
+    }
+    std::optional<RowList> rows = findRecords(catalogue, job.query, job.stop.get(), 0,
+                                              mixed ? &ownBase : base, error, job.changes.get());
+    // Removed records are found only where the query asks for them, and only among those of
+    // the result it narrows.
+    if (!rows || !removed || (base && !mixed) ||
+        !parseQuery(job.query.text, job.query.field).asksForRemoved())
+        return rows;
+    const std::optional<RowList> gone = findRecords(*removed, job.query, job.stop.get(), 0,
+                                                    mixed ? &removedBase : nullptr, nullptr,
+                                                    job.changes.get());
+    if (!gone)
+        return std::nullopt;
+    for (const quint32 row : *gone)
+        rows->push_back(quint32(catalogue.size() + qsizetype(row)));
+    return rows;
+}
+
+std::shared_ptr<const RowList>
+FindSession::sortWithRemoved(const Job& job, const std::shared_ptr<const RowList>& matched) {
+    const qsizetype own = job.catalogue->size();
+    const auto cut = std::partition_point(matched->begin(), matched->end(),
+                                          [own](quint32 row) { return qsizetype(row) < own; });
+    if (cut == matched->end() || !job.changes || !job.changes->removedRecords)
+        return job.thenBy.empty() ? sortFound(job, matched) : sortByKeys(job, matched);
+    // The catalogue's records sorted as ever (no first screen: it would lack the others),
+    // then the few removed ones placed among them.
+    Job ownJob = job;
+    ownJob.firstScreen = false;
+    const auto ownRows = std::make_shared<const RowList>(matched->begin(), cut);
+    const std::shared_ptr<const RowList> sorted =
+        job.thenBy.empty() ? sortFound(ownJob, ownRows) : sortByKeys(ownJob, ownRows);
+    if (!sorted)
+        return nullptr;
+    RowList removed;
+    for (auto i = cut; i != matched->end(); ++i)
+        removed.push_back(quint32(qsizetype(*i) - own));
+    std::vector<SortColumn> columns{{Field(job.column), job.descending}};
+    for (const SortBy& by : job.thenBy)
+        columns.push_back({Field(by.column), by.descending});
+    std::optional<RowList> placed = placeAmong(*job.catalogue, *sorted,
+                                               *job.changes->removedRecords, removed, quint32(own),
+                                               columns, job.collator, job.stop.get());
+    return placed ? std::make_shared<const RowList>(std::move(*placed)) : nullptr;
 }
 
 namespace {
@@ -423,7 +494,7 @@ void FindSession::publishFirstScreen(const Job& job, const std::shared_ptr<const
     std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
                         std::back_inserter(*interim));
     Result result{job.serial, job.query,      job.catalogue, matched, std::move(interim),
-                  job.column, job.descending, true,          -1,      {}};
+                  job.column, job.descending, true,          -1,      {},            {}};
     QMetaObject::invokeMethod(
         this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },
         Qt::QueuedConnection);
@@ -563,27 +634,37 @@ void FindSession::finish(Result result) {
 }
 
 std::optional<QString> FindSession::recordsText(const Catalogue& catalogue, const RowList& rows,
-                                                const std::atomic<bool>* stop) {
+                                                const std::atomic<bool>* stop,
+                                                const ChangeMarks* changes) {
     QString text;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (stop && stop->load(std::memory_order_relaxed))
             return std::nullopt;
         if (i)
             text += QLatin1Char('\n');
-        appendRecordLine(catalogue, qsizetype(rows[i]), text);
+        if (const ResultRecord r = resultRecord(catalogue, changes, rows[i]); r.catalogue)
+            appendRecordLine(*r.catalogue, r.row, text);
     }
     return text;
 }
 
-bool FindSession::copy(std::shared_ptr<const Catalogue> catalogue, RowList rows) {
+std::shared_ptr<const ChangeMarks>
+FindSession::changesOf(const std::shared_ptr<const Catalogue>& catalogue) const {
+    return m_changes && m_changes->catalogue == catalogue ? m_changes : nullptr;
+}
+
+bool FindSession::copy(std::shared_ptr<const Catalogue> catalogue, RowList rows,
+                       std::shared_ptr<const ChangeMarks> changes) {
     if (m_copy || !catalogue)
         return false;
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto run = [this, catalogue = std::move(catalogue), rows = std::move(rows), stop] {
+    auto run = [this, changes = std::move(changes), catalogue = std::move(catalogue),
+                rows = std::move(rows), stop] {
         std::shared_ptr<QString> result;
         bool failed = false;
         try {
-            if (std::optional<QString> text = recordsText(*catalogue, rows, stop.get()))
+            if (std::optional<QString> text =
+                    recordsText(*catalogue, rows, stop.get(), changes.get()))
                 result = std::make_shared<QString>(std::move(*text));
         } catch (const std::bad_alloc&) {
             failed = true;
@@ -612,16 +693,17 @@ void FindSession::finishCopy(const std::shared_ptr<QString>& text, bool failed) 
 }
 
 bool FindSession::save(std::shared_ptr<const Catalogue> catalogue, RowList rows, SaveFormat format,
-                       const QString& path) {
+                       const QString& path, std::shared_ptr<const ChangeMarks> changes) {
     if (m_save || !catalogue)
         return false;
     auto control = std::make_shared<SaveControl>();
     m_saveTotal = rows.size();
-    auto run = [this, catalogue = std::move(catalogue), rows = std::move(rows), format, path,
-                control] {
+    auto run = [this, changes = std::move(changes), catalogue = std::move(catalogue),
+                rows = std::move(rows), format, path, control] {
         QString error;
         try {
-            error = saveRecords(*catalogue, rows, format, path, control.get());
+            error = saveRecords(*catalogue, rows, format, path, control.get(),
+                                removedRecordsOf(*catalogue, changes.get()));
         } catch (const std::bad_alloc&) {
             error = QCoreApplication::translate("quarnel::FindSession", "not enough memory");
         }
@@ -687,6 +769,13 @@ quint64 FindSession::count(std::shared_ptr<const Catalogue> catalogue,
                            bool byValue) {
     stopCounting();
     const quint64 serial = ++m_countSerial;
+    if (rows && catalogue && !rows->empty() && qsizetype(rows->back()) >= catalogue->size()) {
+        // The records removed at the last read are not the catalogue's: not counted.
+        RowList own;
+        std::copy_if(rows->begin(), rows->end(), std::back_inserter(own),
+                     [&](quint32 row) { return qsizetype(row) < catalogue->size(); });
+        rows = std::make_shared<const RowList>(std::move(own));
+    }
     auto run = [this, serial, catalogue = std::move(catalogue), rows = std::move(rows), request,
                 byValue, stop = m_countStop, spans = m_yearSpan] {
         std::optional<Counts> counts;

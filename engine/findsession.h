@@ -60,6 +60,9 @@ public:
         // Why nothing was found though the query reads (a regular expression ran away on a
         // record), in the user's language.
         QString error;
+        // The changes it was found with: the rows past the catalogue's own are their removed
+        // records (see ChangeMarks).
+        std::shared_ptr<const ChangeMarks> changes;
     };
     // A column to order by, and which way.
     struct SortBy {
@@ -110,6 +113,9 @@ public:
     void setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool sameFile, bool whole);
     // The changes found last, none before any (or after another file).
     [[nodiscard]] const std::shared_ptr<const ChangeMarks>& changes() const { return m_changes; }
+    // The changes found last when they are catalogue's, else none.
+    [[nodiscard]] std::shared_ptr<const ChangeMarks>
+    changesOf(const std::shared_ptr<const Catalogue>& catalogue) const;
     // Where the time of a change comes from (the wall clock unless a test sets its own).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
     [[nodiscard]] QDateTime now() const { return m_clock(); }
@@ -148,16 +154,19 @@ public:
     void forgetLastResult() { m_doneRows.reset(); }
 
     // The records' fields as lines of TAB-separated fields, in the order given, written on a
-    // thread of its own: copyReady() gives the text. false when a copy runs already.
-    bool copy(std::shared_ptr<const Catalogue> catalogue, RowList rows);
+    // thread of its own: copyReady() gives the text. false when a copy runs already. Rows
+    // past the catalogue's own are the removed records of changes (see ChangeMarks).
+    bool copy(std::shared_ptr<const Catalogue> catalogue, RowList rows,
+              std::shared_ptr<const ChangeMarks> changes = nullptr);
     // Stops the copy that runs; it publishes nothing.
     void stopCopy();
     [[nodiscard]] bool isCopying() const { return m_copy != nullptr; }
 
     // Writes the records, in the order given, to path (see saveRecords) on a thread of its
-    // own: saveFinished() says how it ended. false when a save runs already.
+    // own: saveFinished() says how it ended. false when a save runs already. Rows past the
+    // catalogue's own are the removed records of changes.
     bool save(std::shared_ptr<const Catalogue> catalogue, RowList rows, SaveFormat format,
-              const QString& path);
+              const QString& path, std::shared_ptr<const ChangeMarks> changes = nullptr);
     // Stops the save that runs: nothing of it is left.
     void stopSave();
     [[nodiscard]] bool isSaving() const { return m_save != nullptr; }
@@ -174,8 +183,11 @@ public:
     [[nodiscard]] bool isCounting() const { return m_countsAnswered != m_countSerial; }
 
     // The text copy() writes, made on the calling thread; nothing when stop is set first.
-    [[nodiscard]] static std::optional<QString>
-    recordsText(const Catalogue& catalogue, const RowList& rows, const std::atomic<bool>* stop);
+    // Rows past the catalogue's own are the removed records of changes (see ChangeMarks).
+    [[nodiscard]] static std::optional<QString> recordsText(const Catalogue& catalogue,
+                                                            const RowList& rows,
+                                                            const std::atomic<bool>* stop,
+                                                            const ChangeMarks* changes = nullptr);
 
 signals:
     // The newest request's records (a first screen, then the whole order), on the
@@ -246,6 +258,9 @@ private:
         std::shared_ptr<FoundLater> after;
         bool filterAfter = true;
         std::shared_ptr<FoundLater> found;
+        // What changed at the last read, when of this catalogue: what changed: asks, and
+        // the removed records a result may list after the catalogue's.
+        std::shared_ptr<const ChangeMarks> changes;
     };
     struct Running {
         FindQuery query;
@@ -266,6 +281,11 @@ private:
     void work(Job job);
     // false: a later job took this one's place.
     [[nodiscard]] bool waitForBefore(Job& job);
+    // The job's filter, and the removed records it asks for after the catalogue's own.
+    [[nodiscard]] static std::optional<RowList> findWithRemoved(const Job& job, QString* error);
+    // The order asked for, removed records placed among the catalogue's.
+    [[nodiscard]] std::shared_ptr<const RowList>
+    sortWithRemoved(const Job& job, const std::shared_ptr<const RowList>& matched);
     [[nodiscard]] std::shared_ptr<const RowList>
     sortFound(const Job& job, const std::shared_ptr<const RowList>& matched);
     // By several columns: each a stable sort, the last key first.
@@ -299,7 +319,8 @@ private:
     // Compares the last whole version with the whole one now, on a thread of its own.
     void compareVersions(std::shared_ptr<const Catalogue> now);
     void finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now,
-                       std::optional<Changes> changes);
+                       std::optional<Changes> changes,
+                       std::shared_ptr<const Catalogue> removedRecords);
 
     std::shared_ptr<const Catalogue> m_catalogue;
     // The last whole version of the file, what the next whole one is compared with.

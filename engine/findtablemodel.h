@@ -19,21 +19,28 @@ class FindTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    // A row's mark (a ChangeMarks::Mark) in its first column: added or changed since the
-    // catalogue was read again.
+    // A row's mark (a ChangeMarks::Mark) in its first column: added, changed or removed
+    // since the catalogue was read again.
     static constexpr int ChangeRole = Qt::UserRole + 1;
 
     explicit FindTableModel(QObject* parent = nullptr);
     // What changed at the last read; marks rows of that catalogue only. The texts a screen
-    // reader reads for an added and a changed record (the window's, in the user's language).
-    void setChanges(std::shared_ptr<const ChangeMarks> changes, QString added, QString changed);
+    // reader reads for an added, a changed and a removed record (the window's, in the user's
+    // language).
+    void setChanges(std::shared_ptr<const ChangeMarks> changes, QString added, QString changed,
+                    QString removed);
 
     // Replaces the rows in a single reset. The positions may be shared with whoever found
-    // them: a million of them are not copied.
-    void setRows(std::shared_ptr<const Catalogue> catalogue,
-                 std::shared_ptr<const RowList> records);
+    // them: a million of them are not copied. Rows past the catalogue's records are the
+    // removed records of found, the changes they were found with (see ChangeMarks).
+    void setRows(std::shared_ptr<const Catalogue> catalogue, std::shared_ptr<const RowList> records,
+                 std::shared_ptr<const ChangeMarks> found = nullptr);
     void setRows(std::shared_ptr<const Catalogue> catalogue, RowList records) {
         setRows(std::move(catalogue), std::make_shared<const RowList>(std::move(records)));
+    }
+    // The changes the rows were found with (none when they list no removed record).
+    [[nodiscard]] const std::shared_ptr<const ChangeMarks>& rowChanges() const {
+        return m_found;
     }
 
     // The columns' captions, in field order (the window's, in the user's language).
@@ -44,8 +51,11 @@ public:
 
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
     [[nodiscard]] const RowList& records() const { return *m_records; }
-    // The catalogue position of the record behind a row, or -1 for no such row.
+    // The catalogue position of the record behind a row, or -1 for no such row and for a
+    // removed record (it is in no catalogue open).
     [[nodiscard]] qsizetype recordAt(int row) const;
+    // Where the record behind a row is read, a removed one's too.
+    [[nodiscard]] ResultRecord recordOf(int row) const;
 
     // A cell shows at most this many characters of its field.
     static constexpr qsizetype cellLimit = 300;
@@ -59,13 +69,14 @@ public:
 
 private:
     // The change mark of a record, or what a screen reader reads of it.
-    [[nodiscard]] QVariant markData(qsizetype record, int role) const;
+    [[nodiscard]] QVariant markData(quint32 record, int role) const;
 
     std::shared_ptr<const Catalogue> m_catalogue;
     std::shared_ptr<const RowList> m_records = std::make_shared<const RowList>();
     std::array<QString, FieldCount> m_captions;
     std::shared_ptr<const ChangeMarks> m_changes;
-    QString m_addedText, m_changedText;
+    std::shared_ptr<const ChangeMarks> m_found;
+    QString m_addedText, m_changedText, m_removedText;
 };
 
 } // namespace quarnel

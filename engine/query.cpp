@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
 
 namespace quarnel {
@@ -185,6 +186,10 @@ public:
             c.negated = true;
             ++m_i;
         }
+        if (atChangeField()) {
+            kept = readChange(c, error);
+            return true;
+        }
         bool inField = false;
         ValueKind kind = ValueKind::Plain;
         QString value;
@@ -219,6 +224,46 @@ public:
 
 private:
     enum class ValueKind { Plain, Quoted, Expression };
+
+    // changed: (or the German geändert:) at the position.
+    [[nodiscard]] bool atChangeField() const {
+        for (const QStringView name : {QStringView(u"changed:"), QStringView(u"geändert:")}) {
+            if (m_text.sliced(m_i).startsWith(name, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    }
+
+    // changed: and its kind, to the next white space or closing parenthesis.
+    bool readChange(Condition& c, QString& error) {
+        m_i = m_text.indexOf(u':', m_i) + 1;
+        const qsizetype from = m_i;
+        while (m_i < m_text.size() && !m_text[m_i].isSpace() && m_text[m_i] != u')')
+            ++m_i;
+        const QStringView kind = m_text.sliced(from, m_i - from);
+        c.kind = Condition::Kind::Changed;
+        c.field = -1;
+        c.textStart = m_start;
+        c.textEnd = m_i;
+        const auto is = [&](std::initializer_list<QStringView> names) {
+            return std::ranges::any_of(
+                names, [&](QStringView n) { return kind.compare(n, Qt::CaseInsensitive) == 0; });
+        };
+        if (kind.isEmpty())
+            c.from = AnyChange;
+        else if (is({u"added", u"neu"}))
+            c.from = ChangeAdded;
+        else if (is({u"changed", u"geändert"}))
+            c.from = ChangeChanged;
+        else if (is({u"removed", u"entfernt"}))
+            c.from = ChangeRemoved;
+        else
+            error = said(QT_TRANSLATE_NOOP("quarnel::Query",
+                                           "“%1” is no kind of change: write changed:added, "
+                                           "changed:changed, changed:removed or changed: alone"))
+                        .arg(kind.toString());
+        return error.isEmpty();
+    }
 
     // field: before the value, a name of letters alone.
     bool readField(Condition& c, bool& inField, QString& error) {
@@ -391,6 +436,17 @@ private:
 
 bool ParsedQuery::isFlat() const {
     return root.clauses.size() == 1 && root.clauses.front().groups.empty() && !root.negated;
+}
+
+bool ParsedQuery::asksForChanges() const {
+    return std::ranges::any_of(conditions,
+                               [](const Condition& c) { return c.kind == Condition::Kind::Changed; });
+}
+
+bool ParsedQuery::asksForRemoved() const {
+    return std::ranges::any_of(conditions, [](const Condition& c) {
+        return c.kind == Condition::Kind::Changed && !c.negated && (c.from & ChangeRemoved);
+    });
 }
 
 ParsedQuery parseQuery(QStringView text, int chosenField) {

@@ -21,12 +21,15 @@ struct Condition {
         Wildcard, // text, a word with a * standing for any characters, occurs in the field;
                   // where the word does not start or end with *, on a word's boundary
         Regex,    // text, a Perl-compatible regular expression, matches within the field
+        Changed,  // the record was added, changed or removed (from: a ChangeKinds mask) when
+                  // the catalogue was last read again with differences
     };
     Kind kind = Kind::Text;
     bool negated = false; // the record must not meet it
     int field = -1;       // a Field, or -1 for any of the six
     QString text;         // Text: the words, separated by one space
     int from = 0;         // Dates: the first and last day allowed, as yyyymmdd; 0: open
+                          // Changed: the kinds of change asked for
     int to = 0;
     // Where it is written in the query's text, [textStart, textEnd): not part of what it
     // asks for.
@@ -54,6 +57,10 @@ struct Condition {
 //   date:1990..1995, date:1994-1996, date:<1990, date:<=1990, date:>2000, date:>=2000,
 //   date:1995           dates compared as dates (an uncertain "199?" lies within
 //                       1990..1999, "1997?" is 1997 not quite sure); date:"text" the text
+//   changed:, changed:added, changed:changed, changed:removed   what the last read that
+//                       found differences changed (geändert:neu, geändert:geändert,
+//                       geändert:entfernt in German); removed records are those of the
+//                       version before
 // A malformed query (an open quote, an unknown field, a date that cannot be read, a range
 // that ends before it starts, a regular expression that cannot be read) has its error set, in the
 // user's language, and no conditions. A group of a query: it holds when one of its clauses does
@@ -68,6 +75,9 @@ struct QueryGroup {
     std::vector<Clause> clauses;
 };
 
+// The kinds of change a Changed condition asks for, as bits.
+enum ChangeKinds : int { ChangeAdded = 1, ChangeChanged = 2, ChangeRemoved = 4, AnyChange = 7 };
+
 struct ParsedQuery {
     // Every condition of the query, in the order written (what the Find window marks).
     std::vector<Condition> conditions;
@@ -77,6 +87,10 @@ struct ParsedQuery {
     [[nodiscard]] bool ok() const { return error.isEmpty(); }
     // No OR and no parentheses: every condition holds.
     [[nodiscard]] bool isFlat() const;
+    // Whether a condition asks what changed at the last read (changed:), and whether one
+    // asks for removed records, which only such a condition finds.
+    [[nodiscard]] bool asksForChanges() const;
+    [[nodiscard]] bool asksForRemoved() const;
 };
 [[nodiscard]] ParsedQuery parseQuery(QStringView text, int chosenField = -1);
 

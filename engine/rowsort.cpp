@@ -63,6 +63,22 @@ int compareKeys(const SortKey& a, const SortKey& b) {
     return 0;
 }
 
+// Whether text a sorts before text b in a column: dates as dates, those that cannot be read
+// after the rest either way round; any other text as the collator orders it.
+bool textLess(QStringView a, QStringView b, Field field, bool descending, const QCollator& collator) {
+    if (field == Field::Date) {
+        const DateSpan da = readDate(a), db = readDate(b);
+        if (da.readable() != db.readable())
+            return da.readable();
+        if (da.readable()) {
+            const int c = compareDates(da, db);
+            return descending ? c > 0 : c < 0;
+        }
+    }
+    const int c = collator.compare(a, b);
+    return descending ? c > 0 : c < 0;
+}
+
 class RowLess {
 public:
     RowLess(const Catalogue& catalogue, Field field, bool descending, const QCollator& model,
@@ -75,19 +91,8 @@ public:
             if (const int c = compareKeys((*m_keys)[std::size_t(a)], (*m_keys)[std::size_t(b)]))
                 return m_descending ? c > 0 : c < 0;
         }
-        const QStringView ka = key(a, m_a, m_aText), kb = key(b, m_b, m_bText);
-        if (m_field == Field::Date) {
-            // Dates as dates; those that cannot be read after the rest either way round.
-            const DateSpan da = readDate(ka), db = readDate(kb);
-            if (da.readable() != db.readable())
-                return da.readable();
-            if (da.readable()) {
-                const int c = compareDates(da, db);
-                return m_descending ? c > 0 : c < 0;
-            }
-        }
-        const int c = m_collator.compare(ka, kb);
-        return m_descending ? c > 0 : c < 0;
+        return textLess(key(a, m_a, m_aText), key(b, m_b, m_bText), m_field, m_descending,
+                        m_collator);
     }
 
 private:
@@ -1038,6 +1043,51 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows,
             (*starts)[i] = flags[i] != 0;
     }
     return sorted;
+}
+
+std::optional<RowList> placeAmong(const Catalogue& catalogue, const RowList& sorted,
+                                  const Catalogue& other, const RowList& otherRows, quint32 base,
+                                  std::span<const SortColumn> columns, const QCollator& collator,
+                                  const std::atomic<bool>* stop) {
+    // The others' texts are read once; sorted's as each comparison needs them.
+    std::vector<std::vector<QString>> texts(otherRows.size());
+    for (std::size_t i = 0; i < otherRows.size(); ++i) {
+        for (const SortColumn& c : columns)
+            texts[i].push_back(sortText(other, c.field, otherRows[i]));
+    }
+    const auto before = [&](const auto& textOfA, const auto& textOfB) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const QString a = textOfA(k), b = textOfB(k);
+            if (textLess(a, b, columns[k].field, columns[k].descending, collator))
+                return true;
+            if (textLess(b, a, columns[k].field, columns[k].descending, collator))
+                return false;
+        }
+        return false;
+    };
+    std::vector<std::size_t> order(otherRows.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return before([&](std::size_t k) { return texts[x][k]; },
+                      [&](std::size_t k) { return texts[y][k]; });
+    });
+    RowList out;
+    out.reserve(sorted.size() + otherRows.size());
+    auto from = sorted.begin();
+    for (const std::size_t i : order) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return std::nullopt;
+        // After every row that does not sort after this one: the first that does.
+        const auto at = std::partition_point(from, sorted.end(), [&](quint32 row) {
+            return !before([&](std::size_t k) { return texts[i][k]; },
+                           [&](std::size_t k) { return sortText(catalogue, columns[k].field, row); });
+        });
+        out.insert(out.end(), from, at);
+        out.push_back(base + otherRows[i]);
+        from = at;
+    }
+    out.insert(out.end(), from, sorted.end());
+    return out;
 }
 
 } // namespace quarnel

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quarnel {
@@ -58,6 +59,23 @@ sortRows(const Catalogue& catalogue, const RowList& rows, Field field, bool desc
                                                    const std::atomic<bool>* stop = nullptr,
                                                    const SortKeys* keys = nullptr,
                                                    const ValueStarts* starts = nullptr);
+
+// A column rows are ordered by, and which way.
+struct SortColumn {
+    Field field = Field::Name;
+    bool descending = false;
+};
+
+// Rows of another catalogue placed among rows of catalogue already in the order of columns
+// (sortRows by the last column, then stably by each before it): the others in that order
+// among themselves, each after every row of sorted that does not sort after it, each given
+// as base + its row. For a few rows: each is compared with a few of sorted only. Nothing
+// when stop was set before the end.
+[[nodiscard]] std::optional<RowList> placeAmong(const Catalogue& catalogue, const RowList& sorted,
+                                                const Catalogue& other, const RowList& otherRows,
+                                                quint32 base, std::span<const SortColumn> columns,
+                                                const QCollator& collator,
+                                                const std::atomic<bool>* stop = nullptr);
 
 // The collator the Find window sorts with: the user's locale, numbers by value, case
 // ignored as far as the locale allows.

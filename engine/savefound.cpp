@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "savefound.h"
 
+#include "fieldfilter.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -23,8 +25,9 @@ namespace {
 // The bytes of a save, gathered and written in large pieces.
 class SaveWriter {
 public:
-    SaveWriter(const Catalogue& catalogue, QSaveFile& out, SaveControl* control)
-        : m_catalogue(catalogue), m_out(out), m_control(control) {}
+    SaveWriter(const Catalogue& catalogue, const Catalogue* removed, QSaveFile& out,
+               SaveControl* control)
+        : m_catalogue(catalogue), m_removed(removed), m_out(out), m_control(control) {}
 
     // Whether to go on after another record: every few thousand, the count is told and a
     // stop is looked for.
@@ -51,7 +54,10 @@ public:
         add(m_catalogue.rawHeader());
         add(end);
         for (std::size_t i = 0; i < rows.size() && goOn(i); ++i) {
-            add(m_catalogue.rawLine(qsizetype(rows[i])));
+            if (qsizetype(rows[i]) < m_catalogue.size())
+                add(m_catalogue.rawLine(qsizetype(rows[i])));
+            else if (m_removed)
+                addRemoved(m_removed->rawLine(qsizetype(rows[i]) - m_catalogue.size()));
             add(end);
         }
     }
@@ -69,7 +75,12 @@ public:
             line += (f ? "," : "") + csvField(header[f]);
         add(line + "\r\n");
         for (std::size_t i = 0; i < rows.size() && goOn(i); ++i) {
-            const Record r = m_catalogue.record(qsizetype(rows[i]));
+            const auto row = qsizetype(rows[i]);
+            if (row >= m_catalogue.size() && !m_removed)
+                continue;
+            const Record r = row < m_catalogue.size()
+                                 ? m_catalogue.record(row)
+                                 : m_removed->record(row - m_catalogue.size());
             line.resize(0);
             for (int f = 0; f < FieldCount; ++f)
                 line += (f ? "," : "") + csvField(r.fields[std::size_t(f)]);
@@ -84,6 +95,22 @@ public:
     }
 
 private:
+    // A removed record's line, held in UTF-8, in the catalogue's own encoding; a character
+    // Windows-1252 has not becomes "?", as an encoder that cannot write it does.
+    void addRemoved(QByteArrayView utf8) {
+        if (m_catalogue.storesUtf8() || isAscii(utf8)) {
+            add(utf8);
+            return;
+        }
+        const QString text = QString::fromUtf8(utf8);
+        if (const std::optional<QByteArray> bytes = m_catalogue.encode(text)) {
+            add(*bytes);
+            return;
+        }
+        for (const QChar c : text)
+            add(m_catalogue.encode(QStringView(&c, 1)).value_or(QByteArray("?")));
+    }
+
     void add(QByteArrayView bytes) {
         if (m_encoder)
             m_buffer += (*m_encoder)(QString::fromUtf8(bytes));
@@ -94,6 +121,7 @@ private:
     }
 
     const Catalogue& m_catalogue;
+    const Catalogue* m_removed;
     QSaveFile& m_out;
     SaveControl* m_control;
     std::optional<QStringEncoder> m_encoder;
@@ -103,11 +131,11 @@ private:
 } // namespace
 
 QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat format,
-                    const QString& path, SaveControl* control) {
+                    const QString& path, SaveControl* control, const Catalogue* removed) {
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
-    SaveWriter writer(catalogue, out, control);
+    SaveWriter writer(catalogue, removed, out, control);
     if (format == SaveFormat::Catalogue)
         writer.catalogueLines(rows);
     else

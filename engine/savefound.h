@@ -37,10 +37,12 @@ struct SaveControl {
 // folder, renamed over path only once it is whole (an existing file keeps its
 // permissions). Returns why it could not, in the user's language; empty when it did, or
 // when control's stop was set before the end (then nothing is written). Never leaves a
-// half-written file behind.
+// half-written file behind. Rows from catalogue's size on are records of removed (the
+// records removed at the last read, see ChangeMarks), written as catalogue's.
 [[nodiscard]] QString saveRecords(const Catalogue& catalogue, const RowList& rows,
                                   SaveFormat format, const QString& path,
-                                  SaveControl* control = nullptr);
+                                  SaveControl* control = nullptr,
+                                  const Catalogue* removed = nullptr);
 
 // Whether two paths name one file (the same device and file number), whatever their names:
 // through a link, a bind mount or a file system that ignores case.

@@ -478,14 +478,14 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
     if (result.firstScreen) {
         // The sorted first screen while the rest is ordered: shown, the whole follows; the
         // count waits for it.
-        m_model->setRows(m_catalogue, result.shown);
+        m_model->setRows(m_catalogue, result.shown, result.changes);
         m_looking = true;
         showCount();
         return;
     }
     m_matches->setQuery(result.query);
     try {
-        m_model->setRows(m_catalogue, result.shown);
+        m_model->setRows(m_catalogue, result.shown, result.changes);
     } catch (const std::bad_alloc&) {
         m_session->forgetLastResult();
         m_model->setRows(m_catalogue, nullptr); // an empty table needs nothing
@@ -585,11 +585,13 @@ void FindWindow::chooseCurrent() {
 
 void FindWindow::cellMenu(const QPoint& at) {
     const QModelIndex index = m_table->indexAt(at);
-    const qsizetype record = index.isValid() ? m_model->recordAt(index.row()) : -1;
-    if (record < 0 || !m_model->catalogue())
+    // A removed record's values are conditions as well as any other's.
+    const quarnel::ResultRecord record =
+        index.isValid() ? m_model->recordOf(index.row()) : quarnel::ResultRecord();
+    if (!record.catalogue)
         return;
     const auto field = quarnel::Field(index.column());
-    const QString value = m_model->catalogue()->field(record, field);
+    const QString value = record.catalogue->field(record.row, field);
     const QString caption = quarnel::fieldCaption(field);
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("cellMenu"));
@@ -655,7 +657,7 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
             "saveRefusedBox");
         return false;
     }
-    if (!m_session->save(catalogue, m_model->records(), format, path))
+    if (!m_session->save(catalogue, m_model->records(), format, path, m_model->rowChanges()))
         return false;
     m_status->hide();
     return true;
@@ -699,8 +701,8 @@ void FindWindow::copyChosen() {
         int done = -1; // the last row taken: ranges may overlap
         for (const auto& [top, bottom] : ranges) {
             for (int row = std::max(top, done + 1); row <= bottom; ++row) {
-                if (const qsizetype record = m_model->recordAt(row); record >= 0)
-                    records.push_back(quint32(record));
+                if (m_model->recordOf(row).catalogue)
+                    records.push_back(m_model->records()[std::size_t(row)]);
             }
             done = std::max(done, bottom);
         }
@@ -712,7 +714,7 @@ void FindWindow::copyChosen() {
         return;
     // Written on a thread of the session's, straight from the store into one text, while
     // the window answers (Esc stops it).
-    if (m_session->copy(catalogue, std::move(records)))
+    if (m_session->copy(catalogue, std::move(records), m_model->rowChanges()))
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
@@ -822,15 +824,35 @@ void FindWindow::showCount() {
     // The plural follows the total: "1 of 1 record", "0 of 2 records". While the rest of a
     // large file is read, the total is only what has been read so far.
     const int n = int(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
-    const QString found = locale.toString(qlonglong(m_model->records().size()));
-    sayCount(m_whole ? tr("%1 of %Ln records", nullptr, n).arg(found)
-                     : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found));
+    // Removed records are listed after the catalogue's in file order, and are none of its.
+    const qsizetype removed =
+        m_matched && shown ? qsizetype(m_matched->end() -
+                                       std::partition_point(m_matched->begin(), m_matched->end(),
+                                                            [total](quint32 row) {
+                                                                return qsizetype(row) < total;
+                                                            }))
+                           : 0;
+    const QString found = locale.toString(qlonglong(m_model->records().size()) - removed);
+    QString text = m_whole ? tr("%1 of %Ln records", nullptr, n).arg(found)
+                           : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found);
+    if (removed > 0)
+        text += tr(", and %Ln removed", nullptr, int(std::min<qsizetype>(removed, INT_MAX)));
+    else if (const std::shared_ptr<const quarnel::ChangeMarks> changes =
+                 m_session->changesOf(shown);
+             changes && changes->removed > 0 && !changes->removedRecords &&
+             quarnel::parseQuery(m_filter->text()).asksForRemoved())
+        text += tr(" (the records removed were too many to keep)");
+    sayCount(text);
 }
 
 void FindWindow::showChanges() {
     const std::shared_ptr<const quarnel::FindSession::ChangeMarks>& changes = m_session->changes();
-    m_model->setChanges(changes, tr("Added at the last read"), tr("Changed at the last read"));
+    m_model->setChanges(changes, tr("Added at the last read"), tr("Changed at the last read"),
+                        tr("Removed at the last read"));
     m_table->viewport()->update(); // the table places its rows itself: all of it again
+    // A filter of what changed finds other records now.
+    if (m_catalogue && quarnel::parseQuery(m_filter->text()).asksForChanges())
+        refresh();
     if (!changes || changes->catalogue != m_catalogue) {
         m_changes->hide();
         return;

@@ -49,8 +49,9 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
-    const QString sign =
-        mark == quarnel::ChangeMarks::Added ? QStringLiteral("+") : QStringLiteral("~");
+    const QString sign = mark == quarnel::ChangeMarks::Added     ? QStringLiteral("+")
+                         : mark == quarnel::ChangeMarks::Changed ? QStringLiteral("~")
+                                                                 : QStringLiteral("\u2212");
     const int strip = opt.fontMetrics.horizontalAdvance(QStringLiteral("+~")) + 4;
     QRect markArea = option.rect;
     markArea.setWidth(std::min(strip, option.rect.width()));

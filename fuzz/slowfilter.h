@@ -66,6 +66,8 @@ namespace slow {
               (cond.to == 0 || d.last <= cond.to);
         break;
     }
+    case Condition::Kind::Changed:
+        break; // no change is known here: the fuzz target reads one version
     }
     return met != cond.negated;
 }
