@@ -241,8 +241,8 @@ private:
 
 FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue,
                            const ChangeMarks* changes)
-    : m_catalogue(&catalogue), m_changes(changes), m_runaway(std::make_shared<RunAway>()), m_matchCase(query.matchCase),
-      m_matchAccents(query.matchAccents) {
+    : m_catalogue(&catalogue), m_changes(changes), m_runaway(std::make_shared<RunAway>()),
+      m_matchCase(query.matchCase), m_matchAccents(query.matchAccents) {
     const ParsedQuery parsed = parseQuery(query.text, query.field);
     m_error = parsed.error;
     if (!m_error.isEmpty())
@@ -257,8 +257,8 @@ FieldMatcher::FieldMatcher(const FindQuery& query, const Catalogue& catalogue,
 FieldMatcher::FieldMatcher(const std::vector<Condition>& conditions, const Catalogue& catalogue,
                            bool matchCase, bool matchAccents, std::shared_ptr<RunAway> runaway,
                            const ChangeMarks* changes)
-    : m_catalogue(&catalogue), m_changes(changes), m_runaway(std::move(runaway)), m_matchCase(matchCase),
-      m_matchAccents(matchAccents) {
+    : m_catalogue(&catalogue), m_changes(changes), m_runaway(std::move(runaway)),
+      m_matchCase(matchCase), m_matchAccents(matchAccents) {
     addConditions(conditions);
 }
 
@@ -593,7 +593,8 @@ bool FieldMatcher::matches(qsizetype row) const {
 
 bool FieldMatcher::narrows(const FieldMatcher& wider) const {
     if (m_catalogue != wider.m_catalogue || m_changes != wider.m_changes ||
-        m_matchCase != wider.m_matchCase || m_matchAccents != wider.m_matchAccents || !m_error.isEmpty() || !wider.m_error.isEmpty())
+        m_matchCase != wider.m_matchCase || m_matchAccents != wider.m_matchAccents ||
+        !m_error.isEmpty() || !wider.m_error.isEmpty())
         return false;
     // With ORs or groups, clause by clause (a query of ORs typed on narrows the one before);
     // a flat query and one of groups are never compared.

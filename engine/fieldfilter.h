@@ -159,10 +159,11 @@ private:
 // within, only those records (in file order) are looked at. workers = 0: one part for each
 // core the process may use. A regular expression that runs away on a record finds no
 // records, with error (when given) saying so. changes: what changed: asks (see FieldMatcher).
-[[nodiscard]] std::optional<RowList>
-findRecords(const Catalogue& catalogue, const FindQuery& query,
-            const std::atomic<bool>* stop = nullptr, unsigned workers = 0,
-            const RowList* within = nullptr, QString* error = nullptr,
-            const ChangeMarks* changes = nullptr);
+[[nodiscard]] std::optional<RowList> findRecords(const Catalogue& catalogue, const FindQuery& query,
+                                                 const std::atomic<bool>* stop = nullptr,
+                                                 unsigned workers = 0,
+                                                 const RowList* within = nullptr,
+                                                 QString* error = nullptr,
+                                                 const ChangeMarks* changes = nullptr);
 
 } // namespace quarnel

@@ -133,7 +133,8 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
         }
         QMetaObject::invokeMethod(
             this,
-            [this, serial, now, changes = std::move(changes), removed = std::move(removed)]() mutable {
+            [this, serial, now, changes = std::move(changes),
+             removed = std::move(removed)]() mutable {
                 finishChanges(serial, now, std::move(changes), std::move(removed));
             },
             Qt::QueuedConnection);
@@ -344,8 +345,9 @@ void FindSession::work(Job job) {
             return;
         }
     }
-    Result result{job.serial, job.query,      job.catalogue, matched, shown,
-                  job.column, job.descending, false,         -1,      error, job.changes};
+    Result result{job.serial, job.query,  job.catalogue,  matched,
+                  shown,      job.column, job.descending, false,
+                  -1,         error,      job.changes};
     if (job.chosen.catalogue && matched)
         result.chosen = sameRecord(*job.chosen.catalogue, job.chosen.record, *job.catalogue);
     QMetaObject::invokeMethod(
@@ -375,9 +377,9 @@ std::optional<RowList> FindSession::findWithRemoved(const Job& job, QString* err
     if (!rows || !removed || (base && !mixed) ||
         !parseQuery(job.query.text, job.query.field).asksForRemoved())
         return rows;
-    const std::optional<RowList> gone = findRecords(*removed, job.query, job.stop.get(), 0,
-                                                    mixed ? &removedBase : nullptr, nullptr,
-                                                    job.changes.get());
+    const std::optional<RowList> gone =
+        findRecords(*removed, job.query, job.stop.get(), 0, mixed ? &removedBase : nullptr, nullptr,
+                    job.changes.get());
     if (!gone)
         return std::nullopt;
     for (const quint32 row : *gone)
@@ -407,9 +409,9 @@ FindSession::sortWithRemoved(const Job& job, const std::shared_ptr<const RowList
     std::vector<SortColumn> columns{{Field(job.column), job.descending}};
     for (const SortBy& by : job.thenBy)
         columns.push_back({Field(by.column), by.descending});
-    std::optional<RowList> placed = placeAmong(*job.catalogue, *sorted,
-                                               *job.changes->removedRecords, removed, quint32(own),
-                                               columns, job.collator, job.stop.get());
+    std::optional<RowList> placed =
+        placeAmong(*job.catalogue, *sorted, *job.changes->removedRecords, removed, quint32(own),
+                   columns, job.collator, job.stop.get());
     return placed ? std::make_shared<const RowList>(std::move(*placed)) : nullptr;
 }
 
@@ -494,7 +496,8 @@ void FindSession::publishFirstScreen(const Job& job, const std::shared_ptr<const
     std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
                         std::back_inserter(*interim));
     Result result{job.serial, job.query,      job.catalogue, matched, std::move(interim),
-                  job.column, job.descending, true,          -1,      {},            {}};
+                  job.column, job.descending, true,          -1,      {},
+                  {}};
     QMetaObject::invokeMethod(
         this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },
         Qt::QueuedConnection);

@@ -39,9 +39,7 @@ public:
         setRows(std::move(catalogue), std::make_shared<const RowList>(std::move(records)));
     }
     // The changes the rows were found with (none when they list no removed record).
-    [[nodiscard]] const std::shared_ptr<const ChangeMarks>& rowChanges() const {
-        return m_found;
-    }
+    [[nodiscard]] const std::shared_ptr<const ChangeMarks>& rowChanges() const { return m_found; }
 
     // The columns' captions, in field order (the window's, in the user's language).
     void setCaptions(std::array<QString, FieldCount> captions) {

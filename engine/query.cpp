@@ -439,8 +439,8 @@ bool ParsedQuery::isFlat() const {
 }
 
 bool ParsedQuery::asksForChanges() const {
-    return std::ranges::any_of(conditions,
-                               [](const Condition& c) { return c.kind == Condition::Kind::Changed; });
+    return std::ranges::any_of(
+        conditions, [](const Condition& c) { return c.kind == Condition::Kind::Changed; });
 }
 
 bool ParsedQuery::asksForRemoved() const {

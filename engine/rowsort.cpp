@@ -65,7 +65,8 @@ int compareKeys(const SortKey& a, const SortKey& b) {
 
 // Whether text a sorts before text b in a column: dates as dates, those that cannot be read
 // after the rest either way round; any other text as the collator orders it.
-bool textLess(QStringView a, QStringView b, Field field, bool descending, const QCollator& collator) {
+bool textLess(QStringView a, QStringView b, Field field, bool descending,
+              const QCollator& collator) {
     if (field == Field::Date) {
         const DateSpan da = readDate(a), db = readDate(b);
         if (da.readable() != db.readable())
@@ -1079,8 +1080,9 @@ std::optional<RowList> placeAmong(const Catalogue& catalogue, const RowList& sor
             return std::nullopt;
         // After every row that does not sort after this one: the first that does.
         const auto at = std::partition_point(from, sorted.end(), [&](quint32 row) {
-            return !before([&](std::size_t k) { return texts[i][k]; },
-                           [&](std::size_t k) { return sortText(catalogue, columns[k].field, row); });
+            return !before(
+                [&](std::size_t k) { return texts[i][k]; },
+                [&](std::size_t k) { return sortText(catalogue, columns[k].field, row); });
         });
         out.insert(out.end(), from, at);
         out.push_back(base + otherRows[i]);

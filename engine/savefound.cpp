@@ -78,9 +78,8 @@ public:
             const auto row = qsizetype(rows[i]);
             if (row >= m_catalogue.size() && !m_removed)
                 continue;
-            const Record r = row < m_catalogue.size()
-                                 ? m_catalogue.record(row)
-                                 : m_removed->record(row - m_catalogue.size());
+            const Record r = row < m_catalogue.size() ? m_catalogue.record(row)
+                                                      : m_removed->record(row - m_catalogue.size());
             line.resize(0);
             for (int f = 0; f < FieldCount; ++f)
                 line += (f ? "," : "") + csvField(r.fields[std::size_t(f)]);

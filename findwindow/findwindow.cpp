@@ -827,10 +827,9 @@ void FindWindow::showCount() {
     // Removed records are listed after the catalogue's in file order, and are none of its.
     const qsizetype removed =
         m_matched && shown ? qsizetype(m_matched->end() -
-                                       std::partition_point(m_matched->begin(), m_matched->end(),
-                                                            [total](quint32 row) {
-                                                                return qsizetype(row) < total;
-                                                            }))
+                                       std::partition_point(
+                                           m_matched->begin(), m_matched->end(),
+                                           [total](quint32 row) { return qsizetype(row) < total; }))
                            : 0;
     const QString found = locale.toString(qlonglong(m_model->records().size()) - removed);
     QString text = m_whole ? tr("%1 of %Ln records", nullptr, n).arg(found)

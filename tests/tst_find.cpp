@@ -776,9 +776,42 @@ void TestFind::changesOfAReadAreSaid() {
     QCOMPARE(model->index(5, 0).data(Qt::AccessibleDescriptionRole).toString(),
              QStringLiteral("Added at the last read"));
     QVERIFY(model->index(0, 0).data(Qt::AccessibleDescriptionRole).isNull());
+
+    // changed: lists them, the removed records of the version before after the others: not
+    // the catalogue's, and choosing one leaves the main window as it is.
+    auto* filter = find->findChild<QLineEdit*>(QStringLiteral("findText"));
+    filter->setText(QStringLiteral("changed:"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 7 records, and 2 removed"));
+    QCOMPARE(column(*find, 0),
+             (QStringList{QStringLiteral("Delta"), QStringLiteral("Zeta"), QStringLiteral("Delta"),
+                          QStringLiteral("Beta"), QStringLiteral("Omega")}));
+    QCOMPARE(column(*find, 2).last(), QStringLiteral("gone"));
+    QCOMPARE(model->index(4, 0).data(quarnel::FindTableModel::ChangeRole).toInt(),
+             int(quarnel::ChangeMarks::Removed));
+    QCOMPARE(model->index(4, 0).data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("Removed at the last read"));
+    auto* table = find->findChild<QTableView*>(QStringLiteral("findTable"));
+    table->setFocus();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(model->index(1, 0)).center());
+    QCOMPARE(w.selectedRow(), 5); // Zeta
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(model->index(4, 0)).center());
+    QCOMPARE(table->currentIndex().row(), 4);
+    QCOMPARE(w.selectedRow(), 5);
+    QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text1"))->toPlainText(),
+             QStringLiteral("Zeta"));
+    // The old version back: the filter finds what this read changed, once it is known.
+    QVERIFY(copy("diff_old.txt"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    QTRY_COMPARE(column(*find, 0), (QStringList{QStringLiteral("Beta"), QStringLiteral("Delta"),
+                                                QStringLiteral("Omega"), QStringLiteral("Zeta"),
+                                                QStringLiteral("Delta")}));
+    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 7 records, and 2 removed"));
+    QCOMPARE(column(*find, 2).last(), QStringLiteral("p3"));
     // Another file: nothing of this one's changes.
     w.openCatalogue(fixture("three_records.txt"));
-    QTRY_COMPARE(countText(*find), QStringLiteral("3 of 3 records"));
+    QTRY_COMPARE(countText(*find), QStringLiteral("0 of 3 records"));
     QVERIFY(changes->isHidden());
 }
 

@@ -610,6 +610,10 @@ void TestQuery::malformedQueries_data() {
     QTest::newRow("a regular expression not closed") << QStringLiteral("/ab c") << false;
     QTest::newRow("a regular expression that cannot be read") << QStringLiteral("/a(b/") << false;
     QTest::newRow("a slash escaped to the end") << QStringLiteral("/ab\\/") << false;
+    QTest::newRow("any change") << QStringLiteral("changed:") << true;
+    QTest::newRow("a change in a group") << QStringLiteral("(changed:added) OR x") << true;
+    QTest::newRow("a change in German") << QStringLiteral("Geändert:neu") << true;
+    QTest::newRow("no such change") << QStringLiteral("changed:moved") << false;
 }
 
 void TestQuery::malformedQueries() {

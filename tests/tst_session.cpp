@@ -14,6 +14,7 @@ using quarnel::FindSession;
 
 Q_DECLARE_METATYPE(FindSession::Result)
 Q_DECLARE_METATYPE(FindSession::Counts)
+Q_DECLARE_METATYPE(quarnel::RowList)
 
 namespace {
 
@@ -33,6 +34,15 @@ QStringList namesOf(const Catalogue& c, const quarnel::RowList& rows) {
     return QTest::qWaitFor([&session] { return !session.isBusy(); }, 10'000);
 }
 
+// The session after a whole version was read again as another, once it has compared them.
+[[nodiscard]] bool readAgain(FindSession& session, const char* before, const char* now) {
+    qRegisterMetaType<std::shared_ptr<const FindSession::ChangeMarks>>();
+    QSignalSpy found(&session, &FindSession::changesFound);
+    session.setCatalogue(sharedFixture(before), false, true);
+    session.setCatalogue(sharedFixture(now), true, true);
+    return found.wait(10'000) && session.changes();
+}
+
 } // namespace
 
 class TestSession : public QObject {
@@ -45,6 +55,9 @@ private Q_SLOTS:
     }
     void onlyTheNewestCountsArePublished();
     void changesOfAFileReadAgain();
+    void changedFindsWhatTheLastReadChanged_data();
+    void changedFindsWhatTheLastReadChanged();
+    void removedRecordsAreCopiedAndSavedAsTheCatalogues();
     void aDateOrderKeptIsNarrowed();
     void publishesTheRecordsInTheOrderAsked_data();
     void publishesTheRecordsInTheOrderAsked();
@@ -251,6 +264,111 @@ void TestSession::changesOfAFileReadAgain() {
     QCOMPARE(found.size(), 3);
     QVERIFY(!found.last().first().value<Marks>());
     QVERIFY(!session.changes());
+}
+
+void TestSession::changedFindsWhatTheLastReadChanged_data() {
+    // From diff_old.txt to diff_new.txt: the first Delta changed (row 3); Zeta and the third
+    // Delta added (5, 6); a Beta and Omega removed, listed as rows 7 and 8 after the seven of
+    // the new version.
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("narrowed"); // a query found first, whose result this narrows
+    QTest::addColumn<quarnel::RowList>("rows");
+    const int none = -1, name = int(quarnel::Field::Name), date = int(quarnel::Field::Date);
+    QTest::newRow("any change") << QStringLiteral("changed:") << none << false << QStringLiteral("")
+                                << quarnel::RowList{3, 5, 6, 7, 8};
+    QTest::newRow("added") << QStringLiteral("changed:added") << none << false << QStringLiteral("")
+                           << quarnel::RowList{5, 6};
+    QTest::newRow("changed") << QStringLiteral("changed:changed") << none << false
+                             << QStringLiteral("") << quarnel::RowList{3};
+    QTest::newRow("removed") << QStringLiteral("changed:removed") << none << false
+                             << QStringLiteral("") << quarnel::RowList{7, 8};
+    QTest::newRow("German") << QStringLiteral("geändert:entfernt") << none << false
+                            << QStringLiteral("") << quarnel::RowList{7, 8};
+    QTest::newRow("a removed one by name") << QStringLiteral("changed:removed name:omega") << none
+                                           << false << QStringLiteral("") << quarnel::RowList{8};
+    QTest::newRow("unchanged, never the removed")
+        << QStringLiteral("-changed:") << none << false << QStringLiteral("")
+        << quarnel::RowList{0, 1, 2, 4};
+    QTest::newRow("removed or a name") << QStringLiteral("changed:removed OR name:alpha") << none
+                                       << false << QStringLiteral("") << quarnel::RowList{1, 7, 8};
+    QTest::newRow("a word, never the removed")
+        << QStringLiteral("crash") << none << false << QStringLiteral("") << quarnel::RowList{2};
+    QTest::newRow("by name") << QStringLiteral("changed:") << name << false << QStringLiteral("")
+                             << quarnel::RowList{7, 3, 6, 8, 5};
+    QTest::newRow("by name, descending") << QStringLiteral("changed:") << name << true
+                                         << QStringLiteral("") << quarnel::RowList{5, 8, 3, 6, 7};
+    QTest::newRow("by date, descending") << QStringLiteral("changed:") << date << true
+                                         << QStringLiteral("") << quarnel::RowList{5, 8, 6, 3, 7};
+    QTest::newRow("narrowing a result with removed ones")
+        << QStringLiteral("changed: -name:delta") << none << false << QStringLiteral("changed:")
+        << quarnel::RowList{5, 7, 8};
+    QTest::newRow("narrowing, sorted")
+        << QStringLiteral("changed: -name:zeta") << name << false << QStringLiteral("changed:")
+        << quarnel::RowList{7, 3, 6, 8};
+}
+
+void TestSession::changedFindsWhatTheLastReadChanged() {
+    QFETCH(QString, query);
+    QFETCH(int, column);
+    QFETCH(bool, descending);
+    QFETCH(QString, narrowed);
+    QFETCH(quarnel::RowList, rows);
+    FindSession session;
+    QVERIFY(readAgain(session, "diff_old.txt", "diff_new.txt"));
+    QSignalSpy results(&session, &FindSession::resultReady);
+    if (!narrowed.isEmpty()) {
+        session.find(FindQuery{narrowed, -1, false, false}, -1, false);
+        QVERIFY(answered(session));
+    }
+    const FindSession::Started started =
+        session.find(FindQuery{query, -1, false, false}, column, descending);
+    if (!narrowed.isEmpty())
+        QCOMPARE(started.rows, std::size_t(5)); // it looked among the last result only
+    QVERIFY(answered(session));
+    const auto result = results.last().first().value<FindSession::Result>();
+    QCOMPARE(*result.shown, rows);
+    QCOMPARE(result.changes, session.changes());
+}
+
+void TestSession::removedRecordsAreCopiedAndSavedAsTheCatalogues() {
+    // A UTF-8 version with Pokémon Ω read again as Windows-1252 without it: the removed
+    // record is kept in UTF-8, and saved in the catalogue's encoding, the Ω it cannot write
+    // as "?".
+    FindSession session;
+    QVERIFY(readAgain(session, "removed_utf8.txt", "diff_1252.txt"));
+    const std::shared_ptr<const FindSession::ChangeMarks> marks = session.changes();
+    QCOMPARE(marks->removed, std::size_t(1));
+    QVERIFY(marks->removedRecords);
+    const quarnel::RowList rows{2, 0}; // the removed record, then Café Racer
+    QSignalSpy copied(&session, &FindSession::copyReady);
+    QVERIFY(session.copy(session.catalogue(), rows, marks));
+    QTRY_COMPARE(copied.size(), 1);
+    QCOMPARE(copied.first().first().toString(),
+             QStringLiteral("Pokémon Ω\tGame Freak\tslow\twait\tOK\t1998\n"
+                            "Café Racer\tMüller\tzürich\tnone\tOK\t1995"));
+    QTemporaryDir dir;
+    QSignalSpy finished(&session, &FindSession::saveFinished);
+    const QString path = dir.filePath(QStringLiteral("found.txt"));
+    QVERIFY(session.save(session.catalogue(), rows, quarnel::SaveFormat::Catalogue, path, marks));
+    QTRY_COMPARE(finished.size(), 1);
+    QFile in(path);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(),
+             QByteArray("Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n"
+                        "Pok\xe9mon ?\tGame Freak\tslow\twait\tOK\t1998\r\n"
+                        "Caf\xe9 Racer\tM\xfcller\tz\xfcrich\tnone\tOK\t1995\r\n"));
+    in.close();
+    const QString csv = dir.filePath(QStringLiteral("found.csv"));
+    QVERIFY(session.save(session.catalogue(), rows, quarnel::SaveFormat::Csv, csv, marks));
+    QTRY_COMPARE(finished.size(), 2);
+    QFile inCsv(csv);
+    QVERIFY(inCsv.open(QIODevice::ReadOnly));
+    QCOMPARE(inCsv.readAll(),
+             QByteArray("Game Name,Creator,Known Problem,How to fix it,Sound,Date\r\n"
+                        "Pok\xc3\xa9mon \xce\xa9,Game Freak,slow,wait,OK,1998\r\n"
+                        "Caf\xc3\xa9 Racer,M\xc3\xbcller,z\xc3\xbcrich,none,OK,1995\r\n"));
 }
 
 void TestSession::aResultOfAnotherCatalogueIsNeverPublished() {

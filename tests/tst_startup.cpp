@@ -364,6 +364,9 @@ void TestStartup::findFailsInOneLine_data() {
     QTest::newRow("no saved query of that name")
         << QStringLiteral("\"$0\" --find @nothing \"$1\"") << 2
         << QStringLiteral("no saved query is named nothing");
+    // One file read once has no version before: the diff compares two.
+    QTest::newRow("what changed") << QStringLiteral("\"$0\" --find 'name:a changed:removed' \"$1\"")
+                                  << 2 << QStringLiteral("quarnel --diff OLD NEW");
 
     // A reader that stops early ends it quietly.
     QTest::newRow("a closed pipe")
