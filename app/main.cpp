@@ -88,7 +88,8 @@ Find from a shell, with no display:
   /expression/ and field:/expression/ (a regular expression); date:1990..1995,
   date:1994-1996, date:<1990, date:>=2000 (dates as dates: 199? lies within
   1990..1999, 1997? is 1997 not quite sure; a date that reads as none is an
-  error, date:"text" finds the text).
+  error, date:"text" finds the text). changed: (what a reload changed, in the
+  Find window) is an error here: compare two versions with --diff.
 
 Without FILE, the first of these that exists is shown:
   1. Data.txt beside the program's executable (a portable copy)

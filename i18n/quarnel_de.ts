@@ -145,63 +145,81 @@
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
+    <message numerus="yes">
+        <location filename="../findwindow/findwindow.cpp" line="838"/>
+        <source>, and %Ln removed</source>
+        <translation>
+            <numerusform>, und %Ln entfernter</numerusform>
+            <numerusform>, und %Ln entfernte</numerusform>
+        </translation>
+    </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="832"/>
+        <location filename="../findwindow/findwindow.cpp" line="843"/>
+        <source> (the records removed were too many to keep)</source>
+        <translation> (die entfernten Datensätze waren zu viele, um sie zu behalten)</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="849"/>
         <source>Added at the last read</source>
         <translation>Beim letzten Lesen hinzugekommen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="832"/>
+        <location filename="../findwindow/findwindow.cpp" line="849"/>
         <source>Changed at the last read</source>
         <translation>Beim letzten Lesen geändert</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="843"/>
+        <location filename="../findwindow/findwindow.cpp" line="850"/>
+        <source>Removed at the last read</source>
+        <translation>Beim letzten Lesen entfernt</translation>
+    </message>
+    <message>
+        <location filename="../findwindow/findwindow.cpp" line="864"/>
         <source>%1 added, %2 changed, %3 removed since %4</source>
         <translation>%1 neu, %2 geändert, %3 entfernt seit %4</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="907"/>
+        <location filename="../findwindow/findwindow.cpp" line="928"/>
         <source>Save this query…</source>
         <translation>Diese Abfrage speichern…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="914"/>
+        <location filename="../findwindow/findwindow.cpp" line="935"/>
         <source>Rename</source>
         <translation>Umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="915"/>
+        <location filename="../findwindow/findwindow.cpp" line="936"/>
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="922"/>
+        <location filename="../findwindow/findwindow.cpp" line="943"/>
         <source>Rename the query</source>
         <translation>Abfrage umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="923"/>
+        <location filename="../findwindow/findwindow.cpp" line="944"/>
         <source>New name of “%1”:</source>
         <translation>Neuer Name für „%1“:</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="926"/>
+        <location filename="../findwindow/findwindow.cpp" line="947"/>
         <source>A query is named so already, or the name is empty.</source>
         <translation>Eine Abfrage heißt schon so, oder der Name ist leer.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="939"/>
+        <location filename="../findwindow/findwindow.cpp" line="960"/>
         <source>Save this query</source>
         <translation>Diese Abfrage speichern</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="940"/>
+        <location filename="../findwindow/findwindow.cpp" line="961"/>
         <source>Name (quarnel --find @NAME runs it):</source>
         <translation>Name (quarnel --find @NAME führt sie aus):</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="943"/>
+        <location filename="../findwindow/findwindow.cpp" line="964"/>
         <source>A saved query needs a name.</source>
         <translation>Eine gespeicherte Abfrage braucht einen Namen.</translation>
     </message>
@@ -226,69 +244,69 @@
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="603"/>
+        <location filename="../findwindow/findwindow.cpp" line="605"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="604"/>
+        <location filename="../findwindow/findwindow.cpp" line="606"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="606"/>
+        <location filename="../findwindow/findwindow.cpp" line="608"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="615"/>
+        <location filename="../findwindow/findwindow.cpp" line="617"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="616"/>
+        <location filename="../findwindow/findwindow.cpp" line="618"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="617"/>
+        <location filename="../findwindow/findwindow.cpp" line="619"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="626"/>
+        <location filename="../findwindow/findwindow.cpp" line="628"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="652"/>
+        <location filename="../findwindow/findwindow.cpp" line="654"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="676"/>
+        <location filename="../findwindow/findwindow.cpp" line="678"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
         <location filename="../findwindow/findwindow.cpp" line="337"/>
         <location filename="../findwindow/findwindow.cpp" line="346"/>
-        <location filename="../findwindow/findwindow.cpp" line="708"/>
+        <location filename="../findwindow/findwindow.cpp" line="710"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="667"/>
+        <location filename="../findwindow/findwindow.cpp" line="669"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="679"/>
+        <location filename="../findwindow/findwindow.cpp" line="681"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="680"/>
+        <location filename="../findwindow/findwindow.cpp" line="682"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -296,17 +314,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="803"/>
+        <location filename="../findwindow/findwindow.cpp" line="805"/>
         <source>Fit the columns to the window</source>
         <translation>Spalten an das Fenster anpassen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="814"/>
+        <location filename="../findwindow/findwindow.cpp" line="816"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="827"/>
+        <location filename="../findwindow/findwindow.cpp" line="836"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -314,7 +332,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="826"/>
+        <location filename="../findwindow/findwindow.cpp" line="835"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -559,7 +577,7 @@
 <context>
     <name>quarnel::FindSession</name>
     <message>
-        <location filename="../engine/findsession.cpp" line="582"/>
+        <location filename="../engine/findsession.cpp" line="711"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
@@ -645,57 +663,62 @@
 <context>
     <name>quarnel::Query</name>
     <message>
-        <location filename="../engine/query.cpp" line="56"/>
+        <location filename="../engine/query.cpp" line="57"/>
         <source>“%1” is not a date: write a year (1995, 1995?), 21.02.2001, 2001-02-21 or 1990..1995</source>
         <translation>„%1“ ist kein Datum: Schreiben Sie ein Jahr (1995, 1995?), 21.02.2001, 2001-02-21 oder 1990..1995</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="78"/>
+        <location filename="../engine/query.cpp" line="79"/>
         <source>The dates “%1” end before they start: write the earlier one first</source>
         <translation>Der Zeitraum „%1“ endet, bevor er beginnt: Schreiben Sie das frühere Datum zuerst</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="113"/>
+        <location filename="../engine/query.cpp" line="114"/>
         <source>“%1” is no regular expression that can be read: %2 (at character %3)</source>
         <translation>„%1“ ist kein lesbarer regulärer Ausdruck: %2 (bei Zeichen %3)</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="232"/>
+        <location filename="../engine/query.cpp" line="261"/>
+        <source>“%1” is no kind of change: write changed:added, changed:changed, changed:removed or changed: alone</source>
+        <translation>„%1“ ist keine Art von Änderung: schreiben Sie geändert:neu, geändert:geändert, geändert:entfernt oder geändert: allein</translation>
+    </message>
+    <message>
+        <location filename="../engine/query.cpp" line="277"/>
         <source>“%1” is no field: use name, creator, problem, fix, sound or date</source>
         <translation>„%1“ ist kein Feld: Verwenden Sie spielname, hersteller, problem, abhilfe, ton oder datum</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="250"/>
+        <location filename="../engine/query.cpp" line="295"/>
         <source>The quote opened at “%1” is not closed</source>
         <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="277"/>
+        <location filename="../engine/query.cpp" line="322"/>
         <source>The regular expression opened at “%1” is not closed</source>
         <translation>Der bei „%1“ begonnene reguläre Ausdruck ist nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="327"/>
+        <location filename="../engine/query.cpp" line="372"/>
         <source>A parenthesis closes that was never opened</source>
         <translation>Eine Klammer wird geschlossen, die nie geöffnet wurde</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="334"/>
+        <location filename="../engine/query.cpp" line="379"/>
         <source>OR with nothing before it</source>
         <translation>OR ohne etwas davor</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="345"/>
+        <location filename="../engine/query.cpp" line="390"/>
         <source>A parenthesis is not closed</source>
         <translation>Eine Klammer ist nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="376"/>
+        <location filename="../engine/query.cpp" line="421"/>
         <source>OR with nothing after it</source>
         <translation>OR ohne etwas danach</translation>
     </message>
     <message>
-        <location filename="../engine/fieldfilter.cpp" line="361"/>
+        <location filename="../engine/fieldfilter.cpp" line="385"/>
         <source>The regular expression “%1” takes too long on record %2: write it more simply</source>
         <translation>Der reguläre Ausdruck „%1“ braucht bei Datensatz %2 zu lange: bitte einfacher schreiben</translation>
     </message>

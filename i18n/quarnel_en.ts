@@ -15,7 +15,7 @@
 <context>
     <name>FindWindow</name>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="343"/>
+        <location filename="../findwindow/findwindow.cpp" line="394"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>Find in %1 (%Ln record)</numerusform>
@@ -23,7 +23,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="599"/>
+        <location filename="../findwindow/findwindow.cpp" line="682"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>Saved %Ln record as %1.</numerusform>
@@ -31,7 +31,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="691"/>
+        <location filename="../findwindow/findwindow.cpp" line="836"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 of at least %Ln record, reading…</numerusform>
@@ -39,7 +39,15 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="690"/>
+        <location filename="../findwindow/findwindow.cpp" line="838"/>
+        <source>, and %Ln removed</source>
+        <translation>
+            <numerusform>, and %Ln removed</numerusform>
+            <numerusform>, and %Ln removed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <location filename="../findwindow/findwindow.cpp" line="835"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 of %Ln record</numerusform>
