@@ -686,6 +686,24 @@ QString visibleControls(QString text) {
     return out;
 }
 
+void appendUtf8Of1252(QByteArrayView bytes, QByteArray& out) {
+    out.reserve(out.size() + 3 * bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        const char16_t u = (b >= 0x80 && b < 0xA0) ? cp1252High[b - 0x80] : char16_t(b);
+        if (u < 0x80) {
+            out.append(char(u));
+        } else if (u < 0x800) {
+            out.append(char(0xC0 | (u >> 6)));
+            out.append(char(0x80 | (u & 0x3F)));
+        } else {
+            out.append(char(0xE0 | (u >> 12)));
+            out.append(char(0x80 | ((u >> 6) & 0x3F)));
+            out.append(char(0x80 | (u & 0x3F)));
+        }
+    }
+}
+
 void appendRecordLine(const Catalogue& catalogue, qsizetype row, QString& text) {
     for (int f = 0; f < FieldCount; ++f) {
         if (f)

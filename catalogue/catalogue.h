@@ -229,6 +229,9 @@ private:
 // appended to text (without a line end).
 void appendRecordLine(const Catalogue& catalogue, qsizetype row, QString& text);
 
+// Windows-1252 bytes as UTF-8, appended to out: no text decoded between.
+void appendUtf8Of1252(QByteArrayView bytes, QByteArray& out);
+
 // text as it is, or, when longer than limit characters, its first limit characters (never
 // half a surrogate pair) and an ellipsis: how a view shows a damaged file's huge field.
 [[nodiscard]] QString cutText(QString text, qsizetype limit);

@@ -4,59 +4,92 @@
 #include "fieldfilter.h"
 #include "hashbuckets.h"
 
-#include <QHash>
 #include <algorithm>
+#include <cstring>
 
 namespace quarnel {
 
 namespace {
 
-// Text as UTF-8 bytes, whatever the store's encoding: two versions compare as text. ASCII
-// and UTF-8 are their own; only Windows-1252 beyond ASCII is converted (into buffer).
-QByteArrayView asUtf8(const Catalogue& c, QByteArrayView bytes, QByteArray& buffer) {
-    if (c.storesUtf8() || isAscii(bytes))
-        return bytes;
-    buffer = c.decode(bytes).toUtf8();
-    return buffer;
+// Two versions compare as text. Where both hold their text alike (both UTF-8, or both
+// Windows-1252, whose every byte is one character), the bytes are compared as they are;
+// else the Windows-1252 side is converted to UTF-8, byte by byte, into a buffer.
+class TextForm {
+public:
+    TextForm(const Catalogue& before, const Catalogue& after)
+        : m_convert(before.storesUtf8() != after.storesUtf8()) {}
+    [[nodiscard]] QByteArrayView of(const Catalogue& c, QByteArrayView bytes,
+                                    QByteArray& buffer) const {
+        if (!m_convert || c.storesUtf8() || isAscii(bytes))
+            return bytes;
+        buffer.resize(0);
+        appendUtf8Of1252(bytes, buffer);
+        return buffer;
+    }
+
+private:
+    bool m_convert;
+};
+
+quint64 rotl(quint64 x, int r) {
+    return (x << r) | (x >> (64 - r));
 }
 
-quint64 hashOf(QByteArrayView bytes) {
-    quint64 h = 0xcbf29ce484222325ull;
-    for (const char c : bytes)
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return mixedHash(h);
+// Two 64-bit hashes of bytes in one pass, eight bytes a step: each lane a different mix, so
+// that two texts that meet in one lane by chance are told apart by the other.
+std::pair<quint64, quint64> hashOf(QByteArrayView bytes) {
+    const auto n = quint64(bytes.size());
+    quint64 a = 0x9e3779b97f4a7c15ull ^ n, b = 0xc2b2ae3d27d4eb4full + n;
+    const auto step = [&](quint64 w) {
+        a = rotl(a ^ w, 29) * 0xbf58476d1ce4e5b9ull;
+        b = (b + w) * 0x94d049bb133111ebull;
+        b ^= b >> 31;
+    };
+    const char* p = bytes.data();
+    qsizetype left = bytes.size();
+    for (; left >= 8; p += 8, left -= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        step(w);
+    }
+    quint64 w = 0;
+    std::memcpy(&w, p, std::size_t(left));
+    step(w ^ (n << 56));
+    return {mixedHash(a), mixedHash(b)};
 }
 
 // What a record is compared by: its whole line, or its name and creator.
 enum class Key { Line, NameAndCreator };
 
-// The key's text as UTF-8, in buffer where it is not the store's own bytes.
-QByteArrayView keyText(const Catalogue& c, quint32 row, Key key, QByteArray& buffer) {
+// The key's text, in buffer where it is not the store's own bytes.
+QByteArrayView keyText(const Catalogue& c, const TextForm& form, quint32 row, Key key,
+                       QByteArray& buffer) {
     if (key == Key::Line)
-        return asUtf8(c, c.rawLine(row), buffer);
+        return form.of(c, c.rawLine(row), buffer);
     // The name and the creator, a TAB between: two fields, never one run into the other.
     QByteArray part;
-    buffer = asUtf8(c, c.rawField(row, Field::Name), part).toByteArray();
+    buffer = form.of(c, c.rawField(row, Field::Name), part).toByteArray();
     buffer += '\t';
-    buffer += asUtf8(c, c.rawField(row, Field::Creator), part);
+    buffer += form.of(c, c.rawField(row, Field::Creator), part);
     return buffer;
 }
 
-bool sameKey(const Catalogue& a, quint32 rowA, const Catalogue& b, quint32 rowB, Key key) {
+bool sameKey(const Catalogue& a, quint32 rowA, const Catalogue& b, quint32 rowB,
+             const TextForm& form, Key key) {
     QByteArray bufferA, bufferB;
-    return keyText(a, rowA, key, bufferA) == keyText(b, rowB, key, bufferB);
+    return keyText(a, form, rowA, key, bufferA) == keyText(b, form, rowB, key, bufferB);
 }
 
-std::optional<HashBuckets> hashed(const Catalogue& c, const RowList* rows, Key key,
-                                  const std::atomic<bool>* stop, unsigned workers) {
+std::optional<HashBuckets> hashed(const Catalogue& c, const TextForm& form, const RowList* rows,
+                                  Key key, const std::atomic<bool>* stop, unsigned workers) {
     const std::size_t items = rows ? rows->size() : std::size_t(c.size());
     return hashIntoBuckets(
         items,
         [&] {
             return [&, buffer = QByteArray()](std::size_t i) mutable {
                 const quint32 row = rows ? (*rows)[i] : quint32(i);
-                const QByteArrayView text = keyText(c, row, key, buffer);
-                return HashedRow{hashOf(text), row, quint32(qHash(text, std::size_t(0x9e3779b9u)))};
+                const auto [first, second] = hashOf(keyText(c, form, row, key, buffer));
+                return HashedRow{first, row, quint32(second)};
             };
         },
         stop, workers);
@@ -69,10 +102,26 @@ struct Unpaired {
 };
 
 // Records of one hash on both sides: each record of after takes the first of before that
-// is equal and not taken (nearly always the run holds one key).
+// is equal and not taken (nearly always the run holds one key, one record each side).
+// The pairs are kept where they are asked for (lines paired are only unchanged).
 template <class Same>
 void pairRun(std::span<const HashedRow> a, std::span<const HashedRow> b, const Same& same,
-             Unpaired& out) {
+             bool keepPairs, Unpaired& out) {
+    const auto paired = [&](quint32 was, quint32 now) {
+        if (keepPairs) {
+            out.pairedBefore.push_back(was);
+            out.pairedAfter.push_back(now);
+        }
+    };
+    if (a.size() == 1 && b.size() == 1) {
+        if (same(a[0], b[0])) {
+            paired(a[0].row, b[0].row);
+        } else {
+            out.before.push_back(a[0].row);
+            out.after.push_back(b[0].row);
+        }
+        return;
+    }
     std::vector<bool> taken(a.size(), false);
     for (const HashedRow& y : b) {
         std::size_t x = 0;
@@ -80,8 +129,7 @@ void pairRun(std::span<const HashedRow> a, std::span<const HashedRow> b, const S
             ++x;
         if (x < a.size()) {
             taken[x] = true;
-            out.pairedBefore.push_back(a[x].row);
-            out.pairedAfter.push_back(y.row);
+            paired(a[x].row, y.row);
         } else {
             out.after.push_back(y.row);
         }
@@ -102,13 +150,14 @@ std::size_t runOf(std::span<const HashedRow> rows, std::size_t i) {
 
 // Pairs records of the two versions with equal keys, in file order within each key.
 void pairBucket(std::span<const HashedRow> a, std::span<const HashedRow> b, const Catalogue& before,
-                const Catalogue& after, Key key, Unpaired& out) {
+                const Catalogue& after, const TextForm& form, Key key, Unpaired& out) {
     // Whole lines are told apart by their two hashes, 96 bits together (a false meeting
     // among ten million lines has odds far below one in 10^20), without a read of either
     // line again, which in the hashes' order would be a read from anywhere in the file;
     // names and creators, few once the lines are paired, by their text.
     const auto same = [&](const HashedRow& x, const HashedRow& y) {
-        return key == Key::Line ? x.spare == y.spare : sameKey(before, x.row, after, y.row, key);
+        return key == Key::Line ? x.spare == y.spare
+                                : sameKey(before, x.row, after, y.row, form, key);
     };
     std::size_t i = 0, j = 0;
     while (i < a.size() || j < b.size()) {
@@ -118,7 +167,7 @@ void pairBucket(std::span<const HashedRow> a, std::span<const HashedRow> b, cons
             out.after.push_back(b[j++].row);
         } else {
             const std::size_t n = runOf(a, i), m = runOf(b, j);
-            pairRun(a.subspan(i, n), b.subspan(j, m), same, out);
+            pairRun(a.subspan(i, n), b.subspan(j, m), same, key != Key::Line, out);
             i += n;
             j += m;
         }
@@ -129,14 +178,15 @@ void pairBucket(std::span<const HashedRow> a, std::span<const HashedRow> b, cons
 std::optional<Unpaired> pairByKey(const Catalogue& before, const RowList* beforeRows,
                                   const Catalogue& after, const RowList* afterRows, Key key,
                                   const std::atomic<bool>* stop, unsigned workers) {
-    const std::optional<HashBuckets> a = hashed(before, beforeRows, key, stop, workers);
+    const TextForm form(before, after);
+    const std::optional<HashBuckets> a = hashed(before, form, beforeRows, key, stop, workers);
     const std::optional<HashBuckets> b =
-        a ? hashed(after, afterRows, key, stop, workers) : std::nullopt;
+        a ? hashed(after, form, afterRows, key, stop, workers) : std::nullopt;
     if (!a || !b)
         return std::nullopt;
     std::vector<Unpaired> perBucket(HashBuckets::count);
     runSpread(HashBuckets::count, [&](std::size_t k) {
-        pairBucket(a->bucket(k), b->bucket(k), before, after, key, perBucket[k]);
+        pairBucket(a->bucket(k), b->bucket(k), before, after, form, key, perBucket[k]);
     });
     Unpaired all;
     for (Unpaired& u : perBucket) {
@@ -195,12 +245,19 @@ std::shared_ptr<const Catalogue> recordsOf(const Catalogue& catalogue, const Row
     // The mark says UTF-8 to the reader, whatever the bytes after it would suggest.
     QByteArray bytes = "\xEF\xBB\xBF";
     QByteArray buffer;
-    const QByteArrayView header = asUtf8(catalogue, catalogue.rawHeader(), buffer);
+    const auto asUtf8 = [&](QByteArrayView raw) -> QByteArrayView {
+        if (catalogue.storesUtf8() || isAscii(raw))
+            return raw;
+        buffer.resize(0);
+        appendUtf8Of1252(raw, buffer);
+        return buffer;
+    };
+    const QByteArrayView header = asUtf8(catalogue.rawHeader());
     // The first line not empty is the header: an empty one would take a record's place.
     bytes += header.trimmed().isEmpty() ? QByteArrayView("\t") : header;
     bytes += '\n';
     for (const quint32 row : rows) {
-        bytes += asUtf8(catalogue, catalogue.rawLine(row), buffer);
+        bytes += asUtf8(catalogue.rawLine(row));
         bytes += '\n';
     }
     return std::make_shared<const Catalogue>(Catalogue::fromBytes(QByteArrayView(bytes)));

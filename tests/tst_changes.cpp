@@ -45,6 +45,8 @@ private Q_SLOTS:
     void changes_data();
     void changes();
     void stopped();
+    void utf8Of1252_data();
+    void utf8Of1252();
 };
 
 void TestChanges::changes_data() {
@@ -100,6 +102,32 @@ void TestChanges::stopped() {
     const Catalogue a = fixtureCatalogue("diff_old.txt");
     const std::atomic<bool> stop = true;
     QVERIFY(!quarnel::findChanges(a, a, &stop, 2));
+}
+
+void TestChanges::utf8Of1252_data() {
+    // Two versions in different encodings compare as UTF-8: each byte's character, written
+    // by hand from the code page.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("ASCII") << QByteArray("Doom\t1993") << QByteArray("Doom\t1993");
+    QTest::newRow("Latin-1 letters")
+        << QByteArray("Caf\xe9 \xff") << QByteArray("Caf\xc3\xa9 \xc3\xbf");
+    QTest::newRow("the euro and quotes")
+        << QByteArray("\x80 \x93x\x94") << QByteArray("\xe2\x82\xac \xe2\x80\x9cx\xe2\x80\x9d");
+    QTest::newRow("a byte the code page leaves undefined")
+        << QByteArray("\x81") << QByteArray("\xc2\x81");
+    QTest::newRow("no-break space") << QByteArray("a\xa0"
+                                                  "b")
+                                    << QByteArray("a\xc2\xa0"
+                                                  "b");
+}
+
+void TestChanges::utf8Of1252() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, utf8);
+    QByteArray out("kept ");
+    quarnel::appendUtf8Of1252(bytes, out);
+    QCOMPARE(out, "kept " + utf8);
 }
 
 QTEST_GUILESS_MAIN(TestChanges)
