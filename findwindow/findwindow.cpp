@@ -203,6 +203,8 @@ void FindWindow::layOut() {
     layout->addWidget(m_split, 1);
     auto* counts = new QHBoxLayout;
     counts->addWidget(m_count);
+    // Two sayings apart: the count's end is not read as the changes' start.
+    counts->addSpacing(fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
     counts->addWidget(m_changes, 1);
     layout->addLayout(counts);
     layout->addWidget(m_status);
