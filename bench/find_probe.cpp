@@ -24,7 +24,8 @@
 //   COPY_STALL  the longest the GUI thread was late from Ctrl+C to the text on the clipboard
 //   COPY_EXTRA  the peak resident memory meanwhile above what was resident before, in KiB
 //   COPY_TEXT   the copied text's size as the clipboard holds it (UTF-16), in KiB
-// (-1 each with more records); then, the table back in file order, every record saved as
+// (-1 each with more records, unless QUARNEL_PROBE_COPY_ALL is set); then, the table back
+// in file order, every record saved as
 // a catalogue into a temporary folder (TMPDIR's):
 //   SAVE        from the save asked to the file whole, in ms
 //   SAVE_STALL  the longest the GUI thread was late meanwhile
@@ -32,6 +33,10 @@
 //   COUNTS, COUNTS_STALL         from "Value counts" to the creators' counts shown, and the longest
 //                                stall meanwhile
 //   NAME_COUNTS, NAME_COUNTS_STALL  the same from choosing the names' column
+// and, with QUARNEL_PROBE_OTHER naming another catalogue, a row chosen in the table and that
+// file opened (as Ctrl+O does):
+//   OTHER_OPEN, OTHER_STALL  from the open asked to the Find window's table of the other
+//                            file, and the longest the GUI thread was late meanwhile
 // and quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
@@ -252,7 +257,8 @@ int main(int argc, char* argv[]) {
         // Ctrl+A, Ctrl+C over every record. The peak is measured from here on: writing 5
         // to clear_refs sets it back to what is resident now.
         long selectStall = -1, copyStall = -1, copyExtra = -1, copyText = -1;
-        if (table->model()->rowCount() <= 2'000'000) {
+        if (table->model()->rowCount() <= 2'000'000 ||
+            qEnvironmentVariableIsSet("QUARNEL_PROBE_COPY_ALL")) {
             find->activateWindow();
             table->setFocus();
             heart.start();
@@ -317,17 +323,36 @@ int main(int argc, char* argv[]) {
                   nameCountsStall);
             QObject::disconnect(c);
         }
+        // Another file opened while a row is chosen: nothing of it may be walked on this thread.
+        double otherOpen = -1, otherStall = -1;
+        if (const QByteArray other = qgetenv("QUARNEL_PROBE_OTHER"); !other.isEmpty()) {
+            table->clearSelection();
+            table->setCurrentIndex(table->model()->index(5, 0));
+            heart.start();
+            const quarnel::Catalogue* before = &window.catalogue();
+            QElapsedTimer clock;
+            clock.start();
+            window.openCatalogue(QString::fromLocal8Bit(other));
+            // Shown once the whole file is read and the table is of it.
+            runEvents(600'000, [&] {
+                return &window.catalogue() != before && !window.readingRest() && !find->isBusy() &&
+                       find->tableModel()->catalogue().get() == &window.catalogue();
+            });
+            otherOpen = double(clock.nsecsElapsed()) / 1e6;
+            otherStall = heart.stop();
+        }
         std::printf(
             "FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
             "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"
             "OPEN_STALL %.3f\nAHEAD_STALL %.3f\nFIRST_SCREEN %.3f\nREVERSE %.3f\n"
             "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\nSELECT_STALL %.3f\nCOPY_STALL %.3f\n"
             "COPY_EXTRA %ld\nCOPY_TEXT %ld\nSAVE %.3f\nSAVE_STALL %.3f\nCOUNTS %.3f\n"
-            "COUNTS_STALL %.3f\nNAME_COUNTS %.3f\nNAME_COUNTS_STALL %.3f\n",
+            "COUNTS_STALL %.3f\nNAME_COUNTS %.3f\nNAME_COUNTS_STALL %.3f\nOTHER_OPEN %.3f\n"
+            "OTHER_STALL %.3f\n",
             firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey, sortedClear,
             openStall, aheadStall, firstScreen, reverse, query, listStall, usage.ru_maxrss,
             double(selectStall) / 1000, double(copyStall) / 1000, copyExtra, copyText, save,
-            saveStall, counts, countsStall, nameCounts, nameCountsStall);
+            saveStall, counts, countsStall, nameCounts, nameCountsStall, otherOpen, otherStall);
         std::fflush(stdout);
         QCoreApplication::quit();
     });

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "catalogue/largeallocator.h"
 #include "catalogue/parallel.h"
 
 #include <QtGlobal>
@@ -26,10 +25,7 @@ struct HashedRow {
 struct HashBuckets {
     static constexpr int bits = 8;
     static constexpr std::size_t count = std::size_t(1) << bits;
-    // Written once, each element by the part that places it: never zeroed first, so the
-    // memory is first touched on every core at once rather than on one.
-    using Rows = std::vector<HashedRow, LargeAllocator<HashedRow>>;
-    Rows rows;
+    std::vector<HashedRow> rows;
     std::array<std::size_t, count + 1> at{}; // where each bucket starts
     [[nodiscard]] std::span<const HashedRow> bucket(std::size_t b) const {
         return {rows.data() + at[b], at[b + 1] - at[b]};
@@ -62,7 +58,7 @@ template <class MakeHasher>
 hashIntoBuckets(std::size_t items, const MakeHasher& makeHasher, const std::atomic<bool>* stop,
                 unsigned workers = 0) {
     const unsigned parts = partsFor(qsizetype(items), workers, 100'000);
-    HashBuckets::Rows hashed(items);
+    std::vector<HashedRow> hashed(items);
     std::vector<std::array<std::size_t, HashBuckets::count>> perPart(parts);
     std::atomic<bool> stopped = false;
     runInParts(parts, [&](unsigned part) {
