@@ -81,6 +81,36 @@ void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& no
     orders = {};
     descending = {};
     starts = {};
+    keptAt = {};
+}
+
+std::size_t FindSession::columnsKept() const {
+    const std::lock_guard lock(m_sortKeys->mutex);
+    std::size_t held = 0;
+    for (std::size_t c = 0; c < FieldCount; ++c)
+        held += m_sortKeys->keys[c] || m_sortKeys->orders[c] || m_sortKeys->descending[c] ? 1 : 0;
+    return held;
+}
+
+void FindSession::SortKeyCache::kept(std::size_t column) {
+    keptAt[column] = ++keeps;
+    const auto holds = [this](std::size_t c) { return keys[c] || orders[c] || descending[c]; };
+    std::size_t held = 0;
+    for (std::size_t c = 0; c < FieldCount; ++c)
+        held += holds(c) ? 1 : 0;
+    while (held > keptColumns) {
+        // The one kept longest ago goes (its jobs that hold it still may finish with it).
+        std::size_t oldest = column;
+        for (std::size_t c = 0; c < FieldCount; ++c) {
+            if (c != column && holds(c) && (oldest == column || keptAt[c] < keptAt[oldest]))
+                oldest = c;
+        }
+        keys[oldest] = nullptr;
+        orders[oldest] = nullptr;
+        descending[oldest] = nullptr;
+        starts[oldest] = nullptr;
+        --held;
+    }
 }
 
 void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool sameFile,
@@ -476,8 +506,10 @@ FindSession::fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>&
     auto shown = std::make_shared<const RowList>(std::move(*rows));
     if (job.descending && !kept && everyRecord) {
         const std::lock_guard lock(m_sortKeys->mutex);
-        if (m_sortKeys->catalogue.lock() == job.catalogue)
+        if (m_sortKeys->catalogue.lock() == job.catalogue) {
             m_sortKeys->descending[std::size_t(job.column)] = shown;
+            m_sortKeys->kept(std::size_t(job.column));
+        }
     }
     return shown;
 }
@@ -537,7 +569,10 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     if (!keys && field != Field::Date && matched->size() > 1000) {
         if (auto made = makeSortKeys(catalogue, field, job.collator, job.stop.get())) {
             keys = std::make_shared<const SortKeys>(std::move(*made));
-            keep([&](SortKeyCache& c) { c.keys[column] = keys; });
+            keep([&](SortKeyCache& c) {
+                c.keys[column] = keys;
+                c.kept(column);
+            });
         }
     }
     // A large result publishes its first screen first, the rest in the file's order until
@@ -558,6 +593,7 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
         keep([&](SortKeyCache& c) {
             c.orders[column] = shown;
             c.starts[column] = std::move(madeStarts);
+            c.kept(column);
         });
     }
     return shown;
@@ -581,6 +617,7 @@ std::shared_ptr<const SortKeys> FindSession::keysOf(const Job& job, Field field)
     if (cache->catalogue.lock() != job.catalogue)
         cache->clear(job.catalogue);
     cache->keys[std::size_t(field)] = keys;
+    cache->kept(std::size_t(field));
     return keys;
 }
 

@@ -93,6 +93,9 @@ public:
     // From this many rows a sorted result publishes its first rows before the whole order.
     static constexpr std::size_t firstScreenFrom = 200'000;
     static constexpr std::size_t firstScreenRows = 500;
+    // A sorted column keeps about 20 bytes a record (its keys, its order both ways and where
+    // its values start): three of them would hold half the file again.
+    static constexpr std::size_t keptColumns = 2;
 
     explicit FindSession(QObject* parent = nullptr);
     // Stops every job and waits for each to end.
@@ -144,6 +147,8 @@ public:
     void publishFirstScreens(bool publish) { m_firstScreens = publish; }
     // Called on each filter's thread before it looks: a test holds the work there.
     void setBeforeLooking(std::function<void()> hold) { m_beforeLooking = std::move(hold); }
+    // How many columns have their sort keys or orders kept (at most keptColumns).
+    [[nodiscard]] std::size_t columnsKept() const;
     // Abandons every request: none of them is published.
     void stop();
     [[nodiscard]] quint64 newest() const { return m_serial; }
@@ -236,8 +241,14 @@ private:
         std::array<std::shared_ptr<const RowList>, FieldCount> descending;
         // Where each value starts in the ascending order.
         std::array<std::shared_ptr<const ValueStarts>, FieldCount> starts;
+        // When each column was last kept, for keeping the few most recent ones only.
+        std::array<quint64, FieldCount> keptAt{};
+        quint64 keeps = 0;
         void clear(const std::shared_ptr<const Catalogue>& now);
+        // Something of column is kept now: of the columns before, only the most recent stay.
+        void kept(std::size_t column);
     };
+
     // What a job is asked to do, fixed when it starts.
     struct Job {
         quint64 serial = 0;

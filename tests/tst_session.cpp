@@ -59,6 +59,7 @@ private Q_SLOTS:
     void changedFindsWhatTheLastReadChanged();
     void removedRecordsAreCopiedAndSavedAsTheCatalogues();
     void aDateOrderKeptIsNarrowed();
+    void onlyTheLatestSortedColumnsAreKept();
     void publishesTheRecordsInTheOrderAsked_data();
     void publishesTheRecordsInTheOrderAsked();
     void onlyTheNewestRequestIsAnswered();
@@ -222,6 +223,32 @@ void TestSession::aDateOrderKeptIsNarrowed() {
     QCOMPARE(letters("", true), QStringLiteral("aecgbfd"));
     QCOMPARE(letters("-name:=b", true), QStringLiteral("aecgfd"));
     QCOMPARE(letters("-name:=b", false), QStringLiteral("cgaedf"));
+}
+
+void TestSession::onlyTheLatestSortedColumnsAreKept() {
+    // Each column sorted over every record keeps its keys and orders; a third column sorted
+    // lets the one sorted longest ago go.
+    const auto catalogue = sharedFixture("queries.txt");
+    FindSession session;
+    session.setCatalogue(catalogue);
+    const auto sortBy = [&](quarnel::Field field, bool descending) {
+        session.find(FindQuery{}, int(field), descending);
+        return answered(session);
+    };
+    QSignalSpy results(&session, &FindSession::resultReady);
+    QCOMPARE(session.columnsKept(), std::size_t(0));
+    QVERIFY(sortBy(quarnel::Field::Name, false));
+    const quarnel::RowList byName = *results.last().first().value<FindSession::Result>().shown;
+    QCOMPARE(session.columnsKept(), std::size_t(1));
+    QVERIFY(sortBy(quarnel::Field::Creator, false));
+    QVERIFY(sortBy(quarnel::Field::Creator, true));
+    QCOMPARE(session.columnsKept(), std::size_t(2));
+    QVERIFY(sortBy(quarnel::Field::Date, false));
+    QCOMPARE(session.columnsKept(), std::size_t(FindSession::keptColumns));
+    // The name's order went: sorted again, it is the same order, made anew.
+    QVERIFY(sortBy(quarnel::Field::Name, false));
+    QCOMPARE(session.columnsKept(), std::size_t(2));
+    QCOMPARE(*results.last().first().value<FindSession::Result>().shown, byName);
 }
 
 void TestSession::changesOfAFileReadAgain() {
