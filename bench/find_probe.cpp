@@ -37,6 +37,9 @@
 // file opened (as Ctrl+O does):
 //   OTHER_OPEN, OTHER_STALL  from the open asked to the Find window's table of the other
 //                            file, and the longest the GUI thread was late meanwhile
+// and, before that, every record sorted by Creator, then by Date, then by Game Name again:
+//   SORTS_BEFORE, SORTS_PEAK, SORTS_AFTER  the resident memory before them (the clipboard
+//               emptied first), the peak from the first of them on, and after, in KiB
 // and quits.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
@@ -323,6 +326,19 @@ int main(int argc, char* argv[]) {
                   nameCountsStall);
             QObject::disconnect(c);
         }
+        // Three columns sorted one after another: what their kept keys and orders cost, the
+        // copied text let go first.
+        QGuiApplication::clipboard()->clear();
+        runEvents(200);
+        const long sortsBefore = statusKib("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        for (const quarnel::Field f :
+             {quarnel::Field::Creator, quarnel::Field::Date, quarnel::Field::Name})
+            untilShown(*find, [&] { emit header->sectionClicked(int(f)); });
+        const long sortsPeak = statusKib("VmHWM");
+        const long sortsAfter = statusKib("VmRSS");
+        untilShown(*find, [&] { emit header->sectionClicked(int(quarnel::Field::Name)); });
+        untilShown(*find, [&] { emit header->sectionClicked(int(quarnel::Field::Name)); });
         // Another file opened while a row is chosen: nothing of it may be walked on this thread.
         double otherOpen = -1, otherStall = -1;
         if (const QByteArray other = qgetenv("QUARNEL_PROBE_OTHER"); !other.isEmpty()) {
@@ -348,11 +364,12 @@ int main(int argc, char* argv[]) {
             "QUERY %.3f\nLIST_AHEAD_STALL %.3f\nPEAK %ld\nSELECT_STALL %.3f\nCOPY_STALL %.3f\n"
             "COPY_EXTRA %ld\nCOPY_TEXT %ld\nSAVE %.3f\nSAVE_STALL %.3f\nCOUNTS %.3f\n"
             "COUNTS_STALL %.3f\nNAME_COUNTS %.3f\nNAME_COUNTS_STALL %.3f\nOTHER_OPEN %.3f\n"
-            "OTHER_STALL %.3f\n",
+            "OTHER_STALL %.3f\nSORTS_BEFORE %ld\nSORTS_PEAK %ld\nSORTS_AFTER %ld\n",
             firstOne, two, oneAgain, stall, lastKey, sort, sortedStall, sortedLastKey, sortedClear,
             openStall, aheadStall, firstScreen, reverse, query, listStall, usage.ru_maxrss,
             double(selectStall) / 1000, double(copyStall) / 1000, copyExtra, copyText, save,
-            saveStall, counts, countsStall, nameCounts, nameCountsStall, otherOpen, otherStall);
+            saveStall, counts, countsStall, nameCounts, nameCountsStall, otherOpen, otherStall,
+            sortsBefore, sortsPeak, sortsAfter);
         std::fflush(stdout);
         QCoreApplication::quit();
     });
