@@ -377,22 +377,22 @@ void TestSession::removedRecordsAreCopiedAndSavedAsTheCatalogues() {
                             "Café Racer\tMüller\tzürich\tnone\tOK\t1995"));
     QTemporaryDir dir;
     QSignalSpy finished(&session, &FindSession::saveFinished);
-    const QString path = dir.filePath(QStringLiteral("found.txt"));
-    QVERIFY(session.save(session.catalogue(), rows, quarnel::SaveFormat::Catalogue, path, marks));
-    QTRY_COMPARE(finished.size(), 1);
-    QFile in(path);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.readAll(),
+    // What a save of the rows in a format writes (empty when it failed).
+    const auto saved = [&](quarnel::SaveFormat format, const char* name) {
+        const QString path = dir.filePath(QLatin1StringView(name));
+        const qsizetype before = finished.size();
+        QFile in(path);
+        if (!session.save(session.catalogue(), rows, format, path, marks) ||
+            !QTest::qWaitFor([&] { return finished.size() > before; }, 10'000) ||
+            !in.open(QIODevice::ReadOnly))
+            return QByteArray();
+        return in.readAll();
+    };
+    QCOMPARE(saved(quarnel::SaveFormat::Catalogue, "found.txt"),
              QByteArray("Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n"
                         "Pok\xe9mon ?\tGame Freak\tslow\twait\tOK\t1998\r\n"
                         "Caf\xe9 Racer\tM\xfcller\tz\xfcrich\tnone\tOK\t1995\r\n"));
-    in.close();
-    const QString csv = dir.filePath(QStringLiteral("found.csv"));
-    QVERIFY(session.save(session.catalogue(), rows, quarnel::SaveFormat::Csv, csv, marks));
-    QTRY_COMPARE(finished.size(), 2);
-    QFile inCsv(csv);
-    QVERIFY(inCsv.open(QIODevice::ReadOnly));
-    QCOMPARE(inCsv.readAll(),
+    QCOMPARE(saved(quarnel::SaveFormat::Csv, "found.csv"),
              QByteArray("Game Name,Creator,Known Problem,How to fix it,Sound,Date\r\n"
                         "Pok\xc3\xa9mon \xce\xa9,Game Freak,slow,wait,OK,1998\r\n"
                         "Caf\xc3\xa9 Racer,M\xc3\xbcller,z\xc3\xbcrich,none,OK,1995\r\n"));
