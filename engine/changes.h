@@ -64,6 +64,23 @@ struct ResultRecord {
     return {};
 }
 
+// A Find result's rows in file order (the removed records last), split into the catalogue's
+// own rows and the removed records' rows among them.
+struct SplitRows {
+    RowList own, removed;
+};
+[[nodiscard]] inline bool holdsRemoved(const Catalogue& catalogue, const RowList& rows) {
+    return !rows.empty() && qsizetype(rows.back()) >= catalogue.size();
+}
+[[nodiscard]] inline SplitRows splitRemoved(const Catalogue& catalogue, const RowList& rows) {
+    const auto cut = std::partition_point(
+        rows.begin(), rows.end(), [&](quint32 row) { return qsizetype(row) < catalogue.size(); });
+    SplitRows split{RowList(rows.begin(), cut), {}};
+    for (auto i = cut; i != rows.end(); ++i)
+        split.removed.push_back(quint32(qsizetype(*i) - catalogue.size()));
+    return split;
+}
+
 // The removed records of changes when they are catalogue's, else none.
 [[nodiscard]] inline const Catalogue* removedRecordsOf(const Catalogue& catalogue,
                                                        const ChangeMarks* changes) {

@@ -86,19 +86,23 @@ void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& no
 
 std::size_t FindSession::columnsKept() const {
     const std::lock_guard lock(m_sortKeys->mutex);
-    std::size_t held = 0;
+    return m_sortKeys->held();
+}
+
+bool FindSession::SortKeyCache::holds(std::size_t column) const {
+    return keys[column] || orders[column] || descending[column];
+}
+
+std::size_t FindSession::SortKeyCache::held() const {
+    std::size_t n = 0;
     for (std::size_t c = 0; c < FieldCount; ++c)
-        held += m_sortKeys->keys[c] || m_sortKeys->orders[c] || m_sortKeys->descending[c] ? 1 : 0;
-    return held;
+        n += holds(c) ? 1 : 0;
+    return n;
 }
 
 void FindSession::SortKeyCache::kept(std::size_t column) {
     keptAt[column] = ++keeps;
-    const auto holds = [this](std::size_t c) { return keys[c] || orders[c] || descending[c]; };
-    std::size_t held = 0;
-    for (std::size_t c = 0; c < FieldCount; ++c)
-        held += holds(c) ? 1 : 0;
-    while (held > keptColumns) {
+    for (std::size_t left = held(); left > keptColumns; --left) {
         // The one kept longest ago goes (its jobs that hold it still may finish with it).
         std::size_t oldest = column;
         for (std::size_t c = 0; c < FieldCount; ++c) {
@@ -109,7 +113,6 @@ void FindSession::SortKeyCache::kept(std::size_t column) {
         orders[oldest] = nullptr;
         descending[oldest] = nullptr;
         starts[oldest] = nullptr;
-        --held;
     }
 }
 
@@ -390,26 +393,18 @@ std::optional<RowList> FindSession::findWithRemoved(const Job& job, QString* err
     const Catalogue* removed = job.changes ? job.changes->removedRecords.get() : nullptr;
     const RowList* base = job.base.get();
     // A result to narrow lists the removed records it holds after the catalogue's own.
-    RowList ownBase, removedBase;
-    const bool mixed = base && !base->empty() && qsizetype(base->back()) >= catalogue.size();
-    if (mixed) {
-        const auto cut = std::partition_point(base->begin(), base->end(), [&](quint32 row) {
-            return qsizetype(row) < catalogue.size();
-        });
-        ownBase.assign(base->begin(), cut);
-        for (auto i = cut; i != base->end(); ++i)
-            removedBase.push_back(quint32(qsizetype(*i) - catalogue.size()));
-    }
+    const bool mixed = base && holdsRemoved(catalogue, *base);
+    const SplitRows split = mixed ? splitRemoved(catalogue, *base) : SplitRows();
     std::optional<RowList> rows = findRecords(catalogue, job.query, job.stop.get(), 0,
-                                              mixed ? &ownBase : base, error, job.changes.get());
+                                              mixed ? &split.own : base, error, job.changes.get());
     // Removed records are found only where the query asks for them, and only among those of
     // the result it narrows.
     if (!rows || !removed || (base && !mixed) ||
         !parseQuery(job.query.text, job.query.field).asksForRemoved())
         return rows;
     const std::optional<RowList> gone =
-        findRecords(*removed, job.query, job.stop.get(), 0, mixed ? &removedBase : nullptr, nullptr,
-                    job.changes.get());
+        findRecords(*removed, job.query, job.stop.get(), 0, mixed ? &split.removed : nullptr,
+                    nullptr, job.changes.get());
     if (!gone)
         return std::nullopt;
     for (const quint32 row : *gone)
@@ -419,29 +414,24 @@ std::optional<RowList> FindSession::findWithRemoved(const Job& job, QString* err
 
 std::shared_ptr<const RowList>
 FindSession::sortWithRemoved(const Job& job, const std::shared_ptr<const RowList>& matched) {
-    const qsizetype own = job.catalogue->size();
-    const auto cut = std::partition_point(matched->begin(), matched->end(),
-                                          [own](quint32 row) { return qsizetype(row) < own; });
-    if (cut == matched->end() || !job.changes || !job.changes->removedRecords)
+    if (!holdsRemoved(*job.catalogue, *matched) || !job.changes || !job.changes->removedRecords)
         return job.thenBy.empty() ? sortFound(job, matched) : sortByKeys(job, matched);
     // The catalogue's records sorted as ever (no first screen: it would lack the others),
     // then the few removed ones placed among them.
     Job ownJob = job;
     ownJob.firstScreen = false;
-    const auto ownRows = std::make_shared<const RowList>(matched->begin(), cut);
+    SplitRows split = splitRemoved(*job.catalogue, *matched);
+    const auto ownRows = std::make_shared<const RowList>(std::move(split.own));
     const std::shared_ptr<const RowList> sorted =
         job.thenBy.empty() ? sortFound(ownJob, ownRows) : sortByKeys(ownJob, ownRows);
     if (!sorted)
         return nullptr;
-    RowList removed;
-    for (auto i = cut; i != matched->end(); ++i)
-        removed.push_back(quint32(qsizetype(*i) - own));
     std::vector<SortColumn> columns{{Field(job.column), job.descending}};
     for (const SortBy& by : job.thenBy)
         columns.push_back({Field(by.column), by.descending});
     std::optional<RowList> placed =
-        placeAmong(*job.catalogue, *sorted, *job.changes->removedRecords, removed, quint32(own),
-                   columns, job.collator, job.stop.get());
+        placeAmong(*job.catalogue, *sorted, *job.changes->removedRecords, split.removed,
+                   quint32(job.catalogue->size()), columns, job.collator, job.stop.get());
     return placed ? std::make_shared<const RowList>(std::move(*placed)) : nullptr;
 }
 
@@ -809,13 +799,9 @@ quint64 FindSession::count(std::shared_ptr<const Catalogue> catalogue,
                            bool byValue) {
     stopCounting();
     const quint64 serial = ++m_countSerial;
-    if (rows && catalogue && !rows->empty() && qsizetype(rows->back()) >= catalogue->size()) {
-        // The records removed at the last read are not the catalogue's: not counted.
-        RowList own;
-        std::copy_if(rows->begin(), rows->end(), std::back_inserter(own),
-                     [&](quint32 row) { return qsizetype(row) < catalogue->size(); });
-        rows = std::make_shared<const RowList>(std::move(own));
-    }
+    // The records removed at the last read are not the catalogue's: not counted.
+    if (rows && catalogue && holdsRemoved(*catalogue, *rows))
+        rows = std::make_shared<const RowList>(splitRemoved(*catalogue, *rows).own);
     auto run = [this, serial, catalogue = std::move(catalogue), rows = std::move(rows), request,
                 byValue, stop = m_countStop, spans = m_yearSpan] {
         std::optional<Counts> counts;

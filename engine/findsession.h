@@ -247,6 +247,9 @@ private:
         void clear(const std::shared_ptr<const Catalogue>& now);
         // Something of column is kept now: of the columns before, only the most recent stay.
         void kept(std::size_t column);
+        // Whether something of a column is kept, and of how many columns.
+        [[nodiscard]] bool holds(std::size_t column) const;
+        [[nodiscard]] std::size_t held() const;
     };
 
     // What a job is asked to do, fixed when it starts.
