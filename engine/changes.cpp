@@ -5,6 +5,7 @@
 #include "hashbuckets.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace quarnel {
@@ -35,27 +36,51 @@ quint64 rotl(quint64 x, int r) {
     return (x << r) | (x >> (64 - r));
 }
 
-// Two 64-bit hashes of bytes in one pass, eight bytes a step: each lane a different mix, so
-// that two texts that meet in one lane by chance are told apart by the other.
-std::pair<quint64, quint64> hashOf(QByteArrayView bytes) {
-    const auto n = quint64(bytes.size());
-    quint64 a = 0x9e3779b97f4a7c15ull ^ n, b = 0xc2b2ae3d27d4eb4full + n;
-    const auto step = [&](quint64 w) {
-        a = rotl(a ^ w, 29) * 0xbf58476d1ce4e5b9ull;
-        b = (b + w) * 0x94d049bb133111ebull;
-        b ^= b >> 31;
-    };
-    const char* p = bytes.data();
-    qsizetype left = bytes.size();
-    for (; left >= 8; p += 8, left -= 8) {
-        quint64 w;
-        std::memcpy(&w, p, 8);
-        step(w);
+// Two 64-bit hashes of bytes in one pass: each a different mix, so that two texts that meet
+// in one by chance are told apart by the other. Each keeps four lanes, one for every fourth
+// word of eight bytes: the lanes do not wait on each other, so a step costs what its
+// multiplications cost rather than their latency. The last block is padded with zeros;
+// the length, mixed in first, tells the padding from the text.
+class LineHash {
+public:
+    explicit LineHash(quint64 length)
+        : m_a{0x9e3779b97f4a7c15ull ^ length, 0x6a09e667f3bcc909ull, 0xbb67ae8584caa73bull,
+              0x3c6ef372fe94f82bull},
+          m_b{0xc2b2ae3d27d4eb4full + length, 0xa54ff53a5f1d36f1ull, 0x510e527fade682d1ull,
+              0x9b05688c2b3e6c1full} {}
+    void block(const char* p) {
+        quint64 w[4];
+        std::memcpy(w, p, sizeof w);
+        lane(0, w[0]);
+        lane(1, w[1]);
+        lane(2, w[2]);
+        lane(3, w[3]);
     }
-    quint64 w = 0;
-    std::memcpy(&w, p, std::size_t(left));
-    step(w ^ (n << 56));
-    return {mixedHash(a), mixedHash(b)};
+    [[nodiscard]] std::pair<quint64, quint64> result() const { return {joined(m_a), joined(m_b)}; }
+
+private:
+    void lane(std::size_t i, quint64 w) {
+        m_a[i] = rotl(m_a[i] ^ w, 29) * 0xbf58476d1ce4e5b9ull;
+        const quint64 b = (m_b[i] + w) * 0x94d049bb133111ebull;
+        m_b[i] = b ^ (b >> 31);
+    }
+    static quint64 joined(const std::array<quint64, 4>& l) {
+        return mixedHash(l[0] ^ rotl(l[1], 16) * 0xff51afd7ed558ccdull ^
+                         rotl(l[2], 32) * 0xc4ceb9fe1a85ec53ull ^ rotl(l[3], 48));
+    }
+    std::array<quint64, 4> m_a, m_b;
+};
+
+std::pair<quint64, quint64> hashOf(QByteArrayView bytes) {
+    LineHash h{quint64(bytes.size())};
+    const char* p = bytes.data();
+    std::size_t left = std::size_t(bytes.size());
+    for (; left >= 32; p += 32, left -= 32)
+        h.block(p);
+    char last[32] = {};
+    std::memcpy(last, p, left);
+    h.block(last);
+    return h.result();
 }
 
 // What a record is compared by: its whole line, or its name and creator.
