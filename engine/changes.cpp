@@ -19,6 +19,8 @@ class TextForm {
 public:
     TextForm(const Catalogue& before, const Catalogue& after)
         : m_convert(before.storesUtf8() != after.storesUtf8()) {}
+    // Whether c's text is hashed as UTF-8 (else as its Windows-1252 bytes).
+    [[nodiscard]] bool asUtf8(const Catalogue& c) const { return m_convert || c.storesUtf8(); }
     [[nodiscard]] QByteArrayView of(const Catalogue& c, QByteArrayView bytes,
                                     QByteArray& buffer) const {
         if (!m_convert || c.storesUtf8() || isAscii(bytes))
@@ -199,19 +201,12 @@ void pairBucket(std::span<const HashedRow> a, std::span<const HashedRow> b, cons
     }
 }
 
-// Pairs the records (all of each version, or those given) by key, on every core.
-std::optional<Unpaired> pairByKey(const Catalogue& before, const RowList* beforeRows,
-                                  const Catalogue& after, const RowList* afterRows, Key key,
-                                  const std::atomic<bool>* stop, unsigned workers) {
-    const TextForm form(before, after);
-    const std::optional<HashBuckets> a = hashed(before, form, beforeRows, key, stop, workers);
-    const std::optional<HashBuckets> b =
-        a ? hashed(after, form, afterRows, key, stop, workers) : std::nullopt;
-    if (!a || !b)
-        return std::nullopt;
+// Pairs the records of two versions hashed by key, on every core.
+Unpaired pairBuckets(const HashBuckets& a, const HashBuckets& b, const Catalogue& before,
+                     const Catalogue& after, const TextForm& form, Key key) {
     std::vector<Unpaired> perBucket(HashBuckets::count);
     runSpread(HashBuckets::count, [&](std::size_t k) {
-        pairBucket(a->bucket(k), b->bucket(k), before, after, form, key, perBucket[k]);
+        pairBucket(a.bucket(k), b.bucket(k), before, after, form, key, perBucket[k]);
     });
     Unpaired all;
     for (Unpaired& u : perBucket) {
@@ -228,15 +223,67 @@ std::optional<Unpaired> pairByKey(const Catalogue& before, const RowList* before
 
 } // namespace
 
-std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& after,
+struct LineHashes {
+    const Catalogue* of;
+    bool asUtf8; // hashed as UTF-8 text, else as Windows-1252 bytes
+    HashBuckets buckets;
+};
+
+namespace {
+
+// The lines of each version paired: before's hashes as kept where they serve, after's
+// handed on when asked for.
+std::optional<Unpaired> pairLines(const Catalogue& before, const Catalogue& after,
+                                  const LineHashes* beforeLines,
+                                  std::shared_ptr<const LineHashes>* afterLines,
+                                  const std::atomic<bool>* stop, unsigned workers) {
+    const TextForm form(before, after);
+    std::optional<HashBuckets> own;
+    const HashBuckets* a = nullptr;
+    if (beforeLines && beforeLines->of == &before && beforeLines->asUtf8 == form.asUtf8(before)) {
+        a = &beforeLines->buckets;
+    } else {
+        own = hashed(before, form, nullptr, Key::Line, stop, workers);
+        a = own ? &*own : nullptr;
+    }
+    std::optional<HashBuckets> b =
+        a ? hashed(after, form, nullptr, Key::Line, stop, workers) : std::nullopt;
+    if (!b)
+        return std::nullopt;
+    Unpaired lines = pairBuckets(*a, *b, before, after, form, Key::Line);
+    if (afterLines)
+        *afterLines = std::make_shared<const LineHashes>(
+            LineHashes{&after, form.asUtf8(after), std::move(*b)});
+    return lines;
+}
+
+// Pairs the records given of each version by their names and creators.
+std::optional<Unpaired> pairByName(const Catalogue& before, const RowList& beforeRows,
+                                   const Catalogue& after, const RowList& afterRows,
                                    const std::atomic<bool>* stop, unsigned workers) {
+    const TextForm form(before, after);
+    const std::optional<HashBuckets> a =
+        hashed(before, form, &beforeRows, Key::NameAndCreator, stop, workers);
+    const std::optional<HashBuckets> b =
+        a ? hashed(after, form, &afterRows, Key::NameAndCreator, stop, workers) : std::nullopt;
+    if (!a || !b)
+        return std::nullopt;
+    return pairBuckets(*a, *b, before, after, form, Key::NameAndCreator);
+}
+
+} // namespace
+
+std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& after,
+                                   const std::atomic<bool>* stop, unsigned workers,
+                                   const LineHashes* beforeLines,
+                                   std::shared_ptr<const LineHashes>* afterLines) {
     // The lines in both are unchanged; of the rest, those of one name and creator changed.
     const std::optional<Unpaired> lines =
-        pairByKey(before, nullptr, after, nullptr, Key::Line, stop, workers);
+        pairLines(before, after, beforeLines, afterLines, stop, workers);
     if (!lines)
         return std::nullopt;
     std::optional<Unpaired> named =
-        pairByKey(before, &lines->before, after, &lines->after, Key::NameAndCreator, stop, workers);
+        pairByName(before, lines->before, after, lines->after, stop, workers);
     if (!named)
         return std::nullopt;
     Changes changes;

@@ -30,10 +30,13 @@ using Jobs = std::vector<std::pair<quint64, std::jthread>>;
 // run on a thread of its own, kept in jobs under serial until its end is handled; with no
 // thread to spare, here (its result still comes through the event loop).
 template <class Run> void startJob(Jobs& jobs, quint64 serial, Run run) {
+    // Shared, not moved into the thread: a thread that cannot start has taken a moved
+    // job with it, and what would run here is the empty shell left behind.
+    auto job = std::make_shared<Run>(std::move(run));
     try {
-        jobs.emplace_back(serial, std::jthread(std::move(run)));
+        jobs.emplace_back(serial, std::jthread([job] { (*job)(); }));
     } catch (const std::system_error&) {
-        run();
+        (*job)();
     }
 }
 
@@ -133,6 +136,7 @@ void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool 
         m_changeStop = std::make_shared<std::atomic<bool>>(false);
         ++m_changeSerial;
         m_lastWhole = whole ? m_catalogue : nullptr;
+        m_lastLines.reset();
         if (std::exchange(m_changes, nullptr))
             emit changesFound(nullptr);
         return;
@@ -141,6 +145,7 @@ void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool 
         return; // compared once it is all read
     if (!m_lastWhole) {
         m_lastWhole = m_catalogue;
+        m_lastLines.reset();
         return;
     }
     compareVersions(m_catalogue);
@@ -152,23 +157,28 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
     m_changeStop->store(true);
     m_changeStop = std::make_shared<std::atomic<bool>>(false);
     const quint64 serial = ++m_changeSerial;
-    auto run = [this, serial, before = m_lastWhole, now = std::move(now), stop = m_changeStop] {
-        std::optional<Changes> changes;
-        std::shared_ptr<const Catalogue> removed;
+    // The kept line hashes go with the job, which lets them go on its own thread (a
+    // newer version, stopping it, hashes both again).
+    auto run = [this, serial, before = m_lastWhole, beforeLines = std::move(m_lastLines),
+                now = std::move(now), stop = m_changeStop]() mutable {
+        Compared compared;
         try {
-            changes = findChanges(*before, *now, stop.get());
+            compared.changes =
+                findChanges(*before, *now, stop.get(), 0, beforeLines.get(),
+                            keepsLineHashes(now->size()) ? &compared.lines : nullptr);
+            beforeLines.reset();
             // What is kept of the version before: the records it lost.
+            const std::optional<Changes>& changes = compared.changes;
             if (changes && !changes->removed.empty() &&
                 keepsRemoved(*before, changes->removed, *now))
-                removed = recordsOf(*before, changes->removed);
+                compared.removed = recordsOf(*before, changes->removed);
         } catch (const std::bad_alloc&) {
-            changes.reset(); // nothing to tell: the marks stay as they were
+            compared = {}; // nothing to tell: the marks stay as they were
         }
         QMetaObject::invokeMethod(
             this,
-            [this, serial, now, changes = std::move(changes),
-             removed = std::move(removed)]() mutable {
-                finishChanges(serial, now, std::move(changes), std::move(removed));
+            [this, serial, now, compared = std::move(compared)]() mutable {
+                finishChanges(serial, now, std::move(compared));
             },
             Qt::QueuedConnection);
     };
@@ -176,19 +186,20 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
 }
 
 void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now,
-                                std::optional<Changes> changes,
-                                std::shared_ptr<const Catalogue> removedRecords) {
+                                Compared compared) {
     forgetJobIn(m_changeJobs, serial); // it has sent what is handled now
+    std::optional<Changes>& changes = compared.changes;
     if (serial != m_changeSerial || !changes)
         return; // a newer version came, or it could not be compared
     const std::shared_ptr<const Catalogue> before = std::exchange(m_lastWhole, now);
+    m_lastLines = std::move(compared.lines);
     if (changes->any()) {
         auto marks = std::make_shared<ChangeMarks>();
         marks->catalogue = std::move(now);
         marks->added = std::move(changes->added);
         marks->changed = std::move(changes->changed);
         marks->removed = changes->removed.size();
-        marks->removedRecords = std::move(removedRecords);
+        marks->removedRecords = std::move(compared.removed);
         marks->since = m_clock();
         m_changes = std::move(marks);
     } else if (m_changes) {

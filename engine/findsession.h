@@ -124,6 +124,8 @@ public:
     [[nodiscard]] QDateTime now() const { return m_clock(); }
     // Whether two versions are being compared (both are held until it ends).
     [[nodiscard]] bool isComparing() const { return !m_changeJobs.empty(); }
+    // Whether the last whole version's line hashes are kept for the next comparison.
+    [[nodiscard]] bool holdsLineHashes() const { return m_lastLines != nullptr; }
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
 
     struct Started {
@@ -332,13 +334,19 @@ private:
 
     // Compares the last whole version with the whole one now, on a thread of its own.
     void compareVersions(std::shared_ptr<const Catalogue> now);
-    void finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now,
-                       std::optional<Changes> changes,
-                       std::shared_ptr<const Catalogue> removedRecords);
+    // What a comparison hands back: the changes, the removed records kept, and the new
+    // version's line hashes for the next comparison.
+    struct Compared {
+        std::optional<Changes> changes;
+        std::shared_ptr<const Catalogue> removed;
+        std::shared_ptr<const LineHashes> lines;
+    };
+    void finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now, Compared compared);
 
     std::shared_ptr<const Catalogue> m_catalogue;
     // The last whole version of the file, what the next whole one is compared with.
     std::shared_ptr<const Catalogue> m_lastWhole;
+    std::shared_ptr<const LineHashes> m_lastLines; // of m_lastWhole, when kept
     std::shared_ptr<const ChangeMarks> m_changes;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     std::vector<std::pair<quint64, std::jthread>> m_changeJobs;

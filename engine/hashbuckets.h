@@ -53,12 +53,12 @@ template <class Work> void runSpread(std::size_t count, const Work& work) {
     });
 }
 
-// An array of n records, its memory touched first by a few threads at once. Left to the
+// An array of n records, its memory touched first by eight threads at once. Left to the
 // parts that fill it, the page faults of every core at once held the GUI thread up for
 // 20 ms and more; zeroed on one thread, an array of ten million took 56 ms.
 [[nodiscard]] inline std::unique_ptr<HashedRow[]> freshRows(std::size_t n) {
     std::unique_ptr<HashedRow[]> rows(new HashedRow[n]);
-    constexpr unsigned touching = 4;
+    constexpr unsigned touching = 8;
     const unsigned parts = partsFor(qsizetype(n), 0, 1'000'000) > 1 ? touching : 1;
     runInParts(parts, [&](unsigned part) {
         const std::size_t from = n * part / parts, to = n * (part + 1) / parts;

@@ -44,6 +44,7 @@ class TestChanges : public QObject {
 private Q_SLOTS:
     void changes_data();
     void changes();
+    void keptHashesServeOnlyTheirVersion();
     void stopped();
     void utf8Of1252_data();
     void utf8Of1252();
@@ -95,7 +96,39 @@ void TestChanges::changes() {
         QVERIFY(changes);
         QCOMPARE(written(a, b, *changes), expected);
         QCOMPARE(changes->any(), !expected.isEmpty());
+        // The same from a's line hashes as a comparison that ended at a kept them.
+        std::shared_ptr<const quarnel::LineHashes> kept;
+        QVERIFY(quarnel::findChanges(b, a, nullptr, workers, nullptr, &kept));
+        QVERIFY(kept);
+        const std::optional<quarnel::Changes> fromKept =
+            quarnel::findChanges(a, b, nullptr, workers, kept.get());
+        QVERIFY(fromKept);
+        QCOMPARE(written(a, b, *fromKept), expected);
     }
+}
+
+void TestChanges::keptHashesServeOnlyTheirVersion() {
+    // Kept of the Windows-1252 version compared with itself, they hash its bytes as they
+    // are; against the UTF-8 version its lines are hashed as UTF-8, where those bytes would
+    // make every line with an accent look changed.
+    const Catalogue ansi = fixtureCatalogue("diff_1252.txt");
+    const Catalogue utf8 = fixtureCatalogue("diff_utf8.txt");
+    std::shared_ptr<const quarnel::LineHashes> ofAnsi;
+    QVERIFY(quarnel::findChanges(ansi, ansi, nullptr, 2, nullptr, &ofAnsi));
+    const std::optional<quarnel::Changes> encoded =
+        quarnel::findChanges(ansi, utf8, nullptr, 2, ofAnsi.get());
+    QVERIFY(encoded);
+    QCOMPARE(written(ansi, utf8, *encoded), QStringList());
+    // Those of another version are not taken for the one compared.
+    const Catalogue before = fixtureCatalogue("diff_old.txt");
+    const Catalogue after = fixtureCatalogue("diff_new.txt");
+    std::shared_ptr<const quarnel::LineHashes> ofAfter;
+    QVERIFY(quarnel::findChanges(after, after, nullptr, 2, nullptr, &ofAfter));
+    const std::optional<quarnel::Changes> changes =
+        quarnel::findChanges(before, after, nullptr, 2, ofAfter.get());
+    QVERIFY(changes);
+    QCOMPARE(changes->removed.size(), std::size_t(2));
+    QCOMPARE(changes->added.size(), std::size_t(2));
 }
 
 void TestChanges::stopped() {

@@ -55,6 +55,7 @@ private Q_SLOTS:
     }
     void onlyTheNewestCountsArePublished();
     void changesOfAFileReadAgain();
+    void aLargeFileReadAgainKeepsItsLineHashes();
     void changedFindsWhatTheLastReadChanged_data();
     void changedFindsWhatTheLastReadChanged();
     void removedRecordsAreCopiedAndSavedAsTheCatalogues();
@@ -249,6 +250,45 @@ void TestSession::onlyTheLatestSortedColumnsAreKept() {
     QVERIFY(sortBy(quarnel::Field::Name, false));
     QCOMPARE(session.columnsKept(), std::size_t(2));
     QCOMPARE(*results.last().first().value<FindSession::Result>().shown, byName);
+}
+
+namespace {
+
+// A million records, each "G<i>" by one creator, record changed (if any) with another fix.
+std::shared_ptr<const Catalogue> millionRecords(std::initializer_list<int> changed) {
+    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
+    bytes.reserve(28'000'000);
+    for (int i = 0; i < 1'000'000; ++i) {
+        const bool other = std::find(changed.begin(), changed.end(), i) != changed.end();
+        bytes += 'G' + QByteArray::number(i) +
+                 (other ? "\tC\tp\tg\ts\t1999\r\n" : "\tC\tp\tf\ts\t1999\r\n");
+    }
+    return std::make_shared<const Catalogue>(Catalogue::fromBytes(QByteArrayView(bytes)));
+}
+
+} // namespace
+
+void TestSession::aLargeFileReadAgainKeepsItsLineHashes() {
+    qRegisterMetaType<std::shared_ptr<const FindSession::ChangeMarks>>();
+    FindSession session;
+    QSignalSpy found(&session, &FindSession::changesFound);
+    session.setCatalogue(millionRecords({}), false, true);
+    QVERIFY(!session.holdsLineHashes());
+    // Read again, both versions are hashed, and the new one's hashes kept.
+    session.setCatalogue(millionRecords({10}), true, true);
+    QVERIFY(found.wait(20'000));
+    QCOMPARE(session.changes()->changed, (quarnel::RowList{10}));
+    QVERIFY(session.holdsLineHashes());
+    // Read again, from those: what changed since the version before, not since the first.
+    session.setCatalogue(millionRecords({10, 500'000}), true, true);
+    QVERIFY(found.wait(20'000));
+    QCOMPARE(session.changes()->changed, (quarnel::RowList{500'000}));
+    QCOMPARE(session.changes()->added, quarnel::RowList());
+    QCOMPARE(session.changes()->removed, std::size_t(0));
+    QVERIFY(session.holdsLineHashes());
+    // Another file keeps nothing of this one.
+    session.setCatalogue(millionRecords({}), false, true);
+    QVERIFY(!session.holdsLineHashes());
 }
 
 void TestSession::changesOfAFileReadAgain() {
