@@ -8,10 +8,18 @@
 //   --searches   once the window is on screen, runs three searches through the Search
 //                button, answering each message box, then prints the process's peak
 //                resident memory in KiB and quits.
+//   --first-search  as soon as the window is on screen, searches "Star" through the
+//                Search button, as a user typing at once would, then prints in ms since
+//                QUARNEL_PROBE_T0 (the launcher's clock before it started the program, in
+//                ns of CLOCK_REALTIME; else since main): "EXPOSED", the window on screen;
+//                "WHOLE", the whole file read; "ANSWER", the search's answer on screen
+//                (its results or its message box); and quits. The phases of a start-up.
 #include "app/form1.h"
 #include "catalogue/largeallocator.h"
+#include "search/form2.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -21,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
 
@@ -47,14 +56,51 @@ void runSearches(Form1& window) {
 
 } // namespace
 
+// Milliseconds since the launcher's clock, or since the first call.
+double msSinceStart() {
+    static const qint64 origin = [] {
+        const QByteArray t0 = qgetenv("QUARNEL_PROBE_T0");
+        return t0.isEmpty() ? QDateTime::currentMSecsSinceEpoch() * 1'000'000 : t0.toLongLong();
+    }();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return double(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - origin) / 1e6;
+}
+
+// Searches at once, then prints the phases as they come and quits at the answer.
+void timeFirstSearch(Form1& window) {
+    std::printf("EXPOSED %.0f\n", msSinceStart());
+    auto* answered = new QTimer(&window);
+    answered->setInterval(1);
+    QObject::connect(answered, &QTimer::timeout, &window, [&window, answered] {
+        static bool whole = false;
+        if (!whole && !window.readingRest()) {
+            whole = true;
+            std::printf("WHOLE %.0f\n", msSinceStart());
+        }
+        const bool shown = QApplication::activeModalWidget() ||
+                           (window.resultsWindow() && window.resultsWindow()->isVisible());
+        if (!shown)
+            return;
+        std::printf("ANSWER %.0f\n", msSinceStart());
+        answered->stop();
+        QCoreApplication::quit();
+    });
+    answered->start();
+    window.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("Star"));
+    window.findChild<QPushButton*>(QStringLiteral("Command5"))->click();
+}
+
 int main(int argc, char* argv[]) {
+    (void)msSinceStart();
     quarnel::returnLargeBlocksWhenFreed();
     // Reads before Qt starts, as the program does, a large file's first records first.
     quarnel::PendingLoad reading(QByteArray(argv[argc - 1]), true);
     QApplication app(argc, argv);
     const bool stay = argc == 3 && std::strcmp(argv[1], "--stay") == 0;
     const bool searches = argc == 3 && std::strcmp(argv[1], "--searches") == 0;
-    if (argc != 2 && !stay && !searches)
+    const bool firstSearch = argc == 3 && std::strcmp(argv[1], "--first-search") == 0;
+    if (argc != 2 && !stay && !searches && !firstSearch)
         return 2;
     Form1 window(std::move(reading));
     window.show();
@@ -70,6 +116,10 @@ int main(int argc, char* argv[]) {
             const QPoint at = list->mapToGlobal(QPoint(0, 0));
             std::printf("LIST %d %d %d %d\n", at.x(), at.y(), list->width(), list->height());
             std::fflush(stdout);
+            return;
+        }
+        if (firstSearch) {
+            timeFirstSearch(window);
             return;
         }
         if (searches) {
