@@ -17,10 +17,13 @@ namespace {
 // run on a thread of its own; with no thread to spare, here (its result still comes
 // through the event loop). What stands for the work while it runs: none once it is done.
 template <class Run> std::unique_ptr<std::jthread> startOrRun(Run run) {
+    // Shared, not moved into the thread: a thread that cannot start has taken a moved
+    // job with it, and what would run here is the empty shell left behind.
+    auto job = std::make_shared<Run>(std::move(run));
     try {
-        return std::make_unique<std::jthread>(std::move(run));
+        return std::make_unique<std::jthread>([job] { (*job)(); });
     } catch (const std::system_error&) {
-        run();
+        (*job)();
         return std::make_unique<std::jthread>(); // its end is posted, and resets it
     }
 }
@@ -696,14 +699,23 @@ FindSession::changesOf(const std::shared_ptr<const Catalogue>& catalogue) const 
 
 bool FindSession::copy(std::shared_ptr<const Catalogue> catalogue, RowList rows,
                        std::shared_ptr<const ChangeMarks> changes) {
-    if (m_copy || !catalogue)
+    const int last = int(std::min<std::size_t>(rows.size(), std::numeric_limits<int>::max())) - 1;
+    return copy(std::move(catalogue),
+                Selection{std::make_shared<const RowList>(std::move(rows)), {{0, last}}},
+                std::move(changes));
+}
+
+bool FindSession::copy(std::shared_ptr<const Catalogue> catalogue, Selection chosen,
+                       std::shared_ptr<const ChangeMarks> changes) {
+    if (m_copy || !catalogue || !chosen.shown)
         return false;
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto run = [this, changes = std::move(changes), catalogue = std::move(catalogue),
-                rows = std::move(rows), stop] {
+                chosen = std::move(chosen), stop] {
         std::shared_ptr<QString> result;
         bool failed = false;
         try {
+            const RowList rows = chosenRecords(*catalogue, chosen, changes.get());
             if (std::optional<QString> text =
                     recordsText(*catalogue, rows, stop.get(), changes.get()))
                 result = std::make_shared<QString>(std::move(*text));
@@ -716,6 +728,24 @@ bool FindSession::copy(std::shared_ptr<const Catalogue> catalogue, RowList rows,
     m_copyStop = stop;
     m_copy = startOrRun(std::move(run));
     return true;
+}
+
+RowList FindSession::chosenRecords(const Catalogue& catalogue, const Selection& chosen,
+                                   const ChangeMarks* changes) {
+    std::vector<std::pair<int, int>> ranges = chosen.ranges;
+    std::sort(ranges.begin(), ranges.end());
+    const RowList& shown = *chosen.shown;
+    const int rows = int(std::min<std::size_t>(shown.size(), std::numeric_limits<int>::max()));
+    RowList records;
+    int done = -1; // the last row taken: ranges may overlap
+    for (const auto& [top, bottom] : ranges) {
+        for (int row = std::max({top, done + 1, 0}); row <= std::min(bottom, rows - 1); ++row) {
+            if (resultRecord(catalogue, changes, shown[std::size_t(row)]).catalogue)
+                records.push_back(shown[std::size_t(row)]);
+        }
+        done = std::max(done, bottom);
+    }
+    return records;
 }
 
 void FindSession::stopCopy() {

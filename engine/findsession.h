@@ -165,6 +165,19 @@ public:
     // past the catalogue's own are the removed records of changes (see ChangeMarks).
     bool copy(std::shared_ptr<const Catalogue> catalogue, RowList rows,
               std::shared_ptr<const ChangeMarks> changes = nullptr);
+    // Rows chosen in a table: those of shown in ranges (first and last, both taken; in any
+    // order, overlapping or not).
+    struct Selection {
+        std::shared_ptr<const RowList> shown;
+        std::vector<std::pair<int, int>> ranges;
+    };
+    // The same for the chosen rows that are records, in shown's order: the rows are listed
+    // on the copy's thread too, since every row of ten million is a list of 40 MB.
+    bool copy(std::shared_ptr<const Catalogue> catalogue, Selection chosen,
+              std::shared_ptr<const ChangeMarks> changes = nullptr);
+    // The chosen rows that are records of catalogue or its removed records of changes.
+    [[nodiscard]] static RowList chosenRecords(const Catalogue& catalogue, const Selection& chosen,
+                                               const ChangeMarks* changes);
     // Stops the copy that runs; it publishes nothing.
     void stopCopy();
     [[nodiscard]] bool isCopying() const { return m_copy != nullptr; }

@@ -49,6 +49,7 @@ public:
 
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
     [[nodiscard]] const RowList& records() const { return *m_records; }
+    [[nodiscard]] const std::shared_ptr<const RowList>& sharedRecords() const { return m_records; }
     // The catalogue position of the record behind a row, or -1 for no such row and for a
     // removed record (it is in no catalogue open).
     [[nodiscard]] qsizetype recordAt(int row) const;

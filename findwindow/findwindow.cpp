@@ -693,30 +693,15 @@ void FindWindow::copyChosen() {
     const std::shared_ptr<const quarnel::Catalogue> catalogue = m_model->catalogue();
     if (!catalogue || m_session->isCopying())
         return;
-    // The chosen records, by the selection's ranges in the table's order.
-    quarnel::RowList records;
-    try {
-        std::vector<std::pair<int, int>> ranges;
-        for (const QItemSelectionRange& range : m_table->selectionModel()->selection())
-            ranges.emplace_back(range.top(), range.bottom());
-        std::sort(ranges.begin(), ranges.end());
-        int done = -1; // the last row taken: ranges may overlap
-        for (const auto& [top, bottom] : ranges) {
-            for (int row = std::max(top, done + 1); row <= bottom; ++row) {
-                if (m_model->recordOf(row).catalogue)
-                    records.push_back(m_model->records()[std::size_t(row)]);
-            }
-            done = std::max(done, bottom);
-        }
-    } catch (const std::bad_alloc&) {
-        sayOutOfMemory(tr("copy these records"));
-        return;
-    }
-    if (records.empty())
+    // The selection's ranges; the rows in them are listed on the copy's thread.
+    quarnel::FindSession::Selection chosen{m_model->sharedRecords(), {}};
+    for (const QItemSelectionRange& range : m_table->selectionModel()->selection())
+        chosen.ranges.emplace_back(range.top(), range.bottom());
+    if (chosen.ranges.empty())
         return;
     // Written on a thread of the session's, straight from the store into one text, while
     // the window answers (Esc stops it).
-    if (m_session->copy(catalogue, std::move(records), m_model->rowChanges()))
+    if (m_session->copy(catalogue, std::move(chosen), m_model->rowChanges()))
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 

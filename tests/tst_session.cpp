@@ -66,6 +66,8 @@ private Q_SLOTS:
     void onlyTheNewestRequestIsAnswered();
     void aResultOfAnotherCatalogueIsNeverPublished();
     void copiesRecordsAsLines();
+    void chosenRowsAreListedInTheTablesOrder_data();
+    void chosenRowsAreListedInTheTablesOrder();
     void savesOffItsThread();
 };
 
@@ -473,6 +475,31 @@ void TestSession::copiesRecordsAsLines() {
     // Stopped before it starts: nothing.
     const std::atomic<bool> stop = true;
     QVERIFY(!FindSession::recordsText(*catalogue, quarnel::RowList{0}, &stop));
+}
+
+using Ranges = std::vector<std::pair<int, int>>;
+Q_DECLARE_METATYPE(Ranges)
+
+void TestSession::chosenRowsAreListedInTheTablesOrder_data() {
+    QTest::addColumn<Ranges>("ranges");
+    QTest::addColumn<quarnel::RowList>("records");
+    // The table shows records 2, 0, 1, then a row past the catalogue's three records with
+    // no removed record kept for it.
+    QTest::newRow("every row") << Ranges{{0, 3}} << quarnel::RowList{2, 0, 1};
+    QTest::newRow("ranges out of order") << Ranges{{2, 2}, {0, 0}} << quarnel::RowList{2, 1};
+    QTest::newRow("overlapping") << Ranges{{0, 1}, {1, 2}, {0, 2}} << quarnel::RowList{2, 0, 1};
+    QTest::newRow("past the last row") << Ranges{{1, 40}} << quarnel::RowList{0, 1};
+    QTest::newRow("before the first row") << Ranges{{-5, 0}} << quarnel::RowList{2};
+    QTest::newRow("none") << Ranges{} << quarnel::RowList{};
+}
+
+void TestSession::chosenRowsAreListedInTheTablesOrder() {
+    QFETCH(Ranges, ranges);
+    QFETCH(quarnel::RowList, records);
+    const auto catalogue = sharedFixture("three_records.txt");
+    const FindSession::Selection chosen{
+        std::make_shared<const quarnel::RowList>(quarnel::RowList{2, 0, 1, 3}), ranges};
+    QCOMPARE(FindSession::chosenRecords(*catalogue, chosen, nullptr), records);
 }
 
 void TestSession::savesOffItsThread() {
