@@ -44,6 +44,7 @@ class TestChanges : public QObject {
 private Q_SLOTS:
     void changes_data();
     void changes();
+    void keptHashesServeOnlyTheirVersion_data();
     void keptHashesServeOnlyTheirVersion();
     void stopped();
     void utf8Of1252_data();
@@ -107,28 +108,43 @@ void TestChanges::changes() {
     }
 }
 
-void TestChanges::keptHashesServeOnlyTheirVersion() {
+void TestChanges::keptHashesServeOnlyTheirVersion_data() {
+    QTest::addColumn<QString>("keptOf"); // "before", or a fixture read apart
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("expected");
     // Kept of the Windows-1252 version compared with itself, they hash its bytes as they
     // are; against the UTF-8 version its lines are hashed as UTF-8, where those bytes would
     // make every line with an accent look changed.
-    const Catalogue ansi = fixtureCatalogue("diff_1252.txt");
-    const Catalogue utf8 = fixtureCatalogue("diff_utf8.txt");
-    std::shared_ptr<const quarnel::LineHashes> ofAnsi;
-    QVERIFY(quarnel::findChanges(ansi, ansi, nullptr, 2, nullptr, &ofAnsi));
-    const std::optional<quarnel::Changes> encoded =
-        quarnel::findChanges(ansi, utf8, nullptr, 2, ofAnsi.get());
-    QVERIFY(encoded);
-    QCOMPARE(written(ansi, utf8, *encoded), QStringList());
+    QTest::newRow("hashed as another encoding") << "before"
+                                                << "diff_1252.txt"
+                                                << "diff_utf8.txt" << QStringList();
     // Those of another version are not taken for the one compared.
-    const Catalogue before = fixtureCatalogue("diff_old.txt");
-    const Catalogue after = fixtureCatalogue("diff_new.txt");
-    std::shared_ptr<const quarnel::LineHashes> ofAfter;
-    QVERIFY(quarnel::findChanges(after, after, nullptr, 2, nullptr, &ofAfter));
+    QTest::newRow("of another version")
+        << "diff_new.txt"
+        << "diff_old.txt"
+        << "diff_new.txt"
+        << QStringList{QStringLiteral("~ Delta/f1 fixed from Delta/f1"), QStringLiteral("+ Zeta/n"),
+                       QStringLiteral("+ Delta/f3"), QStringLiteral("- Beta/patch"),
+                       QStringLiteral("- Omega/x")};
+}
+
+void TestChanges::keptHashesServeOnlyTheirVersion() {
+    QFETCH(QString, keptOf);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QStringList, expected);
+    const Catalogue a = fixtureCatalogue(before.toUtf8().constData());
+    const Catalogue b = fixtureCatalogue(after.toUtf8().constData());
+    const Catalogue other = fixtureCatalogue(
+        (keptOf == QLatin1String("before") ? before : keptOf).toUtf8().constData());
+    const Catalogue& k = keptOf == QLatin1String("before") ? a : other;
+    std::shared_ptr<const quarnel::LineHashes> kept;
+    QVERIFY(quarnel::findChanges(k, k, nullptr, 2, nullptr, &kept));
     const std::optional<quarnel::Changes> changes =
-        quarnel::findChanges(before, after, nullptr, 2, ofAfter.get());
+        quarnel::findChanges(a, b, nullptr, 2, kept.get());
     QVERIFY(changes);
-    QCOMPARE(changes->removed.size(), std::size_t(2));
-    QCOMPARE(changes->added.size(), std::size_t(2));
+    QCOMPARE(written(a, b, *changes), expected);
 }
 
 void TestChanges::stopped() {
