@@ -16,14 +16,18 @@ namespace {
 
 // run on a thread of its own; with no thread to spare, here (its result still comes
 // through the event loop). What stands for the work while it runs: none once it is done.
+// run, shared rather than moved into a thread: a thread that cannot start has taken a
+// moved job with it, and what would run in its place is the empty shell left behind.
+template <class Run> auto sharedJob(Run run) {
+    return [job = std::make_shared<Run>(std::move(run))] { (*job)(); };
+}
+
 template <class Run> std::unique_ptr<std::jthread> startOrRun(Run run) {
-    // Shared, not moved into the thread: a thread that cannot start has taken a moved
-    // job with it, and what would run here is the empty shell left behind.
-    auto job = std::make_shared<Run>(std::move(run));
+    const auto job = sharedJob(std::move(run));
     try {
-        return std::make_unique<std::jthread>([job] { (*job)(); });
+        return std::make_unique<std::jthread>(job);
     } catch (const std::system_error&) {
-        (*job)();
+        job();
         return std::make_unique<std::jthread>(); // its end is posted, and resets it
     }
 }
@@ -33,13 +37,11 @@ using Jobs = std::vector<std::pair<quint64, std::jthread>>;
 // run on a thread of its own, kept in jobs under serial until its end is handled; with no
 // thread to spare, here (its result still comes through the event loop).
 template <class Run> void startJob(Jobs& jobs, quint64 serial, Run run) {
-    // Shared, not moved into the thread: a thread that cannot start has taken a moved
-    // job with it, and what would run here is the empty shell left behind.
-    auto job = std::make_shared<Run>(std::move(run));
+    const auto job = sharedJob(std::move(run));
     try {
-        jobs.emplace_back(serial, std::jthread([job] { (*job)(); }));
+        jobs.emplace_back(serial, std::jthread(job));
     } catch (const std::system_error&) {
-        (*job)();
+        job();
     }
 }
 
