@@ -26,7 +26,7 @@ struct HashedRow {
 struct HashBuckets {
     static constexpr int bits = 8;
     static constexpr std::size_t count = std::size_t(1) << bits;
-    // Not zeroed: the parts that fill it touch its memory first, each its own pages.
+    // From freshRows: touched first by a few threads, not zeroed on one.
     std::unique_ptr<HashedRow[]> rows;
     std::array<std::size_t, count + 1> at{}; // where each bucket starts
     [[nodiscard]] std::span<const HashedRow> bucket(std::size_t b) const {
