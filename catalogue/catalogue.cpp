@@ -377,36 +377,68 @@ Catalogue Catalogue::build(Bytes bytes, const ByteCounts& counts, unsigned worke
     const Lines lines{bytes.data(), bytes.size(), lfEnds};
     workers = unsigned(std::clamp<std::size_t>(workers, 1, std::max<std::size_t>(lines.size, 1)));
 
-    // Each part indexes the lines that start in it. Count first, then allocate the index
-    // once and fill it in place: it is never held twice.
+    // Each part indexes the lines that start in it, in one walk, into lists of its own (5
+    // bytes a record, for a moment): walking every line twice, once to count them so that
+    // the index could be allocated first, took a fifth of the read.
     const std::vector<std::size_t> starts = lines.partStarts(workers, bodyStart);
-    std::vector<std::size_t> counted(workers, 0);
+    const double lineEnds = double(lfEnds ? counts.lf : counts.cr) + 1;
+    std::vector<PartIndex> parts(workers);
     runInParts(workers, [&](unsigned i) {
-        std::size_t n = 0;
-        lines.walk(starts[i], starts[i + 1], [&n](std::size_t, std::size_t) { ++n; });
-        counted[i] = n;
+        const std::size_t bytes = starts[i + 1] - starts[i];
+        // A line is at least one byte and its end: a guess past that reserves for nothing.
+        const auto guess = std::size_t(lineEnds * double(bytes) / double(lines.size)) + 64;
+        parts[i] = c.indexPart(lines, starts[i], starts[i + 1], std::min(guess, bytes / 2 + 1));
     });
-    // The header is the first line of the whole file that is not empty.
-    std::vector<std::size_t> offset(workers + 1, 0);
-    unsigned headerPart = workers;
-    for (unsigned i = 0; i < workers; ++i) {
-        if (headerPart == workers && counted[i] > 0)
-            headerPart = i;
-        offset[i + 1] = offset[i] + counted[i] - (i == headerPart ? 1 : 0);
-    }
-    // More records than a position holds would need 16 GB of index alone.
-    if (offset[workers] > maxRecords)
-        throw std::bad_alloc();
-    c.m_starts.resize(offset[workers]);
-    c.m_nameStarts.resize(offset[workers]);
-
-    std::vector<PartExtras> extras(workers);
-    runInParts(workers, [&](unsigned i) {
-        extras[i] = c.fillPart(lines, starts[i], starts[i + 1], offset[i], i == headerPart);
-    });
-    c.mergeExtras(extras);
+    c.placeParts(parts);
     c.m_bytes = std::move(bytes);
     return c;
+}
+
+void Catalogue::placeParts(std::vector<PartIndex>& parts) {
+    const auto count = unsigned(parts.size());
+    // The header is the first line of the whole file that is not empty.
+    unsigned headerPart = count;
+    std::vector<std::size_t> offset(count + 1, 0);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t lines = parts[i].starts.size();
+        if (headerPart == count && lines > 0)
+            headerPart = i;
+        offset[i + 1] = offset[i] + lines - (i == headerPart ? 1 : 0);
+    }
+    // More records than a position holds would need 16 GB of index alone.
+    if (offset[count] > maxRecords)
+        throw std::bad_alloc();
+    m_starts.resize(offset[count]);
+    m_nameStarts.resize(offset[count]);
+    std::vector<PartExtras> extras(count);
+    runInParts(count, [&](unsigned i) {
+        PartIndex& part = parts[i];
+        const std::size_t skip = i == headerPart ? 1 : 0; // the header is no record
+        std::copy(part.starts.begin() + qsizetype(skip), part.starts.end(),
+                  m_starts.begin() + qsizetype(offset[i]));
+        std::copy(part.nameStarts.begin() + qsizetype(skip), part.nameStarts.end(),
+                  m_nameStarts.begin() + qsizetype(offset[i]));
+        std::vector<quint32>().swap(part.starts);
+        std::vector<char>().swap(part.nameStarts);
+        // The part's rows as the catalogue's; the header's row becomes the first record's.
+        const auto rowOf = [&](std::size_t local) {
+            return offset[i] + std::max(local, skip) - skip;
+        };
+        PartExtras& e = extras[i];
+        for (const HighStart& h : part.extras.highStarts) {
+            if (rowOf(h.row) < offset[count])
+                e.highStarts.push_back({h.high, rowOf(h.row)});
+        }
+        for (LongLine& l : part.extras.longLines) {
+            if (std::size_t(l.row) >= skip) {
+                l.row = qsizetype(rowOf(std::size_t(l.row)));
+                e.longLines.push_back(l);
+            }
+        }
+        if (skip)
+            e.header = part.firstLine;
+    });
+    mergeExtras(extras);
 }
 
 Catalogue::LongLine Catalogue::longLine(const char* base, qsizetype row, std::size_t begin,
@@ -424,31 +456,30 @@ Catalogue::LongLine Catalogue::longLine(const char* base, qsizetype row, std::si
     return l;
 }
 
-Catalogue::PartExtras Catalogue::fillPart(const Lines& lines, std::size_t from, std::size_t to,
-                                          std::size_t row, bool header) {
-    PartExtras extras;
+Catalogue::PartIndex Catalogue::indexPart(const Lines& lines, std::size_t from, std::size_t to,
+                                          std::size_t expected) const {
+    PartIndex part;
+    part.starts.reserve(expected);
+    part.nameStarts.reserve(expected);
     const quint64 lowMask = (quint64(1) << m_lowBits) - 1;
     quint64 high = 0;
     lines.walk(from, to, [&](std::size_t begin, std::size_t end) {
-        if (header) {
-            header = false;
-            extras.header = {begin, end};
-            return;
-        }
-        m_starts[row] = quint32(quint64(begin) & lowMask);
+        const std::size_t row = part.starts.size();
+        if (row == 0)
+            part.firstLine = {begin, end};
+        part.starts.push_back(quint32(quint64(begin) & lowMask));
         char first = begin < end ? lines.base[begin] : '\t';
         if (first >= 'A' && first <= 'Z')
             first = char(first - 'A' + 'a');
-        m_nameStarts[row] = first;
+        part.nameStarts.push_back(first);
         if (quint64(begin) >> m_lowBits > high) [[unlikely]] {
             high = quint64(begin) >> m_lowBits;
-            extras.highStarts.push_back({high, row});
+            part.extras.highStarts.push_back({high, row});
         }
         if (end - begin >= longLineBytes) [[unlikely]]
-            extras.longLines.push_back(longLine(lines.base, qsizetype(row), begin, end));
-        ++row;
+            part.extras.longLines.push_back(longLine(lines.base, qsizetype(row), begin, end));
     });
-    return extras;
+    return part;
 }
 
 void Catalogue::mergeExtras(const std::vector<PartExtras>& parts) {

@@ -196,10 +196,19 @@ private:
         std::vector<LongLine> longLines;
         std::optional<std::pair<std::size_t, std::size_t>> header; // its bytes, in its part
     };
-    // Fills the starts of the lines in [from, to) from row on (the header, if it is there,
-    // skipped).
-    [[nodiscard]] PartExtras fillPart(const Lines& lines, std::size_t from, std::size_t to,
-                                      std::size_t row, bool header);
+    // The lines that start in a part of the bytes, as one walk over them finds them: their
+    // starts' low bits, their names' first letters, and the extras, by rows counted from
+    // the part's first line (which may be the header: the part cannot tell).
+    struct PartIndex {
+        std::vector<quint32> starts;
+        std::vector<char> nameStarts;
+        PartExtras extras;
+        std::optional<std::pair<std::size_t, std::size_t>> firstLine; // its bytes
+    };
+    [[nodiscard]] PartIndex indexPart(const Lines& lines, std::size_t from, std::size_t to,
+                                      std::size_t expected) const;
+    // The parts' lines as the index, allocated once at its size, the header left out.
+    void placeParts(std::vector<PartIndex>& parts);
     void mergeExtras(const std::vector<PartExtras>& parts);
 
     // bomAllowed: a UTF-8 byte-order mark at the start is dropped (not when the bytes were

@@ -282,6 +282,10 @@ void TestCatalogue::startsPastLowBits_data() {
         << ("h\r\n" + rec + QByteArray("\r\n").repeated(40) + rec + "\r\n" + QByteArray(70, 'x'));
     QTest::newRow("LF only, stretches without a line start")
         << ("h\n" + rec + QByteArray("\n").repeated(33) + rec + "\r\n" + rec);
+    // Parts of empty lines only before the header's: its part is not the first.
+    QTest::newRow("the header after a stretch of empty lines")
+        << (QByteArray("\r\n").repeated(40) + "h\r\n" + rec + "\r\n" + rec);
+    QTest::newRow("only a header, far in") << (QByteArray("\n").repeated(50) + "h\n");
 }
 
 void TestCatalogue::startsPastLowBits() {
