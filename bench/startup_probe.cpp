@@ -19,7 +19,6 @@
 #include "search/form2.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -54,45 +53,53 @@ void runSearches(Form1& window) {
     }
 }
 
-} // namespace
-
-// Milliseconds since the launcher's clock, or since the first call.
-double msSinceStart() {
-    static const qint64 origin = [] {
+// Milliseconds since the start: the launcher's clock before it started the program
+// (QUARNEL_PROBE_T0, in ns of CLOCK_REALTIME), else since this was made.
+class StartClock {
+public:
+    StartClock() {
         const QByteArray t0 = qgetenv("QUARNEL_PROBE_T0");
-        return t0.isEmpty() ? QDateTime::currentMSecsSinceEpoch() * 1'000'000 : t0.toLongLong();
-    }();
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return double(qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec - origin) / 1e6;
-}
+        m_origin = t0.isEmpty() ? now() : t0.toLongLong();
+    }
+    [[nodiscard]] double ms() const { return double(now() - m_origin) / 1e6; }
+
+private:
+    static qint64 now() {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+    qint64 m_origin;
+};
 
 // Searches at once, then prints the phases as they come and quits at the answer.
-void timeFirstSearch(Form1& window) {
-    std::printf("EXPOSED %.0f\n", msSinceStart());
+void timeFirstSearch(Form1& window, const StartClock& clock) {
+    std::printf("EXPOSED %.0f\n", clock.ms());
     auto* answered = new QTimer(&window);
     answered->setInterval(1);
-    QObject::connect(answered, &QTimer::timeout, &window, [&window, answered] {
-        static bool whole = false;
-        if (!whole && !window.readingRest()) {
-            whole = true;
-            std::printf("WHOLE %.0f\n", msSinceStart());
-        }
-        const bool shown = QApplication::activeModalWidget() ||
-                           (window.resultsWindow() && window.resultsWindow()->isVisible());
-        if (!shown)
-            return;
-        std::printf("ANSWER %.0f\n", msSinceStart());
-        answered->stop();
-        QCoreApplication::quit();
-    });
+    QObject::connect(
+        answered, &QTimer::timeout, &window, [&window, &clock, answered, whole = false]() mutable {
+            if (!whole && !window.readingRest()) {
+                whole = true;
+                std::printf("WHOLE %.0f\n", clock.ms());
+            }
+            const bool shown = QApplication::activeModalWidget() ||
+                               (window.resultsWindow() && window.resultsWindow()->isVisible());
+            if (!shown)
+                return;
+            std::printf("ANSWER %.0f\n", clock.ms());
+            answered->stop();
+            QCoreApplication::quit();
+        });
     answered->start();
     window.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("Star"));
     window.findChild<QPushButton*>(QStringLiteral("Command5"))->click();
 }
 
+} // namespace
+
 int main(int argc, char* argv[]) {
-    (void)msSinceStart();
+    const StartClock clock;
     quarnel::returnLargeBlocksWhenFreed();
     // Reads before Qt starts, as the program does, a large file's first records first.
     quarnel::PendingLoad reading(QByteArray(argv[argc - 1]), true);
@@ -119,7 +126,7 @@ int main(int argc, char* argv[]) {
             return;
         }
         if (firstSearch) {
-            timeFirstSearch(window);
+            timeFirstSearch(window, clock);
             return;
         }
         if (searches) {
