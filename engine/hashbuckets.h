@@ -44,13 +44,21 @@ struct HashBuckets {
     return h ^ (h >> 33);
 }
 
-// Runs work(part) for part 0 .. count - 1 on one thread for each core.
-template <class Work> void runSpread(std::size_t count, const Work& work) {
+// Runs work(part, state) for part 0 .. count - 1 on one thread for each core, each thread
+// with a State of its own (a buffer it reuses from part to part, say).
+template <class State, class Work> void runSpreadWith(std::size_t count, const Work& work) {
     const unsigned threads = std::max(1u, unsigned(std::min<std::size_t>(count, usableCores())));
     runInParts(threads, [&](unsigned t) {
+        State state{};
         for (std::size_t part = t; part < count; part += threads)
-            work(part);
+            work(part, state);
     });
+}
+
+// Runs work(part) for part 0 .. count - 1 on one thread for each core.
+template <class Work> void runSpread(std::size_t count, const Work& work) {
+    struct None {};
+    runSpreadWith<None>(count, [&](std::size_t part, None&) { work(part); });
 }
 
 // An array of n records, its memory touched first by eight threads at once. Left to the
@@ -137,12 +145,10 @@ hashIntoBuckets(std::size_t items, const MakeHasher& makeHasher, const std::atom
     hashed.reset();
     // One buffer a thread, grown to its largest bucket: a fresh one a bucket would fault in
     // as much memory again as the records themselves.
-    const unsigned threads = std::max(1u, std::min(usableCores(), unsigned(HashBuckets::count)));
-    runInParts(threads, [&](unsigned t) {
-        std::vector<HashedRow> buffer;
-        for (std::size_t b = t; b < HashBuckets::count; b += threads)
+    runSpreadWith<std::vector<HashedRow>>(
+        HashBuckets::count, [&](std::size_t b, std::vector<HashedRow>& buffer) {
             sortBucket({out.rows.get() + out.at[b], out.at[b + 1] - out.at[b]}, buffer);
-    });
+        });
     return out;
 }
 
