@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "changes.h"
 
+#include "catalogue/largeallocator.h"
 #include "fieldfilter.h"
 #include "hashbuckets.h"
 
@@ -119,7 +120,7 @@ std::optional<HashBuckets> hashed(const Catalogue& c, const TextForm& form, cons
                 return HashedRow{first, row, quint32(second)};
             };
         },
-        stop, workers);
+        stop, workers, rows ? 1'000 : 100'000);
 }
 
 // The records of each version left unpaired: those whose key meets none of the other's.
@@ -205,9 +206,12 @@ void pairBucket(std::span<const HashedRow> a, std::span<const HashedRow> b, cons
 Unpaired pairBuckets(const HashBuckets& a, const HashBuckets& b, const Catalogue& before,
                      const Catalogue& after, const TextForm& form, Key key) {
     std::vector<Unpaired> perBucket(HashBuckets::count);
-    runSpread(HashBuckets::count, [&](std::size_t k) {
-        pairBucket(a.bucket(k), b.bucket(k), before, after, form, key, perBucket[k]);
-    });
+    runSpread(
+        HashBuckets::count,
+        [&](std::size_t k) {
+            pairBucket(a.bucket(k), b.bucket(k), before, after, form, key, perBucket[k]);
+        },
+        threadsFor(a.at.back() + b.at.back(), key != Key::Line));
     Unpaired all;
     for (Unpaired& u : perBucket) {
         all.before.insert(all.before.end(), u.before.begin(), u.before.end());
@@ -221,36 +225,267 @@ Unpaired pairBuckets(const HashBuckets& a, const HashBuckets& b, const Catalogue
     return all;
 }
 
+// A line as the comparison knows it: its two hashes, 96 bits of them (see pairBucket).
+// No initial values: an array of them is made without writing it, then hashed into.
+struct LineId {
+    quint32 low, high, spare;
+    [[nodiscard]] quint64 hash() const { return quint64(high) << 32 | low; }
+    [[nodiscard]] bool operator==(const LineId&) const = default;
+};
+
+// Every line of a version by its row, in memory of huge pages: 120 MB at ten million lines
+// faulted in page by page took longer than hashing them.
+using LineIds = std::vector<LineId, LargeAllocator<LineId>>;
+
 } // namespace
 
 struct LineHashes {
     const Catalogue* of;
     bool asUtf8; // hashed as UTF-8 text, else as Windows-1252 bytes
-    HashBuckets buckets;
+    LineIds lines;
 };
 
 namespace {
 
-// The lines of each version paired: before's hashes as kept where they serve, after's
-// handed on when asked for.
+// The lines of c, hashed in the form the comparison compares them in.
+std::optional<LineIds> lineIdsOf(const Catalogue& c, const TextForm& form,
+                                 const std::atomic<bool>* stop, unsigned workers) {
+    const std::size_t n = std::size_t(c.size());
+    LineIds ids(n);
+    const unsigned parts = partsFor(qsizetype(n), workers, 100'000);
+    std::atomic<bool> stopped = false;
+    runInParts(parts, [&](unsigned part) {
+        QByteArray buffer;
+        for (std::size_t i = n * part / parts, to = n * (part + 1) / parts; i < to; ++i) {
+            if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) {
+                stopped = true;
+                return;
+            }
+            const auto [first, second] = hashOf(form.of(c, c.rawLine(qsizetype(i)), buffer));
+            ids[i] = LineId{quint32(first), quint32(first >> 32), quint32(second)};
+        }
+    });
+    if (stopped)
+        return std::nullopt;
+    return ids;
+}
+
+// A place in each version's lines: a row of the one before and a row of the one after.
+struct Place {
+    std::size_t before = 0, after = 0;
+    [[nodiscard]] bool operator==(const Place&) const = default;
+};
+
+// Where the walk of the two versions' lines in step meets again after lines that differ:
+// the nearest place (fewest lines passed on both sides together) where they hold the same
+// line. An edited, added or dropped line is found among the next few; a block of lines
+// through a table of the next lines of the version after.
+class Resync {
+public:
+    Resync(std::span<const LineId> before, std::span<const LineId> after)
+        : m_before(before), m_after(after) {}
+    // The meeting from at, before end; nothing where none lies near.
+    [[nodiscard]] std::optional<Place> from(Place at, Place end) {
+        if (const std::optional<Place> near = nearby(at, end))
+            return near;
+        for (const std::size_t reach : {std::size_t(1) << 12, std::size_t(1) << 17}) {
+            if (const std::optional<Place> far = throughTable(at, end, reach))
+                return far;
+        }
+        return std::nullopt;
+    }
+    std::size_t work = 0; // lines looked at, which the walk bounds
+
+private:
+    [[nodiscard]] std::optional<Place> nearby(Place at, Place end) {
+        constexpr std::size_t most = 16;
+        for (std::size_t steps = 1; steps <= most; ++steps) {
+            for (std::size_t b = 0; b <= steps; ++b) {
+                const Place p{at.before + b, at.after + steps - b};
+                if (p.before < end.before && p.after < end.after &&
+                    m_before[p.before] == m_after[p.after])
+                    return p;
+            }
+        }
+        work += most * most / 2;
+        return std::nullopt;
+    }
+    [[nodiscard]] std::optional<Place> throughTable(Place at, Place end, std::size_t reach);
+
+    std::span<const LineId> m_before, m_after;
+    std::vector<quint32> m_table; // rows of after by their lines' hashes, open addressing
+};
+
+std::optional<Place> Resync::throughTable(Place at, Place end, std::size_t reach) {
+    constexpr quint32 none = ~quint32(0);
+    const std::size_t afterEnd = std::min(end.after, at.after + reach);
+    std::size_t cells = 1;
+    while (cells < 2 * (afterEnd - at.after))
+        cells *= 2;
+    m_table.assign(cells, none);
+    // The first row of each line: a later one would only be farther.
+    for (std::size_t y = at.after; y < afterEnd; ++y) {
+        std::size_t s = m_after[y].low & (cells - 1);
+        while (m_table[s] != none && !(m_after[m_table[s]] == m_after[y]))
+            s = (s + 1) & (cells - 1);
+        if (m_table[s] == none)
+            m_table[s] = quint32(y);
+    }
+    std::optional<Place> best;
+    std::size_t bestSteps = ~std::size_t(0);
+    const std::size_t beforeEnd = std::min(end.before, at.before + reach);
+    for (std::size_t x = at.before; x < beforeEnd && x - at.before < bestSteps; ++x) {
+        std::size_t s = m_before[x].low & (cells - 1);
+        while (m_table[s] != none && !(m_after[m_table[s]] == m_before[x]))
+            s = (s + 1) & (cells - 1);
+        if (m_table[s] != none && (x - at.before) + (m_table[s] - at.after) < bestSteps) {
+            best = Place{x, m_table[s]};
+            bestSteps = (x - at.before) + (m_table[s] - at.after);
+        }
+    }
+    work += (afterEnd - at.after) + (beforeEnd - at.before);
+    return best;
+}
+
+// Walks the lines of both versions in step from begin to end, pairing each line with the
+// same line of the other where they lie alike; what is left over (lines edited, added,
+// dropped or moved) goes to out, in file order. Past a budget of lines looked at, the rest
+// is left over whole: a version reordered throughout is paired by the hashes' buckets.
+void walk(std::span<const LineId> before, std::span<const LineId> after, Place begin, Place end,
+          Unpaired& out) {
+    Resync resync(before, after);
+    const std::size_t budget = 8 * ((end.before - begin.before) + (end.after - begin.after)) + 4096;
+    const auto leftOver = [&](Place from, Place to) {
+        for (std::size_t x = from.before; x < to.before; ++x)
+            out.before.push_back(quint32(x));
+        for (std::size_t y = from.after; y < to.after; ++y)
+            out.after.push_back(quint32(y));
+    };
+    Place at = begin;
+    while (at.before < end.before && at.after < end.after) {
+        if (before[at.before] == after[at.after]) {
+            ++at.before;
+            ++at.after;
+            continue;
+        }
+        const std::optional<Place> next =
+            resync.work < budget ? resync.from(at, end) : std::nullopt;
+        if (!next)
+            break;
+        leftOver(at, *next);
+        at = *next;
+    }
+    leftOver(at, end);
+}
+
+// Whether the lines from p on are alike in both versions for a few lines, or to an end.
+bool meetsAt(std::span<const LineId> before, std::span<const LineId> after, Place p) {
+    constexpr std::size_t lines = 16;
+    for (std::size_t k = 0; k < lines; ++k) {
+        if (p.before + k == before.size() || p.after + k == after.size())
+            return true;
+        if (!(before[p.before + k] == after[p.after + k]))
+            return false;
+    }
+    return true;
+}
+
+// A place at or after from where both versions hold the same lines, the row after taken
+// near after's; nothing where none lies near.
+std::optional<Place> meetingNear(std::span<const LineId> before, std::span<const LineId> after,
+                                 Place from, std::size_t row) {
+    constexpr std::size_t reach = std::size_t(1) << 16;
+    for (const std::size_t skip : {0, 1, 2, 3, 64, 4096}) {
+        const std::size_t y = row + skip;
+        if (y >= after.size())
+            break;
+        if (y < from.after)
+            continue;
+        // Where the lines before are likely: as far from the last meeting as in after, or
+        // as far into the file.
+        const std::size_t guesses[] = {
+            std::min(before.size() - 1, from.before + (y - from.after)),
+            std::size_t(double(y) * double(before.size()) / double(after.size()))};
+        for (const std::size_t guess : guesses) {
+            for (std::size_t d = 0; d < reach; ++d) {
+                for (const std::size_t x : {guess + d, guess - d}) {
+                    if (x >= from.before && x < before.size() && before[x] == after[y] &&
+                        meetsAt(before, after, {x, y}))
+                        return Place{x, y};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The lines of two versions paired where they lie alike, in parts on every core: each part
+// walks from a place where both versions meet. Left over: the rest, in file order.
+Unpaired walkInParts(const LineIds& a, const LineIds& b, unsigned workers) {
+    const std::span<const LineId> before(a), after(b);
+    const unsigned parts = partsFor(qsizetype(after.size()), workers, 100'000);
+    std::vector<Place> starts{Place{}};
+    for (unsigned p = 1; p < parts && !before.empty(); ++p) {
+        const std::optional<Place> meeting =
+            meetingNear(before, after, starts.back(), after.size() * p / parts);
+        if (meeting && meeting->after >= starts.back().after)
+            starts.push_back(*meeting);
+    }
+    starts.push_back(Place{before.size(), after.size()});
+    std::vector<Unpaired> perPart(starts.size() - 1);
+    runInParts(unsigned(perPart.size()),
+               [&](unsigned p) { walk(before, after, starts[p], starts[p + 1], perPart[p]); });
+    Unpaired all;
+    for (const Unpaired& u : perPart) {
+        all.before.insert(all.before.end(), u.before.begin(), u.before.end());
+        all.after.insert(all.after.end(), u.after.begin(), u.after.end());
+    }
+    return all;
+}
+
+// The records of rows of one version in buckets by their lines' hashes.
+std::optional<HashBuckets> bucketsOf(const LineIds& ids, const RowList& rows,
+                                     const std::atomic<bool>* stop, unsigned workers) {
+    return hashIntoBuckets(
+        rows.size(),
+        [&] {
+            return [&](std::size_t i) {
+                const LineId& id = ids[rows[i]];
+                return HashedRow{id.hash(), rows[i], id.spare};
+            };
+        },
+        stop, workers);
+}
+
+// The lines of each version paired: before's as kept where they serve, after's handed on
+// when asked for. Most lie alike in both and are paired walking them in step; the lines
+// left over (moved among them) are paired by their hashes.
 std::optional<Unpaired> pairLines(const Catalogue& before, const Catalogue& after,
                                   const LineHashes* beforeLines,
                                   std::shared_ptr<const LineHashes>* afterLines,
                                   const std::atomic<bool>* stop, unsigned workers) {
     const TextForm form(before, after);
-    std::optional<HashBuckets> own;
-    const HashBuckets* a = nullptr;
+    std::optional<LineIds> own;
+    const LineIds* a = nullptr;
     if (beforeLines && beforeLines->of == &before && beforeLines->asUtf8 == form.asUtf8(before)) {
-        a = &beforeLines->buckets;
+        a = &beforeLines->lines;
     } else {
-        own = hashed(before, form, nullptr, Key::Line, stop, workers);
+        own = lineIdsOf(before, form, stop, workers);
         a = own ? &*own : nullptr;
     }
-    std::optional<HashBuckets> b =
-        a ? hashed(after, form, nullptr, Key::Line, stop, workers) : std::nullopt;
+    std::optional<LineIds> b = a ? lineIdsOf(after, form, stop, workers) : std::nullopt;
     if (!b)
         return std::nullopt;
-    Unpaired lines = pairBuckets(*a, *b, before, after, form, Key::Line);
+    Unpaired lines = walkInParts(*a, *b, workers);
+    if (!lines.before.empty() && !lines.after.empty()) {
+        const std::optional<HashBuckets> x = bucketsOf(*a, lines.before, stop, workers);
+        const std::optional<HashBuckets> y =
+            x ? bucketsOf(*b, lines.after, stop, workers) : std::nullopt;
+        if (!y)
+            return std::nullopt;
+        lines = pairBuckets(*x, *y, before, after, form, Key::Line);
+    }
+    own.reset();
     if (afterLines)
         *afterLines = std::make_shared<const LineHashes>(
             LineHashes{&after, form.asUtf8(after), std::move(*b)});

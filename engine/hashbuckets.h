@@ -44,10 +44,11 @@ struct HashBuckets {
     return h ^ (h >> 33);
 }
 
-// Runs work(part, state) for part 0 .. count - 1 on one thread for each core, each thread
-// with a State of its own (a buffer it reuses from part to part, say).
-template <class State, class Work> void runSpreadWith(std::size_t count, const Work& work) {
-    const unsigned threads = std::max(1u, unsigned(std::min<std::size_t>(count, usableCores())));
+// Runs work(part, state) for part 0 .. count - 1 on threads threads (at most one a part),
+// each thread with a State of its own (a buffer it reuses from part to part, say).
+template <class State, class Work>
+void runSpreadWith(std::size_t count, const Work& work, unsigned threads) {
+    threads = std::max(1u, unsigned(std::min<std::size_t>(count, threads)));
     runInParts(threads, [&](unsigned t) {
         State state{};
         for (std::size_t part = t; part < count; part += threads)
@@ -55,10 +56,18 @@ template <class State, class Work> void runSpreadWith(std::size_t count, const W
     });
 }
 
-// Runs work(part) for part 0 .. count - 1 on one thread for each core.
-template <class Work> void runSpread(std::size_t count, const Work& work) {
+// Runs work(part) for part 0 .. count - 1 on threads threads, as runSpreadWith.
+template <class Work> void runSpread(std::size_t count, const Work& work, unsigned threads) {
     struct None {};
-    runSpreadWith<None>(count, [&](std::size_t part, None&) { work(part); });
+    runSpreadWith<None>(
+        count, [&](std::size_t part, None&) { work(part); }, threads);
+}
+
+// Threads for a job of buckets over records: starting fifteen costs about a millisecond,
+// what sorting a few tens of thousands of records in memory costs, or reading a thousand
+// from anywhere in the file.
+[[nodiscard]] inline unsigned threadsFor(std::size_t records, bool readsTheFile) {
+    return partsFor(qsizetype(records), 0, readsTheFile ? 1'000 : 25'000);
 }
 
 // An array of n records, its memory touched first by eight threads at once. Left to the
@@ -102,11 +111,12 @@ inline void sortBucket(std::span<HashedRow> rows, std::vector<HashedRow>& buffer
 
 // items records hashed and sorted: makeHasher() gives each part a hasher of its own (it
 // may keep buffers), and hasher(i) the HashedRow of item i. Nothing when stop was set.
+// Records read from anywhere in the file wait on memory for each: fewer a part pay.
 template <class MakeHasher>
 [[nodiscard]] std::optional<HashBuckets>
 hashIntoBuckets(std::size_t items, const MakeHasher& makeHasher, const std::atomic<bool>* stop,
-                unsigned workers = 0) {
-    const unsigned parts = partsFor(qsizetype(items), workers, 100'000);
+                unsigned workers = 0, std::size_t itemsPerPart = 100'000) {
+    const unsigned parts = partsFor(qsizetype(items), workers, qsizetype(itemsPerPart));
     std::unique_ptr<HashedRow[]> hashed = freshRows(items);
     std::vector<std::array<std::size_t, HashBuckets::count>> perPart(parts);
     std::atomic<bool> stopped = false;
@@ -146,9 +156,11 @@ hashIntoBuckets(std::size_t items, const MakeHasher& makeHasher, const std::atom
     // One buffer a thread, grown to its largest bucket: a fresh one a bucket would fault in
     // as much memory again as the records themselves.
     runSpreadWith<std::vector<HashedRow>>(
-        HashBuckets::count, [&](std::size_t b, std::vector<HashedRow>& buffer) {
+        HashBuckets::count,
+        [&](std::size_t b, std::vector<HashedRow>& buffer) {
             sortBucket({out.rows.get() + out.at[b], out.at[b + 1] - out.at[b]}, buffer);
-        });
+        },
+        threadsFor(items, false));
     return out;
 }
 

@@ -146,10 +146,13 @@ void sortInParallel(std::vector<ValueCount>& v) {
     const std::size_t chunks = usableCores();
     std::vector<std::vector<std::size_t>> counts(chunks, std::vector<std::size_t>(ranges, 0));
     std::vector<std::uint16_t> range(v.size());
-    runSpread(chunks, [&](std::size_t c) {
-        for (std::size_t i = v.size() * c / chunks; i < v.size() * (c + 1) / chunks; ++i)
-            ++counts[c][range[i] = std::uint16_t(rangeOf(v[i]))];
-    });
+    runSpread(
+        chunks,
+        [&](std::size_t c) {
+            for (std::size_t i = v.size() * c / chunks; i < v.size() * (c + 1) / chunks; ++i)
+                ++counts[c][range[i] = std::uint16_t(rangeOf(v[i]))];
+        },
+        threadsFor(v.size(), false));
     std::vector<std::size_t> starts(ranges + 1, 0);
     std::vector<std::vector<std::size_t>> place(chunks, std::vector<std::size_t>(ranges));
     for (std::size_t r = 0, total = 0; r < ranges; ++r) {
@@ -161,13 +164,19 @@ void sortInParallel(std::vector<ValueCount>& v) {
         starts[r + 1] = total;
     }
     std::vector<ValueCount> out(v.size());
-    runSpread(chunks, [&](std::size_t c) {
-        for (std::size_t i = v.size() * c / chunks; i < v.size() * (c + 1) / chunks; ++i)
-            out[place[c][range[i]]++] = v[i];
-    });
-    runSpread(ranges, [&](std::size_t r) {
-        std::sort(out.begin() + starts[r], out.begin() + starts[r + 1], countBefore);
-    });
+    runSpread(
+        chunks,
+        [&](std::size_t c) {
+            for (std::size_t i = v.size() * c / chunks; i < v.size() * (c + 1) / chunks; ++i)
+                out[place[c][range[i]]++] = v[i];
+        },
+        threadsFor(v.size(), false));
+    runSpread(
+        ranges,
+        [&](std::size_t r) {
+            std::sort(out.begin() + starts[r], out.begin() + starts[r + 1], countBefore);
+        },
+        threadsFor(v.size(), false));
     v = std::move(out);
 }
 
@@ -186,17 +195,20 @@ std::optional<std::vector<ValueCount>> counted(const Catalogue& catalogue, std::
     if (!sorted)
         return std::nullopt;
     std::vector<std::vector<ValueCount>> perBucket(HashBuckets::count);
-    runSpread(HashBuckets::count, [&](std::size_t b) {
-        FoldHasher hasher(catalogue, request);
-        const std::span<const Keyed> all = sorted->bucket(b);
-        for (std::size_t i = 0; i < all.size();) {
-            std::size_t j = i + 1;
-            while (j < all.size() && all[j].hash == all[i].hash)
-                ++j;
-            countRun(all.subspan(i, j - i), catalogue, request.field, hasher, perBucket[b]);
-            i = j;
-        }
-    });
+    runSpread(
+        HashBuckets::count,
+        [&](std::size_t b) {
+            FoldHasher hasher(catalogue, request);
+            const std::span<const Keyed> all = sorted->bucket(b);
+            for (std::size_t i = 0; i < all.size();) {
+                std::size_t j = i + 1;
+                while (j < all.size() && all[j].hash == all[i].hash)
+                    ++j;
+                countRun(all.subspan(i, j - i), catalogue, request.field, hasher, perBucket[b]);
+                i = j;
+            }
+        },
+        threadsFor(rows, true));
     std::vector<ValueCount> out;
     std::size_t values = 0;
     for (const auto& b : perBucket)

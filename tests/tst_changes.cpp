@@ -36,6 +36,51 @@ QStringList written(const Catalogue& before, const Catalogue& after,
     return out;
 }
 
+// Records G0000 ... G2999 (creator Co, fix f), then the steps of script, each on the list as
+// it then is: "fix ROW FIX", "name ROW NAME", "insert ROW COUNT" (records B0000 ... with
+// fix x before ROW), "drop ROW", "move ROW COUNT" (to the end), "copy ROW" (to the end), "keep ROW
+// COUNT", "fixEvery STEP FIX" and "reverse".
+Catalogue scripted(const QString& script) {
+    struct Line {
+        QString name, fix;
+    };
+    std::vector<Line> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(
+            {QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("f")});
+    for (const QString& step : script.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList w = step.split(u' ', Qt::SkipEmptyParts);
+        const auto at = qsizetype(w.value(1).toInt());
+        const auto row = lines.begin() + at;
+        if (w[0] == QLatin1String("fix"))
+            row->fix = w[2];
+        else if (w[0] == QLatin1String("name"))
+            row->name = w[2];
+        else if (w[0] == QLatin1String("drop"))
+            lines.erase(row);
+        else if (w[0] == QLatin1String("copy"))
+            lines.push_back(*row);
+        else if (w[0] == QLatin1String("keep"))
+            lines = std::vector<Line>(row, row + w[2].toInt());
+        else if (w[0] == QLatin1String("reverse"))
+            std::reverse(lines.begin(), lines.end());
+        else if (w[0] == QLatin1String("fixEvery"))
+            for (std::size_t i = 0; i < lines.size(); i += std::size_t(at))
+                lines[i].fix = w[2];
+        else if (w[0] == QLatin1String("move"))
+            std::rotate(row, row + w[2].toInt(), lines.end());
+        else if (w[0] == QLatin1String("insert"))
+            for (int i = w[2].toInt() - 1; i >= 0; --i)
+                lines.insert(
+                    lines.begin() + at,
+                    {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("x")});
+    }
+    QStringList records;
+    for (const Line& l : lines)
+        records << l.name + QStringLiteral("\tCo\tp\t") + l.fix + QStringLiteral("\tOK\t1990");
+    return Catalogue::fromBytes(catalogueBytes(records));
+}
+
 } // namespace
 
 class TestChanges : public QObject {
@@ -44,6 +89,8 @@ class TestChanges : public QObject {
 private Q_SLOTS:
     void changes_data();
     void changes();
+    void walkedInStep_data();
+    void walkedInStep();
     void keptHashesServeOnlyTheirVersion_data();
     void keptHashesServeOnlyTheirVersion();
     void stopped();
@@ -105,6 +152,100 @@ void TestChanges::changes() {
             quarnel::findChanges(a, b, nullptr, workers, kept.get());
         QVERIFY(fromKept);
         QCOMPARE(written(a, b, *fromKept), expected);
+    }
+}
+
+void TestChanges::walkedInStep_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QStringList>("first"); // the first of what is written
+    QTest::newRow("nothing") << ""
+                             << "" << 0 << 0 << 0 << QStringList();
+    QTest::newRow("a line edited")
+        << ""
+        << "fix 1000 g" << 0 << 1 << 0 << QStringList{QStringLiteral("~ G1000/g from G1000/f")};
+    QTest::newRow("a line added, another dropped")
+        << ""
+        << "insert 500 1; drop 1501" << 1 << 0 << 1
+        << QStringList{QStringLiteral("+ B0000/x"), QStringLiteral("- G1500/f")};
+    QTest::newRow("the first and last lines edited")
+        << ""
+        << "fix 0 g; fix 2999 g" << 0 << 2 << 0
+        << QStringList{QStringLiteral("~ G0000/g from G0000/f"),
+                       QStringLiteral("~ G2999/g from G2999/f")};
+    QTest::newRow("a block moved to the end") << ""
+                                              << "move 100 300" << 0 << 0 << 0 << QStringList();
+    QTest::newRow("a block moved and one of its lines edited")
+        << ""
+        << "move 100 300; fix 2705 g" << 0 << 1 << 0
+        << QStringList{QStringLiteral("~ G0105/g from G0105/f")};
+    // Farther than the table of the next lines reaches at first.
+    QTest::newRow("5,000 lines added at the start")
+        << ""
+        << "insert 0 5000" << 5000 << 0 << 0
+        << QStringList{QStringLiteral("+ B0000/x"), QStringLiteral("+ B0001/x")};
+    QTest::newRow("5,000 lines added in the middle, one edited after them")
+        << ""
+        << "insert 1500 5000; fix 6600 g" << 5000 << 1 << 0
+        << QStringList{QStringLiteral("+ B0000/x")};
+    QTest::newRow("all but ten dropped")
+        << ""
+        << "keep 1000 10" << 0 << 0 << 2990 << QStringList{QStringLiteral("- G0000/f")};
+    QTest::newRow("reversed") << ""
+                              << "reverse" << 0 << 0 << 0 << QStringList();
+    QTest::newRow("reversed and a line edited")
+        << ""
+        << "reverse; fix 10 g" << 0 << 1 << 0
+        << QStringList{QStringLiteral("~ G2989/g from G2989/f")};
+    QTest::newRow("every tenth line edited")
+        << ""
+        << "fixEvery 10 g" << 0 << 300 << 0
+        << QStringList{QStringLiteral("~ G0000/g from G0000/f"),
+                       QStringLiteral("~ G0010/g from G0010/f")};
+    // Two copies before, one after: the one left is kept, wherever it stands.
+    QTest::newRow("a duplicate dropped from its place")
+        << "copy 10"
+        << "copy 10; drop 10" << 0 << 0 << 1 << QStringList{QStringLiteral("- G0010/f")};
+    QTest::newRow("three copies moved apart") << "copy 7; copy 7"
+                                              << "copy 7; copy 7; move 7 1; drop 1000" << 0 << 0
+                                              << 1 << QStringList{QStringLiteral("- G1001/f")};
+    // Same-named records, edited: paired in file order.
+    const QString named = QStringLiteral("name 200 S; name 201 S; name 202 S; fix 200 a; "
+                                         "fix 201 b; fix 202 c");
+    QTest::newRow("same-named records edited")
+        << named << named + QStringLiteral("; fix 200 A; fix 201 B") << 0 << 2 << 0
+        << QStringList{QStringLiteral("~ S/A from S/a"), QStringLiteral("~ S/B from S/b")};
+    QTest::newRow("same-named records edited, one dropped")
+        << named << named + QStringLiteral("; drop 200; fix 200 B; fix 201 C") << 0 << 2 << 1
+        << QStringList{QStringLiteral("~ S/B from S/a"), QStringLiteral("~ S/C from S/b"),
+                       QStringLiteral("- S/c")};
+}
+
+void TestChanges::walkedInStep() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(int, added);
+    QFETCH(int, changed);
+    QFETCH(int, removed);
+    QFETCH(QStringList, first);
+    const Catalogue a = scripted(before);
+    const Catalogue b = scripted(after);
+    std::shared_ptr<const quarnel::LineHashes> kept;
+    QVERIFY(quarnel::findChanges(b, a, nullptr, 2, nullptr, &kept));
+    // One part, parts walked from where the versions meet, and from a's kept hashes.
+    for (const unsigned workers : {1u, 3u, 7u, 16u}) {
+        for (const bool fromKept : {false, true}) {
+            const std::optional<quarnel::Changes> changes =
+                quarnel::findChanges(a, b, nullptr, workers, fromKept ? kept.get() : nullptr);
+            QVERIFY(changes);
+            QCOMPARE(qsizetype(changes->added.size()), added);
+            QCOMPARE(qsizetype(changes->changed.size()), changed);
+            QCOMPARE(qsizetype(changes->removed.size()), removed);
+            QCOMPARE(written(a, b, *changes).mid(0, first.size()), first);
+        }
     }
 }
 
