@@ -37,6 +37,10 @@
 // file opened (as Ctrl+O does):
 //   OTHER_OPEN, OTHER_STALL  from the open asked to the Find window's table of the other
 //                            file, and the longest the GUI thread was late meanwhile
+// and, with QUARNEL_PROBE_RELOAD naming a later version of FILE, a copy of FILE opened in a
+// temporary folder, the later version put in its place and read again (F5):
+//   RELOAD_CHANGES, RELOAD_STALL  from F5 to the changes shown in the Find window, and the
+//                                 longest the GUI thread was late meanwhile
 // and, before that, every record sorted by Creator, then by Date, then by Game Name again:
 //   SORTS_BEFORE, SORTS_PEAK, SORTS_AFTER  the resident memory before them (the clipboard
 //               emptied first), the peak from the first of them on, and after, in KiB
@@ -54,6 +58,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -66,6 +71,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -171,6 +177,36 @@ std::pair<double, double> typeInto(FindWindow& find, QLineEdit* text, const QStr
     const double lastKey = double(sinceKey.nsecsElapsed()) / 1e6;
     QObject::disconnect(c);
     return {heart.stop(), lastKey};
+}
+
+// A copy of file opened, a later version put in its place and read again (F5): from F5 to
+// the changes shown in the Find window, and the longest the GUI thread was late meanwhile.
+std::pair<double, double> reloadFigures(Form1& window, FindWindow& find, const QString& file,
+                                        const QString& later) {
+    QTemporaryDir dir; // in TMPDIR
+    const QString copy = dir.filePath(QStringLiteral("Data.txt"));
+    const QString next = dir.filePath(QStringLiteral("next.txt"));
+    if (!QFile::copy(file, copy) || !QFile::copy(later, next))
+        return {-1, -1};
+    const auto tableOfWindow = [&] {
+        return !window.readingRest() && !window.owner()->isReading() && !find.isBusy() &&
+               find.tableModel()->catalogue().get() == &window.catalogue();
+    };
+    window.openCatalogue(copy);
+    runEvents(600'000, tableOfWindow);
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(copy).constData()))
+        return {-1, -1};
+    Heartbeat heart;
+    heart.start();
+    QElapsedTimer clock;
+    clock.start();
+    window.reloadCatalogue();
+    runEvents(600'000, [&] {
+        const auto& changes = find.session()->changes();
+        return tableOfWindow() && changes && changes->catalogue.get() == &window.catalogue();
+    });
+    const double shown = double(clock.nsecsElapsed()) / 1e6;
+    return {shown, heart.stop()};
 }
 
 } // namespace
@@ -357,6 +393,11 @@ int main(int argc, char* argv[]) {
             otherOpen = double(clock.nsecsElapsed()) / 1e6;
             otherStall = heart.stop();
         }
+        double reloadChanges = -1, reloadStall = -1;
+        if (const QByteArray later = qgetenv("QUARNEL_PROBE_RELOAD"); !later.isEmpty())
+            std::tie(reloadChanges, reloadStall) = reloadFigures(
+                window, *find, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(later));
+        std::printf("RELOAD_CHANGES %.3f\nRELOAD_STALL %.3f\n", reloadChanges, reloadStall);
         std::printf(
             "FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
             "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"

@@ -88,8 +88,8 @@ struct SplitRows {
                                                              : nullptr;
 }
 
-// The whole lines of one version, hashed and sorted as a comparison pairs them: kept for
-// the comparison with the next version, which then hashes that version alone.
+// The whole lines of one version, hashed as a comparison compares them, in file order: kept
+// for the comparison with the next version, which then hashes that version alone.
 struct LineHashes;
 
 // The changes from before to after, worked out on every core the process may use (workers
@@ -103,7 +103,7 @@ findChanges(const Catalogue& before, const Catalogue& after,
             std::shared_ptr<const LineHashes>* afterLines = nullptr);
 
 // Whether the line hashes of a version of records are worth keeping for the next comparison:
-// below a million records hashing them again takes a few milliseconds, and the 16 bytes a
+// below a million records hashing them again takes a few milliseconds, and the 12 bytes a
 // record they hold would be a fifth of a small catalogue of short lines.
 [[nodiscard]] constexpr bool keepsLineHashes(qsizetype records) {
     return records >= 1'000'000;
