@@ -273,7 +273,6 @@ std::optional<LineIds> lineIdsOf(const Catalogue& c, const TextForm& form,
 // A place in each version's lines: a row of the one before and a row of the one after.
 struct Place {
     std::size_t before = 0, after = 0;
-    [[nodiscard]] bool operator==(const Place&) const = default;
 };
 
 // Where the walk of the two versions' lines in step meets again after lines that differ:
