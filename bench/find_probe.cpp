@@ -39,8 +39,11 @@
 //                            file, and the longest the GUI thread was late meanwhile
 // and, with QUARNEL_PROBE_RELOAD naming a later version of FILE, a copy of FILE opened in a
 // temporary folder, the later version put in its place and read again (F5):
-//   RELOAD_CHANGES, RELOAD_STALL  from F5 to the changes shown in the Find window, and the
-//                                 longest the GUI thread was late meanwhile
+//   RELOAD_CHANGES, RELOAD_AFTER_READ, RELOAD_STALL  from F5 to the changes shown in the
+//               Find window, from the new version shown to them, and the longest the GUI
+//               thread was late meanwhile
+// and the same with QUARNEL_PROBE_CHANGE, read as a file changed on disk is, once still:
+//   CHANGE_CHANGES, CHANGE_AFTER_READ, CHANGE_STALL  (from the change on)
 // and, before that, every record sorted by Creator, then by Date, then by Game Name again:
 //   SORTS_BEFORE, SORTS_PEAK, SORTS_AFTER  the resident memory before them (the clipboard
 //               emptied first), the peak from the first of them on, and after, in KiB
@@ -179,34 +182,48 @@ std::pair<double, double> typeInto(FindWindow& find, QLineEdit* text, const QStr
     return {heart.stop(), lastKey};
 }
 
-// A copy of file opened, a later version put in its place and read again (F5): from F5 to
-// the changes shown in the Find window, and the longest the GUI thread was late meanwhile.
-std::pair<double, double> reloadFigures(Form1& window, FindWindow& find, const QString& file,
-                                        const QString& later) {
+// A copy of file opened and a later version put in its place, then read again by F5, or
+// (onDisk) as the program reads a file changed on disk, once it is still: from the F5 or
+// the change to the changes shown in the Find window, from the new version shown to them,
+// and the longest the GUI thread was late meanwhile, in ms.
+struct ReloadFigures {
+    double changes = -1, afterRead = -1, stall = -1;
+};
+ReloadFigures reloadFigures(Form1& window, FindWindow& find, const QString& file,
+                            const QString& later, bool onDisk) {
     QTemporaryDir dir; // in TMPDIR
     const QString copy = dir.filePath(QStringLiteral("Data.txt"));
     const QString next = dir.filePath(QStringLiteral("next.txt"));
     if (!QFile::copy(file, copy) || !QFile::copy(later, next))
-        return {-1, -1};
+        return {};
     const auto tableOfWindow = [&] {
         return !window.readingRest() && !window.owner()->isReading() && !find.isBusy() &&
                find.tableModel()->catalogue().get() == &window.catalogue();
     };
     window.openCatalogue(copy);
     runEvents(600'000, tableOfWindow);
+    const quarnel::Catalogue* shown = &window.catalogue();
+    // Renamed before the clock starts: the rename drops the old file's pages from the cache,
+    // on this thread, as another program's save would on its own.
     if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(copy).constData()))
-        return {-1, -1};
+        return {};
     Heartbeat heart;
     heart.start();
     QElapsedTimer clock;
     clock.start();
-    window.reloadCatalogue();
+    if (!onDisk)
+        window.reloadCatalogue();
+    ReloadFigures figures;
     runEvents(600'000, [&] {
+        if (figures.afterRead < 0 && &window.catalogue() != shown)
+            figures.afterRead = double(clock.nsecsElapsed()) / 1e6;
         const auto& changes = find.session()->changes();
         return tableOfWindow() && changes && changes->catalogue.get() == &window.catalogue();
     });
-    const double shown = double(clock.nsecsElapsed()) / 1e6;
-    return {shown, heart.stop()};
+    figures.changes = double(clock.nsecsElapsed()) / 1e6;
+    figures.afterRead = figures.changes - figures.afterRead;
+    figures.stall = heart.stop();
+    return figures;
 }
 
 } // namespace
@@ -393,11 +410,17 @@ int main(int argc, char* argv[]) {
             otherOpen = double(clock.nsecsElapsed()) / 1e6;
             otherStall = heart.stop();
         }
-        double reloadChanges = -1, reloadStall = -1;
-        if (const QByteArray later = qgetenv("QUARNEL_PROBE_RELOAD"); !later.isEmpty())
-            std::tie(reloadChanges, reloadStall) = reloadFigures(
-                window, *find, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(later));
-        std::printf("RELOAD_CHANGES %.3f\nRELOAD_STALL %.3f\n", reloadChanges, reloadStall);
+        for (const char* name : {"QUARNEL_PROBE_RELOAD", "QUARNEL_PROBE_CHANGE"}) {
+            const QByteArray later = qgetenv(name);
+            const bool onDisk = std::strcmp(name, "QUARNEL_PROBE_CHANGE") == 0;
+            const ReloadFigures f =
+                later.isEmpty() ? ReloadFigures{}
+                                : reloadFigures(window, *find, QString::fromLocal8Bit(argv[1]),
+                                                QString::fromLocal8Bit(later), onDisk);
+            const char* what = onDisk ? "CHANGE" : "RELOAD";
+            std::printf("%s_CHANGES %.3f\n%s_AFTER_READ %.3f\n%s_STALL %.3f\n", what, f.changes,
+                        what, f.afterRead, what, f.stall);
+        }
         std::printf(
             "FIRST_ONE %.3f\nTWO %.3f\nONE_AGAIN %.3f\nSTALL %.3f\nLAST_KEY %.3f\nSORT "
             "%.3f\nSORTED_STALL %.3f\nSORTED_LAST_KEY %.3f\nSORTED_CLEAR %.3f\n"

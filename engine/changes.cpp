@@ -42,8 +42,9 @@ quint64 rotl(quint64 x, int r) {
 // Two 64-bit hashes of bytes in one pass: each a different mix, so that two texts that meet
 // in one by chance are told apart by the other. Each keeps four lanes, one for every fourth
 // word of eight bytes: the lanes do not wait on each other, so a step costs what its
-// multiplications cost rather than their latency. The last block is padded with zeros;
-// the length, mixed in first, tells the padding from the text.
+// multiplications cost rather than their latency. The last block is the text's last 32
+// bytes, or padded with zeros in a text shorter than that; the length, mixed in first,
+// tells them apart.
 class LineHash {
 public:
     explicit LineHash(quint64 length)
@@ -80,6 +81,14 @@ std::pair<quint64, quint64> hashOf(QByteArrayView bytes) {
     std::size_t left = std::size_t(bytes.size());
     for (; left >= 32; p += 32, left -= 32)
         h.block(p);
+    if (left == 0)
+        return h.result();
+    if (bytes.size() >= 32) {
+        // The last 32 bytes, some of them hashed already: no copy into a padded block,
+        // which cost a fifth of the hashing for lines of a hundred bytes.
+        h.block(bytes.data() + bytes.size() - 32);
+        return h.result();
+    }
     char last[32] = {};
     std::memcpy(last, p, left);
     h.block(last);
@@ -534,6 +543,15 @@ std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& aft
         changes.changedFrom.push_back(was);
     }
     return changes;
+}
+
+std::shared_ptr<const LineHashes> hashLines(const Catalogue& c, const std::atomic<bool>* stop,
+                                            unsigned workers) {
+    // Hashed as the next version will be when it is held alike (else they go unused).
+    std::optional<LineIds> lines = lineIdsOf(c, TextForm(c, c), stop, workers);
+    if (!lines)
+        return nullptr;
+    return std::make_shared<const LineHashes>(LineHashes{&c, c.storesUtf8(), std::move(*lines)});
 }
 
 bool keepsRemoved(const Catalogue& before, const RowList& removed, const Catalogue& now) {

@@ -102,6 +102,11 @@ findChanges(const Catalogue& before, const Catalogue& after,
             const LineHashes* beforeLines = nullptr,
             std::shared_ptr<const LineHashes>* afterLines = nullptr);
 
+// The line hashes of c alone, for its comparison with the next version: made while that
+// is awaited. Nothing when stop was set first.
+[[nodiscard]] std::shared_ptr<const LineHashes>
+hashLines(const Catalogue& c, const std::atomic<bool>* stop = nullptr, unsigned workers = 0);
+
 // Whether the line hashes of a version of records are worth keeping for the next comparison:
 // below a million records hashing them again takes a few milliseconds, and the 12 bytes a
 // record they hold would be a fifth of a small catalogue of short lines.

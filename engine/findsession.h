@@ -18,6 +18,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,8 +125,13 @@ public:
     [[nodiscard]] QDateTime now() const { return m_clock(); }
     // Whether two versions are being compared (both are held until it ends).
     [[nodiscard]] bool isComparing() const { return !m_changeJobs.empty(); }
-    // Whether the last whole version's line hashes are kept for the next comparison.
-    [[nodiscard]] bool holdsLineHashes() const { return m_lastLines != nullptr; }
+    // Says that the file has changed and will be read again once still: the last whole
+    // version's lines are hashed meanwhile (a million records or more, unless they are kept
+    // from the last comparison), where its comparison would hash them after the read.
+    void expectNewVersion();
+    // Whether the last whole version's line hashes are kept for the next comparison (made
+    // by it, or since expectNewVersion()).
+    [[nodiscard]] bool holdsLineHashes() const;
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
 
     struct Started {
@@ -347,6 +353,8 @@ private:
 
     // Compares the last whole version with the whole one now, on a thread of its own.
     void compareVersions(std::shared_ptr<const Catalogue> now);
+    // Lets the last whole version's line hashes go, and stops their making.
+    void dropLastLines();
     // What a comparison hands back: the changes, the removed records kept, and the new
     // version's line hashes for the next comparison.
     struct Compared {
@@ -359,7 +367,10 @@ private:
     std::shared_ptr<const Catalogue> m_catalogue;
     // The last whole version of the file, what the next whole one is compared with.
     std::shared_ptr<const Catalogue> m_lastWhole;
-    std::shared_ptr<const LineHashes> m_lastLines; // of m_lastWhole, when kept
+    // Of m_lastWhole, when kept: ready, or still being made by m_hashJob.
+    std::shared_future<std::shared_ptr<const LineHashes>> m_lastLines;
+    std::unique_ptr<std::jthread> m_hashJob;
+    std::shared_ptr<std::atomic<bool>> m_hashStop = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<const ChangeMarks> m_changes;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     std::vector<std::pair<quint64, std::jthread>> m_changeJobs;

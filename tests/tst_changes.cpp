@@ -280,12 +280,16 @@ void TestChanges::keptHashesServeOnlyTheirVersion() {
     const Catalogue other = fixtureCatalogue(
         (keptOf == QLatin1String("before") ? before : keptOf).toUtf8().constData());
     const Catalogue& k = keptOf == QLatin1String("before") ? a : other;
+    // Kept from a comparison, or made alone while the next version was awaited.
     std::shared_ptr<const quarnel::LineHashes> kept;
     QVERIFY(quarnel::findChanges(k, k, nullptr, 2, nullptr, &kept));
-    const std::optional<quarnel::Changes> changes =
-        quarnel::findChanges(a, b, nullptr, 2, kept.get());
-    QVERIFY(changes);
-    QCOMPARE(written(a, b, *changes), expected);
+    for (const auto& lines : {kept, quarnel::hashLines(k, nullptr, 2)}) {
+        QVERIFY(lines);
+        const std::optional<quarnel::Changes> changes =
+            quarnel::findChanges(a, b, nullptr, 2, lines.get());
+        QVERIFY(changes);
+        QCOMPARE(written(a, b, *changes), expected);
+    }
 }
 
 void TestChanges::stopped() {

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void onlyTheNewestCountsArePublished();
     void changesOfAFileReadAgain();
     void aLargeFileReadAgainKeepsItsLineHashes();
+    void linesAreHashedWhileTheNewVersionIsAwaited();
     void changedFindsWhatTheLastReadChanged_data();
     void changedFindsWhatTheLastReadChanged();
     void removedRecordsAreCopiedAndSavedAsTheCatalogues();
@@ -291,6 +292,33 @@ void TestSession::aLargeFileReadAgainKeepsItsLineHashes() {
     // Another file keeps nothing of this one.
     session.setCatalogue(millionRecords({}), false, true);
     QVERIFY(!session.holdsLineHashes());
+}
+
+void TestSession::linesAreHashedWhileTheNewVersionIsAwaited() {
+    qRegisterMetaType<std::shared_ptr<const FindSession::ChangeMarks>>();
+    FindSession session;
+    QSignalSpy found(&session, &FindSession::changesFound);
+    session.setCatalogue(millionRecords({}), false, true);
+    session.expectNewVersion();
+    QTRY_VERIFY_WITH_TIMEOUT(session.holdsLineHashes(), 20'000);
+    session.setCatalogue(millionRecords({10}), true, true);
+    QVERIFY(found.wait(20'000));
+    QCOMPARE(session.changes()->changed, (quarnel::RowList{10}));
+    // Another file, its new version read at once: the comparison waits for the hashes still
+    // being made of the version shown, and finds what changed since it.
+    session.setCatalogue(millionRecords({7}), false, true);
+    QVERIFY(!session.holdsLineHashes());
+    session.expectNewVersion();
+    session.setCatalogue(millionRecords({7, 999'999}), true, true);
+    QVERIFY(found.wait(20'000));
+    QCOMPARE(session.changes()->changed, (quarnel::RowList{999'999}));
+    QVERIFY(session.holdsLineHashes());
+    // Another file while they are made stops them; so does the session's end.
+    session.setCatalogue(millionRecords({}), false, true);
+    session.expectNewVersion();
+    session.setCatalogue(millionRecords({1}), false, true);
+    QVERIFY(!session.holdsLineHashes());
+    session.expectNewVersion();
 }
 
 void TestSession::changesOfAFileReadAgain() {
