@@ -45,6 +45,18 @@ template <class Run> void startJob(Jobs& jobs, quint64 serial, Run run) {
     }
 }
 
+// Whether query's records are all among wider's result: its filter narrows wider's, and it
+// asks for removed records only where wider's did (a result holds them only then).
+bool narrowsResult(const FindQuery& query, const FindQuery& wider, const Catalogue& catalogue,
+                   const ChangeMarks* changes) {
+    const auto asksForRemoved = [](const FindQuery& q) {
+        return parseQuery(q.text, q.field).asksForRemoved();
+    };
+    return FieldMatcher(query, catalogue, changes)
+               .narrows(FieldMatcher(wider, catalogue, changes)) &&
+           (!asksForRemoved(query) || asksForRemoved(wider));
+}
+
 // The job of serial, joined at once: its last step was to send what is handled now.
 void forgetJobIn(Jobs& jobs, quint64 serial) {
     const auto it = std::find_if(jobs.begin(), jobs.end(),
@@ -285,8 +297,7 @@ FindQuery FindSession::chain(Job& job) {
     const bool narrows =
         m_running && m_running->catalogue == job.catalogue &&
         (job.query == m_running->query ||
-         FieldMatcher(job.query, *job.catalogue, job.changes.get())
-             .narrows(FieldMatcher(m_running->query, *job.catalogue, job.changes.get())));
+         narrowsResult(job.query, m_running->query, *job.catalogue, job.changes.get()));
     if (!narrows) {
         abandonJobs();
         return {};
@@ -331,8 +342,7 @@ FindSession::Started FindSession::find(const FindQuery& query, int column, bool 
         if (query == m_doneQuery) {
             job.base = m_doneRows;
             job.filter = false;
-        } else if (FieldMatcher(query, *m_catalogue, job.changes.get())
-                       .narrows(FieldMatcher(m_doneQuery, *m_catalogue, job.changes.get()))) {
+        } else if (narrowsResult(query, m_doneQuery, *m_catalogue, job.changes.get())) {
             job.base = m_doneRows;
         }
     }

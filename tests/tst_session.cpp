@@ -370,34 +370,44 @@ void TestSession::changedFindsWhatTheLastReadChanged_data() {
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("descending");
-    QTest::addColumn<QString>("narrowed"); // a query found first, whose result this narrows
+    // A query found first (none when null), whose result this may narrow.
+    QTest::addColumn<QString>("narrowed");
     QTest::addColumn<quarnel::RowList>("rows");
     const int none = -1, name = int(quarnel::Field::Name), date = int(quarnel::Field::Date);
-    QTest::newRow("any change") << QStringLiteral("changed:") << none << false << QStringLiteral("")
+    QTest::newRow("any change") << QStringLiteral("changed:") << none << false << QString()
                                 << quarnel::RowList{3, 5, 6, 7, 8};
-    QTest::newRow("added") << QStringLiteral("changed:added") << none << false << QStringLiteral("")
+    QTest::newRow("added") << QStringLiteral("changed:added") << none << false << QString()
                            << quarnel::RowList{5, 6};
-    QTest::newRow("changed") << QStringLiteral("changed:changed") << none << false
-                             << QStringLiteral("") << quarnel::RowList{3};
-    QTest::newRow("removed") << QStringLiteral("changed:removed") << none << false
-                             << QStringLiteral("") << quarnel::RowList{7, 8};
-    QTest::newRow("German") << QStringLiteral("geändert:entfernt") << none << false
-                            << QStringLiteral("") << quarnel::RowList{7, 8};
+    QTest::newRow("changed") << QStringLiteral("changed:changed") << none << false << QString()
+                             << quarnel::RowList{3};
+    QTest::newRow("removed") << QStringLiteral("changed:removed") << none << false << QString()
+                             << quarnel::RowList{7, 8};
+    QTest::newRow("German") << QStringLiteral("geändert:entfernt") << none << false << QString()
+                            << quarnel::RowList{7, 8};
     QTest::newRow("a removed one by name") << QStringLiteral("changed:removed name:omega") << none
-                                           << false << QStringLiteral("") << quarnel::RowList{8};
-    QTest::newRow("unchanged, never the removed")
-        << QStringLiteral("-changed:") << none << false << QStringLiteral("")
-        << quarnel::RowList{0, 1, 2, 4};
+                                           << false << QString() << quarnel::RowList{8};
+    QTest::newRow("unchanged, never the removed") << QStringLiteral("-changed:") << none << false
+                                                  << QString() << quarnel::RowList{0, 1, 2, 4};
     QTest::newRow("removed or a name") << QStringLiteral("changed:removed OR name:alpha") << none
-                                       << false << QStringLiteral("") << quarnel::RowList{1, 7, 8};
+                                       << false << QString() << quarnel::RowList{1, 7, 8};
     QTest::newRow("a word, never the removed")
-        << QStringLiteral("crash") << none << false << QStringLiteral("") << quarnel::RowList{2};
-    QTest::newRow("by name") << QStringLiteral("changed:") << name << false << QStringLiteral("")
+        << QStringLiteral("crash") << none << false << QString() << quarnel::RowList{2};
+    QTest::newRow("by name") << QStringLiteral("changed:") << name << false << QString()
                              << quarnel::RowList{7, 3, 6, 8, 5};
-    QTest::newRow("by name, descending") << QStringLiteral("changed:") << name << true
-                                         << QStringLiteral("") << quarnel::RowList{5, 8, 3, 6, 7};
-    QTest::newRow("by date, descending") << QStringLiteral("changed:") << date << true
-                                         << QStringLiteral("") << quarnel::RowList{5, 8, 6, 3, 7};
+    QTest::newRow("by name, descending") << QStringLiteral("changed:") << name << true << QString()
+                                         << quarnel::RowList{5, 8, 3, 6, 7};
+    QTest::newRow("by date, descending") << QStringLiteral("changed:") << date << true << QString()
+                                         << quarnel::RowList{5, 8, 6, 3, 7};
+    // Every record found first holds no removed one: a query that asks for them looks
+    // beyond that result.
+    QTest::newRow("any change, after every record")
+        << QStringLiteral("changed:") << none << false << QStringLiteral("")
+        << quarnel::RowList{3, 5, 6, 7, 8};
+    QTest::newRow("removed, after every record, sorted")
+        << QStringLiteral("changed:removed") << name << false << QStringLiteral("")
+        << quarnel::RowList{7, 8};
+    QTest::newRow("a word, after every record")
+        << QStringLiteral("crash") << none << false << QStringLiteral("") << quarnel::RowList{2};
     QTest::newRow("narrowing a result with removed ones")
         << QStringLiteral("changed: -name:delta") << none << false << QStringLiteral("changed:")
         << quarnel::RowList{5, 7, 8};
@@ -415,7 +425,7 @@ void TestSession::changedFindsWhatTheLastReadChanged() {
     FindSession session;
     QVERIFY(readAgain(session, "diff_old.txt", "diff_new.txt"));
     QSignalSpy results(&session, &FindSession::resultReady);
-    if (!narrowed.isEmpty()) {
+    if (!narrowed.isNull()) {
         session.find(FindQuery{narrowed, -1, false, false}, -1, false);
         QVERIFY(answered(session));
     }
