@@ -568,9 +568,10 @@ const char* Catalogue::textEnd(const char* start, const char* from) const noexce
 QByteArrayView Catalogue::rawLine(qsizetype row) const {
     const char* const start = m_bytes.data() + lineStart(row);
     // A long line's name may be past the index's reach: its line end is found from its
-    // last indexed field's end.
+    // last indexed field's end. Any other line ends at the first line end from its start
+    // (the name holds none): one scan, where looking for the name's end first took two.
     const char* const from =
-        isLong(row) ? rawFields(row).back().data() + rawFields(row).back().size() : nameEnd(start);
+        isLong(row) ? rawFields(row).back().data() + rawFields(row).back().size() : start;
     return QByteArrayView(start, textEnd(start, from) - start);
 }
 
