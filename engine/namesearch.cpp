@@ -4,7 +4,10 @@
 #include "catalogue/parallel.h"
 #include "catalogue/rowmarks.h"
 
+#include <QMetaObject>
 #include <cstring>
+#include <optional>
+#include <system_error>
 
 namespace quarnel {
 
@@ -57,6 +60,43 @@ NameHits findNames(const Catalogue& catalogue, QStringView text, unsigned worker
     if (count > 0 && marks.count() == count)
         return NameHits::everyRecord(count);
     return NameHits(marks.list([](qsizetype row) { return row; }));
+}
+
+NamesAgain::~NamesAgain() {
+    m_jobs.clear(); // joins: each reports to this object
+}
+
+void NamesAgain::search(std::shared_ptr<const Catalogue> now, QString text,
+                        std::shared_ptr<const Catalogue> before, qsizetype chosen) {
+    // Those that have ended are let go; one still searching runs on, its answer unused.
+    std::erase_if(m_jobs, [](const Job& job) { return job.done->load(); });
+    const quint64 serial = ++m_serial;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto run = [this, serial, done, now = std::move(now), text = std::move(text),
+                before = std::move(before), chosen] {
+        std::optional<NameHits> records;
+        qsizetype again = -1;
+        try {
+            records = findNames(*now, text);
+            again = before ? sameRecord(*before, chosen, *now) : -1;
+        } catch (const std::bad_alloc&) {
+            records.reset(); // the results shown stay as they were
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial, now, records = std::move(records), again] {
+                if (serial == m_serial && records)
+                    emit found(now, *records, again);
+            },
+            Qt::QueuedConnection);
+        done->store(true);
+    };
+    const auto job = std::make_shared<decltype(run)>(std::move(run));
+    try {
+        m_jobs.push_back({std::jthread([job] { (*job)(); }), done});
+    } catch (const std::system_error&) {
+        (*job)(); // no thread to spare: here, its answer still through the event loop
+    }
 }
 
 } // namespace quarnel

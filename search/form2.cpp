@@ -21,6 +21,7 @@ Form2::Form2(QWidget* parent) : QDialog(parent) {
     setModal(false);
 
     m_results = new quarnel::NameListModel(this);
+    m_again = new quarnel::NamesAgain(this);
     List1 = new quarnel::NameListView(this);
     List1->setObjectName(QStringLiteral("List1"));
     List1->setGeometry(quarnel::twipsRect(135, 120, 4455, 4740));
@@ -54,20 +55,27 @@ void Form2::showResults(std::shared_ptr<const quarnel::Catalogue> catalogue,
 }
 
 void Form2::follow(const quarnel::CatalogueOwner* owner) {
+    // Results of a catalogue read anew are searched again, off this thread; those shown
+    // meanwhile are of the version before, which the main window maps to the new one.
     connect(owner, &quarnel::CatalogueOwner::catalogueChanged, this,
             [this, owner](const std::shared_ptr<const quarnel::Catalogue>&,
                           quarnel::CatalogueOwner::Change change) {
-                const std::shared_ptr<const quarnel::Catalogue> found = m_results->catalogue();
+                std::shared_ptr<const quarnel::Catalogue> found = m_results->catalogue();
                 if (!found || change == quarnel::CatalogueOwner::Change::Extended)
                     return;
                 // The chosen result stays chosen where its record still is.
                 const QModelIndexList chosen = List1->selectionModel()->selectedRows();
                 const qsizetype record =
                     chosen.isEmpty() ? -1 : m_results->recordAt(chosen.first().row());
-                const std::shared_ptr<const quarnel::Catalogue>& now = owner->catalogue();
+                m_again->search(owner->catalogue(), m_searchedFor, std::move(found), record);
+            });
+    connect(m_again, &quarnel::NamesAgain::found, this,
+            [this, owner](const std::shared_ptr<const quarnel::Catalogue>& now,
+                          const quarnel::NameHits& records, qsizetype again) {
+                if (now != owner->catalogue())
+                    return; // another version came meanwhile: its own search follows
                 const QSignalBlocker quiet(this); // the main window follows by itself
-                m_results->setRecords(now, quarnel::findNames(*now, m_searchedFor));
-                const qsizetype again = quarnel::sameRecord(*found, record, *now);
+                m_results->setRecords(now, records);
                 for (int row = 0; again >= 0 && row < m_results->rowCount(); ++row) {
                     if (m_results->recordAt(row) == again) {
                         List1->selectionModel()->select(m_results->index(row),

@@ -52,6 +52,7 @@ private:
     void chooseSelected();
 
     quarnel::NameListModel* m_results = nullptr;
+    quarnel::NamesAgain* m_again = nullptr; // the results searched again after a read
     QString m_searchedFor;
     bool m_chosenOnPress = false;
     // Where the window was when it was last hidden; none before it was first shown.

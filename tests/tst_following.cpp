@@ -33,6 +33,7 @@ private Q_SLOTS:
     void initTestCase() { quietOffscreenPlatform(); }
     void searchDuringAReloadIsOfTheNewCatalogue();
     void reloadSelectsTheSameRecordOfTwins();
+    void resultsAreSearchedAgainAfterARead();
     void nothingPretendsToBeWholeWhileTheRestIsRead();
     void oneMessageAtATime();
     void aChangedFileIsHashedWhileItSettles();
@@ -92,6 +93,42 @@ void TestFollowing::reloadSelectsTheSameRecordOfTwins() {
     QCOMPARE(w.selectedRow(), 2);
     QCOMPARE(w.findChild<QPlainTextEdit*>(QStringLiteral("Text2"))->toPlainText(),
              QStringLiteral("Tandy"));
+}
+
+// The results window after a read again: its search made again on the new version, off
+// the GUI thread, the result chosen before chosen again where its record now is.
+void TestFollowing::resultsAreSearchedAgainAfterARead() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    const QString doom = QStringLiteral("Doom\tid\tp\tf\ts\t1993");
+    const QString doom2 = QStringLiteral("Doom II\tid\tp\tf\ts\t1994");
+    QVERIFY(
+        writeFile(path, catalogueBytes({doom, QStringLiteral("Quake\tid\tp\tf\ts\t1996"), doom2})));
+    Form1 w(path);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString said;
+    noteBoxAndPressOk(said);
+    w.findChild<QLineEdit*>(QStringLiteral("Text8"))->setText(QStringLiteral("Doom"));
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("Command5")), Qt::LeftButton);
+    QTRY_VERIFY(w.resultsWindow()->isVisible());
+    auto* results = w.resultsWindow()->findChild<QListView*>(QStringLiteral("List1"));
+    results->selectionModel()->select(results->model()->index(1, 0),
+                                      QItemSelectionModel::ClearAndSelect); // Doom II
+    QCOMPARE(w.selectedRow(), 2);
+    // Doom II moves up, a third Doom comes first.
+    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("Doom 3\tid\tp\tf\ts\t2004"), doom2,
+                                            QStringLiteral("Quake\tid\tp\tf\ts\t1996"), doom})));
+    const auto before = w.owner()->catalogue();
+    w.reloadCatalogue();
+    QTRY_VERIFY(w.owner()->catalogue() != before);
+    QTRY_COMPARE(w.resultsWindow()->resultsCatalogue(), w.owner()->catalogue());
+    QCOMPARE(results->model()->rowCount(), 3);
+    QCOMPARE(results->model()->index(0, 0).data().toString(), QStringLiteral("Doom 3"));
+    const QModelIndexList chosen = results->selectionModel()->selectedRows();
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().data().toString(), QStringLiteral("Doom II"));
+    QCOMPARE(w.selectedRow(), 1); // the main window followed by itself
 }
 
 // While the rest of a large file is read, ">>" and the Find window's count wait for it, with
