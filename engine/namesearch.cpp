@@ -3,11 +3,11 @@
 
 #include "catalogue/parallel.h"
 #include "catalogue/rowmarks.h"
+#include "jobs.h"
 
 #include <QMetaObject>
 #include <cstring>
 #include <optional>
-#include <system_error>
 
 namespace quarnel {
 
@@ -91,12 +91,7 @@ void NamesAgain::search(std::shared_ptr<const Catalogue> now, QString text,
             Qt::QueuedConnection);
         done->store(true);
     };
-    const auto job = std::make_shared<decltype(run)>(std::move(run));
-    try {
-        m_jobs.push_back({std::jthread([job] { (*job)(); }), done});
-    } catch (const std::system_error&) {
-        (*job)(); // no thread to spare: here, its answer still through the event loop
-    }
+    m_jobs.push_back({startOrRun(std::move(run)), done});
 }
 
 } // namespace quarnel

@@ -47,7 +47,7 @@ Q_SIGNALS:
 
 private:
     struct Job {
-        std::jthread thread;
+        std::unique_ptr<std::jthread> thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Job> m_jobs;
