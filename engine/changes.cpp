@@ -129,7 +129,7 @@ std::optional<HashBuckets> hashed(const Catalogue& c, const TextForm& form, cons
                 return HashedRow{first, row, quint32(second)};
             };
         },
-        stop, workers, rows ? 1'000 : 100'000);
+        stop, workers, rows ? scatteredPerThread : 100'000);
 }
 
 // The records of each version left unpaired: those whose key meets none of the other's.
@@ -493,7 +493,6 @@ std::optional<Unpaired> pairLines(const Catalogue& before, const Catalogue& afte
             return std::nullopt;
         lines = pairBuckets(*x, *y, before, after, form, Key::Line);
     }
-    own.reset();
     if (afterLines)
         *afterLines = std::make_shared<const LineHashes>(
             LineHashes{&after, form.asUtf8(after), std::move(*b)});

@@ -193,7 +193,7 @@ void FindSession::expectNewVersion() {
     if (!m_lastWhole || m_lastWhole != m_catalogue || m_lastLines.valid() ||
         !keepsLineHashes(m_lastWhole->size()))
         return;
-    dropLastLines(); // joins the last job, done or stopped
+    // None kept, so no job makes them: the last one went with dropLastLines().
     auto made = std::make_shared<std::promise<std::shared_ptr<const LineHashes>>>();
     m_lastLines = made->get_future().share();
     m_hashJob = startOrRun([made, of = m_lastWhole, stop = m_hashStop] {

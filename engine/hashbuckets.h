@@ -63,11 +63,16 @@ template <class Work> void runSpread(std::size_t count, const Work& work, unsign
         count, [&](std::size_t part, None&) { work(part); }, threads);
 }
 
-// Threads for a job of buckets over records: starting fifteen costs about a millisecond,
+// Records worth a thread of their own: starting fifteen threads costs about a millisecond,
 // what sorting a few tens of thousands of records in memory costs, or reading a thousand
 // from anywhere in the file.
+inline constexpr std::size_t sortedPerThread = 25'000;
+inline constexpr std::size_t scatteredPerThread = 1'000;
+
+// Threads for a job of buckets over records, read from the file or not.
 [[nodiscard]] inline unsigned threadsFor(std::size_t records, bool readsTheFile) {
-    return partsFor(qsizetype(records), 0, readsTheFile ? 1'000 : 25'000);
+    return partsFor(qsizetype(records), 0,
+                    qsizetype(readsTheFile ? scatteredPerThread : sortedPerThread));
 }
 
 // An array of n records, its memory touched first by eight threads at once. Left to the
