@@ -2,10 +2,9 @@
 // changes-probe OLD NEW: reads two versions of a catalogue, then prints the milliseconds each
 // read took, the milliseconds the changes took to work out (and to keep the removed
 // records), the changes found (added, changed, removed), and the resident memory in MiB
-// after the old version is let go with the removed records kept; then, as a session does
-// once it has compared a version with the one before, the comparison again from OLD's line
-// hashes as kept, and the resident memory with NEW's kept (COMPARE_KEPT, RESIDENT_KEPT_MIB):
-// for tools/bench and the figures in docs/performance.md.
+// after the old version is let go with the removed records kept; and the comparison's time
+// once again (COMPARE_AGAIN), a second sample: for tools/bench and the figures in
+// docs/performance.md.
 #include "catalogue/catalogue.h"
 #include "catalogue/largeallocator.h"
 #include "catalogue/reader.h"
@@ -59,22 +58,15 @@ int main(int argc, char* argv[]) {
     if (quarnel::keepsRemoved(before->catalogue, changes->removed, after.catalogue))
         removed = quarnel::recordsOf(before->catalogue, changes->removed);
     const double kept = msSince(t);
-    std::shared_ptr<const quarnel::LineHashes> oldLines, newLines;
-    (void)quarnel::findChanges(before->catalogue, before->catalogue, nullptr, 0, nullptr,
-                               &oldLines);
     t = std::chrono::steady_clock::now();
-    (void)quarnel::findChanges(before->catalogue, after.catalogue, nullptr, 0, oldLines.get(),
-                               &newLines);
-    const double comparedKept = msSince(t);
-    oldLines.reset();
+    (void)quarnel::findChanges(before->catalogue, after.catalogue);
+    const double comparedAgain = msSince(t);
     before.reset();
-    const long residentKept = residentMiB();
-    newLines.reset();
     std::printf("READ_OLD %.0f\nREAD_NEW %.0f\nCOMPARE %.0f\nKEEP_REMOVED %.1f\n", readOld, readNew,
                 compared, kept);
     std::printf("CHANGES %zu %zu %zu\nRESIDENT_MIB %ld\nFILE_MIB %zu\n", changes->added.size(),
                 changes->changed.size(), changes->removed.size(), residentMiB(),
                 after.catalogue.byteSize() >> 20);
-    std::printf("COMPARE_KEPT %.0f\nRESIDENT_KEPT_MIB %ld\n", comparedKept, residentKept);
+    std::printf("COMPARE_AGAIN %.0f\n", comparedAgain);
     return 0;
 }

@@ -144,6 +144,9 @@ public:
 
     // The bytes of the file the store holds (UTF-16 as UTF-8).
     [[nodiscard]] std::size_t byteSize() const noexcept { return m_bytes.size(); }
+    [[nodiscard]] const char* data() const noexcept { return m_bytes.data(); }
+    // Where in data() a record's line starts.
+    [[nodiscard]] std::size_t lineOffset(qsizetype row) const noexcept { return lineStart(row); }
     // Bytes held by the store beyond the file itself (the index), for memory checks.
     [[nodiscard]] std::size_t indexBytes() const noexcept {
         return m_starts.capacity() * sizeof(quint32) + m_highStarts.capacity() * sizeof(qsizetype) +

@@ -259,9 +259,6 @@ void CatalogueOwner::fileMayHaveChanged() {
         m_changingSince = now;
     const qint64 left = m_timing.deadlineMs - (now - m_changingSince);
     m_settle->start(int(std::clamp<qint64>(left, 0, m_timing.settleMs)));
-    // Said while the file settles: what compares the versions can make ready meanwhile.
-    if (m_state == State::Whole && !isReading() && stampOf(m_path) != m_readStamp)
-        emit changeSeen();
 }
 
 void CatalogueOwner::checkForChange() {

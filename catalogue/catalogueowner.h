@@ -107,8 +107,6 @@ signals:
     void stateChanged(quarnel::CatalogueOwner::State state);
     // While a read runs, every few tenths of a second: its bytes read of the file's.
     void progressChanged(qint64 done, qint64 total);
-    // The published file is no longer the version read: it is read again once still.
-    void changeSeen();
     // A requested read failed (error() says why); the published catalogue stays.
     void readFailed(quarnel::CatalogueOwner::Request request, const QString& shownPath);
 

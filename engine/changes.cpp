@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "changes.h"
 
-#include "catalogue/largeallocator.h"
 #include "fieldfilter.h"
 #include "hashbuckets.h"
 
@@ -234,105 +233,191 @@ Unpaired pairBuckets(const HashBuckets& a, const HashBuckets& b, const Catalogue
     return all;
 }
 
-// A line as the comparison knows it: its two hashes, 96 bits of them (see pairBucket).
-// No initial values: an array of them is made without writing it, then hashed into.
+// A line as a walk's window holds it: its two hashes, 96 bits of them (see pairBucket).
 struct LineId {
-    quint32 low, high, spare;
-    [[nodiscard]] quint64 hash() const { return quint64(high) << 32 | low; }
+    quint32 low, spare;
     [[nodiscard]] bool operator==(const LineId&) const = default;
 };
-
-// Every line of a version by its row, in memory of huge pages: 120 MB at ten million lines
-// faulted in page by page took longer than hashing them.
-using LineIds = std::vector<LineId, LargeAllocator<LineId>>;
-
-} // namespace
-
-struct LineHashes {
-    const Catalogue* of;
-    bool asUtf8; // hashed as UTF-8 text, else as Windows-1252 bytes
-    LineIds lines;
-};
-
-namespace {
-
-// The lines of c, hashed in the form the comparison compares them in.
-std::optional<LineIds> lineIdsOf(const Catalogue& c, const TextForm& form,
-                                 const std::atomic<bool>* stop, unsigned workers) {
-    const std::size_t n = std::size_t(c.size());
-    LineIds ids(n);
-    const unsigned parts = partsFor(qsizetype(n), workers, 100'000);
-    std::atomic<bool> stopped = false;
-    runInParts(parts, [&](unsigned part) {
-        QByteArray buffer;
-        for (std::size_t i = n * part / parts, to = n * (part + 1) / parts; i < to; ++i) {
-            if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) {
-                stopped = true;
-                return;
-            }
-            const auto [first, second] = hashOf(form.of(c, c.rawLine(qsizetype(i)), buffer));
-            ids[i] = LineId{quint32(first), quint32(first >> 32), quint32(second)};
-        }
-    });
-    if (stopped)
-        return std::nullopt;
-    return ids;
-}
 
 // A place in each version's lines: a row of the one before and a row of the one after.
 struct Place {
     std::size_t before = 0, after = 0;
 };
 
-// Where the walk of the two versions' lines in step meets again after lines that differ:
-// the nearest place (fewest lines passed on both sides together) where they hold the same
-// line. An edited, added or dropped line is found among the next few; a block of lines
-// through a table of the next lines of the version after.
-class Resync {
-public:
-    Resync(std::span<const LineId> before, std::span<const LineId> after)
-        : m_before(before), m_after(after) {}
-    // The meeting from at, before end; nothing where none lies near.
-    [[nodiscard]] std::optional<Place> from(Place at, Place end) {
-        if (const std::optional<Place> near = nearby(at, end))
-            return near;
-        for (const std::size_t reach : {std::size_t(1) << 12, std::size_t(1) << 17}) {
-            if (const std::optional<Place> far = throughTable(at, end, reach))
-                return far;
-        }
-        return std::nullopt;
+// The first byte at which a and b differ, or n.
+std::size_t firstDifference(const char* a, const char* b, std::size_t n) {
+    constexpr std::size_t block = 512;
+    std::size_t i = 0;
+    while (i + block <= n && std::memcmp(a + i, b + i, block) == 0)
+        i += block;
+    for (; i < n; ++i) {
+        if (a[i] != b[i])
+            return i;
     }
-    std::size_t work = 0; // lines looked at, which the walk bounds
+    return n;
+}
+
+// The two versions as a walk in step reads them. Where both hold their text alike (one
+// encoding, one kind of line end), runs of lines alike are found by comparing their bytes a
+// block at a time: no line is looked for or hashed, and both files are read once at the
+// speed memory allows. Else, and where a block tells nothing, line by line as text.
+class Versions {
+public:
+    Versions(const Catalogue& before, const Catalogue& after, const std::atomic<bool>* stop)
+        : m_before(before), m_after(after), m_form(before, after),
+          m_bytesAlike(before.storesUtf8() == after.storesUtf8() &&
+                       before.lineEnds() == after.lineEnds()),
+          m_stop(stop) {}
+    [[nodiscard]] const Catalogue& before() const { return m_before; }
+    [[nodiscard]] const Catalogue& after() const { return m_after; }
+    [[nodiscard]] Place ends() const {
+        return {std::size_t(m_before.size()), std::size_t(m_after.size())};
+    }
+    [[nodiscard]] bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
+
+    [[nodiscard]] bool sameLine(std::size_t x, std::size_t y) const {
+        QByteArray a, b;
+        return lineOf(m_before, x, a) == lineOf(m_after, y, b);
+    }
+    // A quick look before sameLine: false only where the lines differ.
+    [[nodiscard]] bool mayBeSame(std::size_t x, std::size_t y) const {
+        return !m_bytesAlike || m_before.data()[m_before.lineOffset(qsizetype(x))] ==
+                                    m_after.data()[m_after.lineOffset(qsizetype(y))];
+    }
+    // How many lines from at are the same in both, in step, before end.
+    [[nodiscard]] std::size_t alikeFrom(Place at, Place end) const;
+    // The hashes of rows [from + out.size(), from + count) of a version, appended to out.
+    void hashOnto(const Catalogue& c, std::size_t from, std::size_t count,
+                  std::vector<LineId>& out) const;
 
 private:
-    [[nodiscard]] std::optional<Place> nearby(Place at, Place end) {
-        constexpr std::size_t most = 16;
-        for (std::size_t steps = 1; steps <= most; ++steps) {
-            for (std::size_t b = 0; b <= steps; ++b) {
-                const Place p{at.before + b, at.after + steps - b};
-                if (p.before < end.before && p.after < end.after &&
-                    m_before[p.before] == m_after[p.after])
-                    return p;
-            }
-        }
-        work += most * most / 2;
-        return std::nullopt;
+    [[nodiscard]] QByteArrayView lineOf(const Catalogue& c, std::size_t row,
+                                        QByteArray& buffer) const {
+        return m_form.of(c, c.rawLine(qsizetype(row)), buffer);
     }
-    [[nodiscard]] std::optional<Place> throughTable(Place at, Place end, std::size_t reach);
+    [[nodiscard]] std::size_t alikeInBlock(Place at, Place end) const;
 
-    std::span<const LineId> m_before, m_after;
-    std::vector<quint32> m_table; // rows of after by their lines' hashes, open addressing
+    const Catalogue& m_before;
+    const Catalogue& m_after;
+    TextForm m_form;
+    bool m_bytesAlike;
+    const std::atomic<bool>* m_stop;
 };
 
-std::optional<Place> Resync::throughTable(Place at, Place end, std::size_t reach) {
+// Where the line after row starts: its line end and any empty lines lie before it.
+std::size_t nextStart(const Catalogue& c, std::size_t row) {
+    return row + 1 < std::size_t(c.size()) ? c.lineOffset(qsizetype(row + 1)) : c.byteSize();
+}
+
+std::size_t Versions::alikeInBlock(Place at, Place end) const {
+    constexpr std::size_t block = std::size_t(64) << 10;
+    const std::size_t s = m_before.lineOffset(qsizetype(at.before));
+    const std::size_t t = m_after.lineOffset(qsizetype(at.after));
+    const std::size_t n = std::min({block, m_before.byteSize() - s, m_after.byteSize() - t});
+    const std::size_t same = firstDifference(m_before.data() + s, m_after.data() + t, n);
+    // A line is the same in both when it starts at the same distance from the block's start
+    // in both and the next line does too, with all bytes between alike: its text, found from
+    // those bytes alone, is then the same.
+    std::size_t k = 0;
+    while (at.before + k < end.before && at.after + k < end.after) {
+        const std::size_t a = nextStart(m_before, at.before + k) - s;
+        if (a > same || a != nextStart(m_after, at.after + k) - t)
+            break;
+        ++k;
+    }
+    return k;
+}
+
+std::size_t Versions::alikeFrom(Place at, Place end) const {
+    std::size_t k = 0;
+    while (at.before + k < end.before && at.after + k < end.after) {
+        const Place p{at.before + k, at.after + k};
+        const std::size_t run = m_bytesAlike ? alikeInBlock(p, end) : 0;
+        if (run > 0) {
+            k += run;
+            if (stopped())
+                break;
+            continue;
+        }
+        // A line longer than a block, one whose line end differs, or text held unlike.
+        if (!sameLine(p.before, p.after) || ((k & 4095) == 0 && stopped()))
+            break;
+        ++k;
+    }
+    return k;
+}
+
+void Versions::hashOnto(const Catalogue& c, std::size_t from, std::size_t count,
+                        std::vector<LineId>& out) const {
+    QByteArray buffer;
+    for (std::size_t row = from + out.size(); row < from + count; ++row) {
+        const auto [first, second] = hashOf(lineOf(c, row, buffer));
+        out.push_back(LineId{quint32(first), quint32(second ^ (first >> 32))});
+    }
+}
+
+// Where lines that differ end, the walk meets again: at the nearest place (fewest lines
+// passed on both sides together) where both versions hold the same line. An edited, added
+// or dropped line is found among the next few; a block of lines through a table of the next
+// lines of the version after. Windows of each version's lines from the place where they
+// differ are hashed for it, as far as the search reaches.
+class Resync {
+public:
+    // The meeting from at, before end; nothing where none lies near. work grows by the
+    // lines hashed.
+    [[nodiscard]] std::optional<Place> from(const Versions& v, Place at, Place end,
+                                            std::size_t& work);
+
+private:
+    // Among the next few lines of each, from at with left lines to the part's end.
+    [[nodiscard]] std::optional<Place> nearby(const Versions& v, Place at, Place left);
+    [[nodiscard]] std::optional<Place> throughTable();
+
+    std::vector<LineId> m_before, m_after; // the windows, from the place they differ
+    std::vector<quint32> m_table;          // rows of after by their lines' hashes
+};
+
+std::optional<Place> Resync::from(const Versions& v, Place at, Place end, std::size_t& work) {
+    m_before.clear();
+    m_after.clear();
+    const Place left{end.before - at.before, end.after - at.after};
+    std::optional<Place> p = nearby(v, at, left);
+    for (const std::size_t reach : {std::size_t(1) << 12, std::size_t(1) << 17}) {
+        if (p)
+            break;
+        v.hashOnto(v.before(), at.before, std::min(reach, left.before), m_before);
+        v.hashOnto(v.after(), at.after, std::min(reach, left.after), m_after);
+        p = throughTable();
+    }
+    work += m_before.size() + m_after.size();
+    if (!p)
+        return std::nullopt;
+    return Place{at.before + p->before, at.after + p->after};
+}
+
+std::optional<Place> Resync::nearby(const Versions& v, Place at, Place left) {
+    for (std::size_t steps = 1; steps <= 16; ++steps) {
+        // Hashed only as far as the steps reach: an edited line meets again at the second.
+        v.hashOnto(v.before(), at.before, std::min(steps + 1, left.before), m_before);
+        v.hashOnto(v.after(), at.after, std::min(steps + 1, left.after), m_after);
+        for (std::size_t b = 0; b <= steps; ++b) {
+            const Place p{b, steps - b};
+            if (p.before < m_before.size() && p.after < m_after.size() &&
+                m_before[p.before] == m_after[p.after])
+                return p;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Place> Resync::throughTable() {
     constexpr quint32 none = ~quint32(0);
-    const std::size_t afterEnd = std::min(end.after, at.after + reach);
     std::size_t cells = 1;
-    while (cells < 2 * (afterEnd - at.after))
+    while (cells < 2 * m_after.size())
         cells *= 2;
     m_table.assign(cells, none);
     // The first row of each line: a later one would only be farther.
-    for (std::size_t y = at.after; y < afterEnd; ++y) {
+    for (std::size_t y = 0; y < m_after.size(); ++y) {
         std::size_t s = m_after[y].low & (cells - 1);
         while (m_table[s] != none && !(m_after[m_table[s]] == m_after[y]))
             s = (s + 1) & (cells - 1);
@@ -341,28 +426,26 @@ std::optional<Place> Resync::throughTable(Place at, Place end, std::size_t reach
     }
     std::optional<Place> best;
     std::size_t bestSteps = ~std::size_t(0);
-    const std::size_t beforeEnd = std::min(end.before, at.before + reach);
-    for (std::size_t x = at.before; x < beforeEnd && x - at.before < bestSteps; ++x) {
+    for (std::size_t x = 0; x < m_before.size() && x < bestSteps; ++x) {
         std::size_t s = m_before[x].low & (cells - 1);
         while (m_table[s] != none && !(m_after[m_table[s]] == m_before[x]))
             s = (s + 1) & (cells - 1);
-        if (m_table[s] != none && (x - at.before) + (m_table[s] - at.after) < bestSteps) {
+        if (m_table[s] != none && x + m_table[s] < bestSteps) {
             best = Place{x, m_table[s]};
-            bestSteps = (x - at.before) + (m_table[s] - at.after);
+            bestSteps = x + m_table[s];
         }
     }
-    work += (afterEnd - at.after) + (beforeEnd - at.before);
     return best;
 }
 
 // Walks the lines of both versions in step from begin to end, pairing each line with the
 // same line of the other where they lie alike; what is left over (lines edited, added,
-// dropped or moved) goes to out, in file order. Past a budget of lines looked at, the rest
-// is left over whole: a version reordered throughout is paired by the hashes' buckets.
-void walk(std::span<const LineId> before, std::span<const LineId> after, Place begin, Place end,
-          Unpaired& out) {
-    Resync resync(before, after);
-    const std::size_t budget = 8 * ((end.before - begin.before) + (end.after - begin.after)) + 4096;
+// dropped or moved) goes to out, in file order. Once the lines hashed to meet again pass
+// twice those paired (and a block of added lines' worth), the rest is left over whole: a
+// version reordered throughout is paired by the hashes' buckets.
+void walk(const Versions& v, Place begin, Place end, Unpaired& out) {
+    Resync resync;
+    std::size_t work = 0, paired = 0;
     const auto leftOver = [&](Place from, Place to) {
         for (std::size_t x = from.before; x < to.before; ++x)
             out.before.push_back(quint32(x));
@@ -371,13 +454,14 @@ void walk(std::span<const LineId> before, std::span<const LineId> after, Place b
     };
     Place at = begin;
     while (at.before < end.before && at.after < end.after) {
-        if (before[at.before] == after[at.after]) {
-            ++at.before;
-            ++at.after;
-            continue;
-        }
-        const std::optional<Place> next =
-            resync.work < budget ? resync.from(at, end) : std::nullopt;
+        const std::size_t alike = v.alikeFrom(at, end);
+        at = Place{at.before + alike, at.after + alike};
+        paired += alike;
+        if (at.before == end.before || at.after == end.after || v.stopped())
+            break;
+        const std::optional<Place> next = work < 2 * paired + (std::size_t(1) << 19)
+                                              ? resync.from(v, at, end, work)
+                                              : std::nullopt;
         if (!next)
             break;
         leftOver(at, *next);
@@ -387,62 +471,90 @@ void walk(std::span<const LineId> before, std::span<const LineId> after, Place b
 }
 
 // Whether the lines from p on are alike in both versions for a few lines, or to an end.
-bool meetsAt(std::span<const LineId> before, std::span<const LineId> after, Place p) {
+bool meetsAt(const Versions& v, Place p) {
     constexpr std::size_t lines = 16;
-    for (std::size_t k = 0; k < lines; ++k) {
-        if (p.before + k == before.size() || p.after + k == after.size())
-            return true;
-        if (!(before[p.before + k] == after[p.after + k]))
-            return false;
-    }
-    return true;
+    const Place ends = v.ends();
+    const std::size_t most = std::min({lines, ends.before - p.before, ends.after - p.after});
+    return v.alikeFrom(p, Place{p.before + most, p.after + most}) == most;
 }
 
-// A place at or after from where both versions hold the same lines, the row after taken
-// near after's; nothing where none lies near.
-std::optional<Place> meetingNear(std::span<const LineId> before, std::span<const LineId> after,
-                                 Place from, std::size_t row) {
+// Where row of the version after likely lies in the one before: as far into the file.
+std::size_t likelyBefore(const Place& ends, std::size_t row) {
+    return std::min(ends.before - 1,
+                    std::size_t(double(row) * double(ends.before) / double(ends.after)));
+}
+
+// A place where both versions hold the same lines, the row after taken near after's and
+// the row before near guess(it); nothing where none lies near.
+template <class Guess>
+std::optional<Place> meetingNear(const Versions& v, std::size_t row, const Guess& guessOf) {
     constexpr std::size_t reach = std::size_t(1) << 16;
+    const Place ends = v.ends();
     for (const std::size_t skip : {0, 1, 2, 3, 64, 4096}) {
         const std::size_t y = row + skip;
-        if (y >= after.size())
+        if (y >= ends.after)
             break;
-        if (y < from.after)
-            continue;
-        // Where the lines before are likely: as far from the last meeting as in after, or
-        // as far into the file.
-        const std::size_t guesses[] = {
-            std::min(before.size() - 1, from.before + (y - from.after)),
-            std::size_t(double(y) * double(before.size()) / double(after.size()))};
-        for (const std::size_t guess : guesses) {
-            for (std::size_t d = 0; d < reach; ++d) {
-                for (const std::size_t x : {guess + d, guess - d}) {
-                    if (x >= from.before && x < before.size() && before[x] == after[y] &&
-                        meetsAt(before, after, {x, y}))
-                        return Place{x, y};
-                }
+        const std::size_t guess = guessOf(y);
+        for (std::size_t d = 0; d < reach; ++d) {
+            for (const std::size_t x : {guess + d, guess - d}) {
+                if (x < ends.before && v.mayBeSame(x, y) && v.sameLine(x, y) && meetsAt(v, {x, y}))
+                    return Place{x, y};
             }
         }
     }
     return std::nullopt;
 }
 
-// The lines of two versions paired where they lie alike, in parts on every core: each part
-// walks from a place where both versions meet. Left over: the rest, in file order.
-Unpaired walkInParts(const LineIds& a, const LineIds& b, unsigned workers) {
-    const std::span<const LineId> before(a), after(b);
-    const unsigned parts = partsFor(qsizetype(after.size()), workers, 100'000);
+// Where the parts of a walk start, in file order in both versions, the first at the start
+// and the last at the ends. Each starts where both versions meet, found on a core of its
+// own: near where its lines lie as far into both files, else as far from the last meeting
+// before it as in the version after (lines added or dropped in one place move all that
+// follows), else where its lines likely lie: the answer never depends on where a part
+// starts, as pairing any two equal lines keeps the unchanged lines "as many times".
+std::vector<Place> partStarts(const Versions& v, unsigned parts) {
+    const Place ends = v.ends();
+    if (ends.before == 0 || parts < 2)
+        return {Place{}, ends};
+    const auto rowOf = [&](unsigned p) { return ends.after * p / parts; };
+    std::vector<std::optional<Place>> found(parts);
+    runInParts(parts - 1, [&](unsigned p) {
+        found[p + 1] =
+            meetingNear(v, rowOf(p + 1), [&](std::size_t y) { return likelyBefore(ends, y); });
+    });
+    std::vector<std::optional<Place>> meetings = found;
+    runInParts(parts - 1, [&](unsigned p) {
+        if (found[p + 1])
+            return;
+        Place from{};
+        for (unsigned q = p; q > 0 && from.after == 0; --q)
+            from = found[q].value_or(Place{});
+        const std::size_t row = rowOf(p + 1);
+        meetings[p + 1] =
+            meetingNear(v, row, [&](std::size_t y) {
+                return y < from.after ? likelyBefore(ends, y)
+                                      : std::min(ends.before - 1, from.before + (y - from.after));
+            }).value_or(Place{likelyBefore(ends, row), row});
+    });
     std::vector<Place> starts{Place{}};
-    for (unsigned p = 1; p < parts && !before.empty(); ++p) {
-        const std::optional<Place> meeting =
-            meetingNear(before, after, starts.back(), after.size() * p / parts);
-        if (meeting && meeting->after >= starts.back().after)
-            starts.push_back(*meeting);
+    for (const std::optional<Place>& m : meetings) {
+        if (m && m->before > starts.back().before && m->after > starts.back().after)
+            starts.push_back(*m);
     }
-    starts.push_back(Place{before.size(), after.size()});
+    starts.push_back(ends);
+    return starts;
+}
+
+// The lines of two versions paired where they lie alike, in parts on every core, each
+// walked from a place where both versions meet. Left over: the rest, in file order.
+// Nothing when stopped.
+std::optional<Unpaired> walkInParts(const Versions& v, unsigned workers) {
+    const std::vector<Place> starts =
+        partStarts(v, partsFor(qsizetype(v.ends().after), workers, 100'000));
     std::vector<Unpaired> perPart(starts.size() - 1);
     runInParts(unsigned(perPart.size()),
-               [&](unsigned p) { walk(before, after, starts[p], starts[p + 1], perPart[p]); });
+               [&](unsigned p) { walk(v, starts[p], starts[p + 1], perPart[p]); });
+    if (v.stopped())
+        return std::nullopt;
     Unpaired all;
     for (const Unpaired& u : perPart) {
         all.before.insert(all.before.end(), u.before.begin(), u.before.end());
@@ -451,52 +563,21 @@ Unpaired walkInParts(const LineIds& a, const LineIds& b, unsigned workers) {
     return all;
 }
 
-// The records of rows of one version in buckets by their lines' hashes.
-std::optional<HashBuckets> bucketsOf(const LineIds& ids, const RowList& rows,
-                                     const std::atomic<bool>* stop, unsigned workers) {
-    return hashIntoBuckets(
-        rows.size(),
-        [&] {
-            return [&](std::size_t i) {
-                const LineId& id = ids[rows[i]];
-                return HashedRow{id.hash(), rows[i], id.spare};
-            };
-        },
-        stop, workers);
-}
-
-// The lines of each version paired: before's as kept where they serve, after's handed on
-// when asked for. Most lie alike in both and are paired walking them in step; the lines
-// left over (moved among them) are paired by their hashes.
+// The lines of each version paired. Most lie alike in both and are paired walking them in
+// step; the lines left over (moved among them) are paired by their hashes.
 std::optional<Unpaired> pairLines(const Catalogue& before, const Catalogue& after,
-                                  const LineHashes* beforeLines,
-                                  std::shared_ptr<const LineHashes>* afterLines,
                                   const std::atomic<bool>* stop, unsigned workers) {
+    std::optional<Unpaired> lines = walkInParts(Versions(before, after, stop), workers);
+    if (!lines || lines->before.empty() || lines->after.empty())
+        return lines;
     const TextForm form(before, after);
-    std::optional<LineIds> own;
-    const LineIds* a = nullptr;
-    if (beforeLines && beforeLines->of == &before && beforeLines->asUtf8 == form.asUtf8(before)) {
-        a = &beforeLines->lines;
-    } else {
-        own = lineIdsOf(before, form, stop, workers);
-        a = own ? &*own : nullptr;
-    }
-    std::optional<LineIds> b = a ? lineIdsOf(after, form, stop, workers) : std::nullopt;
-    if (!b)
+    const std::optional<HashBuckets> x =
+        hashed(before, form, &lines->before, Key::Line, stop, workers);
+    const std::optional<HashBuckets> y =
+        x ? hashed(after, form, &lines->after, Key::Line, stop, workers) : std::nullopt;
+    if (!y)
         return std::nullopt;
-    Unpaired lines = walkInParts(*a, *b, workers);
-    if (!lines.before.empty() && !lines.after.empty()) {
-        const std::optional<HashBuckets> x = bucketsOf(*a, lines.before, stop, workers);
-        const std::optional<HashBuckets> y =
-            x ? bucketsOf(*b, lines.after, stop, workers) : std::nullopt;
-        if (!y)
-            return std::nullopt;
-        lines = pairBuckets(*x, *y, before, after, form, Key::Line);
-    }
-    if (afterLines)
-        *afterLines = std::make_shared<const LineHashes>(
-            LineHashes{&after, form.asUtf8(after), std::move(*b)});
-    return lines;
+    return pairBuckets(*x, *y, before, after, form, Key::Line);
 }
 
 // Pairs the records given of each version by their names and creators.
@@ -516,12 +597,9 @@ std::optional<Unpaired> pairByName(const Catalogue& before, const RowList& befor
 } // namespace
 
 std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& after,
-                                   const std::atomic<bool>* stop, unsigned workers,
-                                   const LineHashes* beforeLines,
-                                   std::shared_ptr<const LineHashes>* afterLines) {
+                                   const std::atomic<bool>* stop, unsigned workers) {
     // The lines in both are unchanged; of the rest, those of one name and creator changed.
-    const std::optional<Unpaired> lines =
-        pairLines(before, after, beforeLines, afterLines, stop, workers);
+    const std::optional<Unpaired> lines = pairLines(before, after, stop, workers);
     if (!lines)
         return std::nullopt;
     std::optional<Unpaired> named =
@@ -542,15 +620,6 @@ std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& aft
         changes.changedFrom.push_back(was);
     }
     return changes;
-}
-
-std::shared_ptr<const LineHashes> hashLines(const Catalogue& c, const std::atomic<bool>* stop,
-                                            unsigned workers) {
-    // Hashed as the next version will be when it is held alike (else they go unused).
-    std::optional<LineIds> lines = lineIdsOf(c, TextForm(c, c), stop, workers);
-    if (!lines)
-        return nullptr;
-    return std::make_shared<const LineHashes>(LineHashes{&c, c.storesUtf8(), std::move(*lines)});
 }
 
 bool keepsRemoved(const Catalogue& before, const RowList& removed, const Catalogue& now) {

@@ -88,31 +88,11 @@ struct SplitRows {
                                                              : nullptr;
 }
 
-// The whole lines of one version, hashed as a comparison compares them, in file order: kept
-// for the comparison with the next version, which then hashes that version alone.
-struct LineHashes;
-
 // The changes from before to after, worked out on every core the process may use (workers
-// = 0). Nothing when stop was set first. beforeLines, when they are of before and hashed as
-// this comparison hashes its lines, take the place of hashing before again; afterLines, when
-// given, receive after's.
-[[nodiscard]] std::optional<Changes>
-findChanges(const Catalogue& before, const Catalogue& after,
-            const std::atomic<bool>* stop = nullptr, unsigned workers = 0,
-            const LineHashes* beforeLines = nullptr,
-            std::shared_ptr<const LineHashes>* afterLines = nullptr);
-
-// The line hashes of c alone, for its comparison with the next version: made while that
-// is awaited. Nothing when stop was set first.
-[[nodiscard]] std::shared_ptr<const LineHashes>
-hashLines(const Catalogue& c, const std::atomic<bool>* stop = nullptr, unsigned workers = 0);
-
-// Whether the line hashes of a version of records are worth keeping for the next comparison:
-// below a million records hashing them again takes a few milliseconds, and the 12 bytes a
-// record they hold would be a fifth of a small catalogue of short lines.
-[[nodiscard]] constexpr bool keepsLineHashes(qsizetype records) {
-    return records >= 1'000'000;
-}
+// = 0). Nothing when stop was set first.
+[[nodiscard]] std::optional<Changes> findChanges(const Catalogue& before, const Catalogue& after,
+                                                 const std::atomic<bool>* stop = nullptr,
+                                                 unsigned workers = 0);
 
 // Whether the removed records of a change are worth keeping beside the catalogue now: while
 // they take at most a quarter of its bytes, or 16 MiB. A file written anew would otherwise

@@ -76,8 +76,6 @@ FindSession::~FindSession() {
     m_countJobs.clear();
     m_changeStop->store(true);
     m_changeJobs.clear();
-    m_hashStop->store(true);
-    m_hashJob.reset();
 }
 
 void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& now) {
@@ -138,7 +136,6 @@ void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool 
         m_changeStop = std::make_shared<std::atomic<bool>>(false);
         ++m_changeSerial;
         m_lastWhole = whole ? m_catalogue : nullptr;
-        dropLastLines();
         if (std::exchange(m_changes, nullptr))
             emit changesFound(nullptr);
         return;
@@ -147,7 +144,6 @@ void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool 
         return; // compared once it is all read
     if (!m_lastWhole) {
         m_lastWhole = m_catalogue;
-        dropLastLines();
         return;
     }
     compareVersions(m_catalogue);
@@ -159,18 +155,10 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
     m_changeStop->store(true);
     m_changeStop = std::make_shared<std::atomic<bool>>(false);
     const quint64 serial = ++m_changeSerial;
-    // The job waits for the last version's line hashes where they are still being made,
-    // and lets them go on its own thread; a newer version's comparison takes them too.
-    auto run = [this, serial, before = m_lastWhole, beforeLines = m_lastLines, now = std::move(now),
-                stop = m_changeStop]() mutable {
+    auto run = [this, serial, before = m_lastWhole, now = std::move(now), stop = m_changeStop] {
         Compared compared;
         try {
-            const std::shared_ptr<const LineHashes> kept =
-                beforeLines.valid() ? beforeLines.get() : nullptr;
-            compared.changes =
-                findChanges(*before, *now, stop.get(), 0, kept.get(),
-                            keepsLineHashes(now->size()) ? &compared.lines : nullptr);
-            beforeLines = {};
+            compared.changes = findChanges(*before, *now, stop.get());
             // What is kept of the version before: the records it lost.
             const std::optional<Changes>& changes = compared.changes;
             if (changes && !changes->removed.empty() &&
@@ -189,35 +177,6 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
     startJob(m_changeJobs, serial, std::move(run));
 }
 
-void FindSession::expectNewVersion() {
-    if (!m_lastWhole || m_lastWhole != m_catalogue || m_lastLines.valid() ||
-        !keepsLineHashes(m_lastWhole->size()))
-        return;
-    // None kept, so no job makes them: the last one went with dropLastLines().
-    auto made = std::make_shared<std::promise<std::shared_ptr<const LineHashes>>>();
-    m_lastLines = made->get_future().share();
-    m_hashJob = startOrRun([made, of = m_lastWhole, stop = m_hashStop] {
-        try {
-            made->set_value(hashLines(*of, stop.get()));
-        } catch (const std::bad_alloc&) {
-            made->set_value(nullptr); // the comparison hashes them itself
-        }
-    });
-}
-
-bool FindSession::holdsLineHashes() const {
-    using namespace std::chrono_literals;
-    return m_lastLines.valid() && m_lastLines.wait_for(0s) == std::future_status::ready &&
-           m_lastLines.get() != nullptr;
-}
-
-void FindSession::dropLastLines() {
-    m_hashStop->store(true);
-    m_hashStop = std::make_shared<std::atomic<bool>>(false);
-    m_hashJob.reset();
-    m_lastLines = {};
-}
-
 void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now,
                                 Compared compared) {
     forgetJobIn(m_changeJobs, serial); // it has sent what is handled now
@@ -225,12 +184,6 @@ void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue>
     if (serial != m_changeSerial || !changes)
         return; // a newer version came, or it could not be compared
     const std::shared_ptr<const Catalogue> before = std::exchange(m_lastWhole, now);
-    dropLastLines();
-    if (compared.lines) {
-        std::promise<std::shared_ptr<const LineHashes>> kept;
-        kept.set_value(std::move(compared.lines));
-        m_lastLines = kept.get_future().share();
-    }
     if (changes->any()) {
         auto marks = std::make_shared<ChangeMarks>();
         marks->catalogue = std::move(now);

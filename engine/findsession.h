@@ -18,7 +18,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -125,13 +124,6 @@ public:
     [[nodiscard]] QDateTime now() const { return m_clock(); }
     // Whether two versions are being compared (both are held until it ends).
     [[nodiscard]] bool isComparing() const { return !m_changeJobs.empty(); }
-    // Says that the file has changed and will be read again once still: the last whole
-    // version's lines are hashed meanwhile (a million records or more, unless they are kept
-    // from the last comparison), where its comparison would hash them after the read.
-    void expectNewVersion();
-    // Whether the last whole version's line hashes are kept for the next comparison (made
-    // by it, or since expectNewVersion()).
-    [[nodiscard]] bool holdsLineHashes() const;
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
 
     struct Started {
@@ -353,24 +345,16 @@ private:
 
     // Compares the last whole version with the whole one now, on a thread of its own.
     void compareVersions(std::shared_ptr<const Catalogue> now);
-    // Lets the last whole version's line hashes go, and stops their making.
-    void dropLastLines();
-    // What a comparison hands back: the changes, the removed records kept, and the new
-    // version's line hashes for the next comparison.
+    // What a comparison hands back: the changes and the removed records kept.
     struct Compared {
         std::optional<Changes> changes;
         std::shared_ptr<const Catalogue> removed;
-        std::shared_ptr<const LineHashes> lines;
     };
     void finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now, Compared compared);
 
     std::shared_ptr<const Catalogue> m_catalogue;
     // The last whole version of the file, what the next whole one is compared with.
     std::shared_ptr<const Catalogue> m_lastWhole;
-    // Of m_lastWhole, when kept: ready, or still being made by m_hashJob.
-    std::shared_future<std::shared_ptr<const LineHashes>> m_lastLines;
-    std::unique_ptr<std::jthread> m_hashJob;
-    std::shared_ptr<std::atomic<bool>> m_hashStop = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<const ChangeMarks> m_changes;
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     std::vector<std::pair<quint64, std::jthread>> m_changeJobs;

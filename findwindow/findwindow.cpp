@@ -409,9 +409,6 @@ void FindWindow::follow(const quarnel::CatalogueOwner* owner) {
                 update();
             });
     connect(owner, &quarnel::CatalogueOwner::stateChanged, this, update);
-    // The version shown is hashed while the changed file settles, for their comparison.
-    connect(owner, &quarnel::CatalogueOwner::changeSeen, m_session,
-            &quarnel::FindSession::expectNewVersion);
 }
 
 void FindWindow::showAndFocus() {

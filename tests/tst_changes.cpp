@@ -36,18 +36,20 @@ QStringList written(const Catalogue& before, const Catalogue& after,
     return out;
 }
 
-// Records G0000 ... G2999 (creator Co, fix f), then the steps of script, each on the list as
-// it then is: "fix ROW FIX", "name ROW NAME", "insert ROW COUNT" (records B0000 ... with
-// fix x before ROW), "drop ROW", "move ROW COUNT" (to the end), "copy ROW" (to the end), "keep ROW
-// COUNT", "fixEvery STEP FIX" and "reverse".
-Catalogue scripted(const QString& script) {
+// Records G0000 ... G2999 (creator Co, fix f, problems of 0 to 149 bytes, so that the lines
+// span several of the blocks a comparison reads at a time), then the steps of script, each on
+// the list as it then is: "fix ROW FIX", "name ROW NAME", "insert ROW COUNT" (records B0000
+// ... with fix x before ROW), "drop ROW", "move ROW COUNT" (to the end), "copy ROW" (to the
+// end), "keep ROW COUNT", "fixEvery STEP FIX", "long ROW BYTES" (its problem that long) and
+// "reverse". Its lines end in lineEnd.
+Catalogue scripted(const QString& script, const QByteArray& lineEnd = "\r\n") {
     struct Line {
-        QString name, fix;
+        QString name, fix, problem;
     };
     std::vector<Line> lines;
     for (int i = 0; i < 3000; ++i)
-        lines.push_back(
-            {QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("f")});
+        lines.push_back({QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("f"),
+                         QString((i * 37) % 150, u'p')});
     for (const QString& step : script.split(u';', Qt::SkipEmptyParts)) {
         const QStringList w = step.split(u' ', Qt::SkipEmptyParts);
         const auto at = qsizetype(w.value(1).toInt());
@@ -56,6 +58,8 @@ Catalogue scripted(const QString& script) {
             row->fix = w[2];
         else if (w[0] == QLatin1String("name"))
             row->name = w[2];
+        else if (w[0] == QLatin1String("long"))
+            row->problem = QString(w[2].toInt(), u'q');
         else if (w[0] == QLatin1String("drop"))
             lines.erase(row);
         else if (w[0] == QLatin1String("copy"))
@@ -71,14 +75,15 @@ Catalogue scripted(const QString& script) {
             std::rotate(row, row + w[2].toInt(), lines.end());
         else if (w[0] == QLatin1String("insert"))
             for (int i = w[2].toInt() - 1; i >= 0; --i)
-                lines.insert(
-                    lines.begin() + at,
-                    {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("x")});
+                lines.insert(lines.begin() + at,
+                             {QStringLiteral("B%1").arg(i, 4, 10, QLatin1Char('0')),
+                              QStringLiteral("x"), QString((i * 11) % 90, u'p')});
     }
     QStringList records;
     for (const Line& l : lines)
-        records << l.name + QStringLiteral("\tCo\tp\t") + l.fix + QStringLiteral("\tOK\t1990");
-    return Catalogue::fromBytes(catalogueBytes(records));
+        records << l.name + QStringLiteral("\tCo\t") + l.problem + u'\t' + l.fix +
+                       QStringLiteral("\tOK\t1990");
+    return Catalogue::fromBytes(catalogueBytes(records).replace("\r\n", lineEnd));
 }
 
 } // namespace
@@ -91,8 +96,6 @@ private Q_SLOTS:
     void changes();
     void walkedInStep_data();
     void walkedInStep();
-    void keptHashesServeOnlyTheirVersion_data();
-    void keptHashesServeOnlyTheirVersion();
     void stopped();
     void utf8Of1252_data();
     void utf8Of1252();
@@ -144,14 +147,6 @@ void TestChanges::changes() {
         QVERIFY(changes);
         QCOMPARE(written(a, b, *changes), expected);
         QCOMPARE(changes->any(), !expected.isEmpty());
-        // The same from a's line hashes as a comparison that ended at a kept them.
-        std::shared_ptr<const quarnel::LineHashes> kept;
-        QVERIFY(quarnel::findChanges(b, a, nullptr, workers, nullptr, &kept));
-        QVERIFY(kept);
-        const std::optional<quarnel::Changes> fromKept =
-            quarnel::findChanges(a, b, nullptr, workers, kept.get());
-        QVERIFY(fromKept);
-        QCOMPARE(written(a, b, *fromKept), expected);
     }
 }
 
@@ -222,6 +217,21 @@ void TestChanges::walkedInStep_data() {
         << named << named + QStringLiteral("; drop 200; fix 200 B; fix 201 C") << 0 << 2 << 1
         << QStringList{QStringLiteral("~ S/B from S/a"), QStringLiteral("~ S/C from S/b"),
                        QStringLiteral("- S/c")};
+    // Lines longer than the block a comparison reads at a time, and than a megabyte (whose
+    // fields the store finds apart).
+    for (const QString& bytes : {QStringLiteral("100000"), QStringLiteral("1100000")}) {
+        const QString line = QStringLiteral("long 100 ") + bytes;
+        QTest::addRow("a line of %s bytes, the line after it edited", qPrintable(bytes))
+            << line << line + QStringLiteral("; fix 101 g") << 0 << 1 << 0
+            << QStringList{QStringLiteral("~ G0101/g from G0101/f")};
+        QTest::addRow("a line of %s bytes edited at its end", qPrintable(bytes))
+            << line << line + QStringLiteral("; fix 100 g") << 0 << 1 << 0
+            << QStringList{QStringLiteral("~ G0100/g from G0100/f")};
+        QTest::addRow("a line of %s bytes made shorter", qPrintable(bytes))
+            << line << QStringLiteral("long 100 99999; fix 2000 g") << 0 << 2 << 0
+            << QStringList{QStringLiteral("~ G0100/f from G0100/f"),
+                           QStringLiteral("~ G2000/g from G2000/f")};
+    }
 }
 
 void TestChanges::walkedInStep() {
@@ -232,63 +242,20 @@ void TestChanges::walkedInStep() {
     QFETCH(int, removed);
     QFETCH(QStringList, first);
     const Catalogue a = scripted(before);
-    const Catalogue b = scripted(after);
-    std::shared_ptr<const quarnel::LineHashes> kept;
-    QVERIFY(quarnel::findChanges(b, a, nullptr, 2, nullptr, &kept));
-    // One part, parts walked from where the versions meet, and from a's kept hashes.
-    for (const unsigned workers : {1u, 3u, 7u, 16u}) {
-        for (const bool fromKept : {false, true}) {
+    // The new version's lines end alike (compared a block of bytes at a time), or in LF
+    // where the old ones end in CR LF (line by line).
+    for (const QByteArray& lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+        const Catalogue b = scripted(after, lineEnd);
+        // One part, and parts walked from where the versions meet.
+        for (const unsigned workers : {1u, 3u, 7u, 16u}) {
             const std::optional<quarnel::Changes> changes =
-                quarnel::findChanges(a, b, nullptr, workers, fromKept ? kept.get() : nullptr);
+                quarnel::findChanges(a, b, nullptr, workers);
             QVERIFY(changes);
             QCOMPARE(qsizetype(changes->added.size()), added);
             QCOMPARE(qsizetype(changes->changed.size()), changed);
             QCOMPARE(qsizetype(changes->removed.size()), removed);
             QCOMPARE(written(a, b, *changes).mid(0, first.size()), first);
         }
-    }
-}
-
-void TestChanges::keptHashesServeOnlyTheirVersion_data() {
-    QTest::addColumn<QString>("keptOf"); // "before", or a fixture read apart
-    QTest::addColumn<QString>("before");
-    QTest::addColumn<QString>("after");
-    QTest::addColumn<QStringList>("expected");
-    // Kept of the Windows-1252 version compared with itself, they hash its bytes as they
-    // are; against the UTF-8 version its lines are hashed as UTF-8, where those bytes would
-    // make every line with an accent look changed.
-    QTest::newRow("hashed as another encoding") << "before"
-                                                << "diff_1252.txt"
-                                                << "diff_utf8.txt" << QStringList();
-    // Those of another version are not taken for the one compared.
-    QTest::newRow("of another version")
-        << "diff_new.txt"
-        << "diff_old.txt"
-        << "diff_new.txt"
-        << QStringList{QStringLiteral("~ Delta/f1 fixed from Delta/f1"), QStringLiteral("+ Zeta/n"),
-                       QStringLiteral("+ Delta/f3"), QStringLiteral("- Beta/patch"),
-                       QStringLiteral("- Omega/x")};
-}
-
-void TestChanges::keptHashesServeOnlyTheirVersion() {
-    QFETCH(QString, keptOf);
-    QFETCH(QString, before);
-    QFETCH(QString, after);
-    QFETCH(QStringList, expected);
-    const Catalogue a = fixtureCatalogue(before.toUtf8().constData());
-    const Catalogue b = fixtureCatalogue(after.toUtf8().constData());
-    const Catalogue other = fixtureCatalogue(
-        (keptOf == QLatin1String("before") ? before : keptOf).toUtf8().constData());
-    const Catalogue& k = keptOf == QLatin1String("before") ? a : other;
-    // Kept from a comparison, or made alone while the next version was awaited.
-    std::shared_ptr<const quarnel::LineHashes> kept;
-    QVERIFY(quarnel::findChanges(k, k, nullptr, 2, nullptr, &kept));
-    for (const auto& lines : {kept, quarnel::hashLines(k, nullptr, 2)}) {
-        QVERIFY(lines);
-        const std::optional<quarnel::Changes> changes =
-            quarnel::findChanges(a, b, nullptr, 2, lines.get());
-        QVERIFY(changes);
-        QCOMPARE(written(a, b, *changes), expected);
     }
 }
 

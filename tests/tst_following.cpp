@@ -36,7 +36,6 @@ private Q_SLOTS:
     void resultsAreSearchedAgainAfterARead();
     void nothingPretendsToBeWholeWhileTheRestIsRead();
     void oneMessageAtATime();
-    void aChangedFileIsHashedWhileItSettles();
     void nameThatIsNotTextIsRefused();
 };
 
@@ -167,33 +166,6 @@ void TestFollowing::nothingPretendsToBeWholeWhileTheRestIsRead() {
 
 // A file on screen that keeps failing to read after changes on disk: one box, said once until
 // a read works again; what the user asks for always gets its box.
-// A file of a million records changes on disk: the Find window's session hashes the version
-// shown while the file settles, so that the comparison after the read need not.
-void TestFollowing::aChangedFileIsHashedWhileItSettles() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    const auto million = [](const char* fix) {
-        QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
-        for (int i = 0; i < 1'000'000; ++i)
-            bytes += 'G' + QByteArray::number(i) + "\tC\tp\t" + fix + "\ts\t1999\r\n";
-        return bytes;
-    };
-    QVERIFY(writeFile(path, million("f")));
-    auto* owner = new CatalogueOwner(quarnel::PendingLoad(QFile::encodeName(path)));
-    owner->setChangeTiming({60'000, 60'000, [] { return qint64(0); }}); // read again much later
-    Form1 w(owner);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY(owner->isWhole());
-    QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-    FindWindow* find = w.findWindow();
-    QVERIFY(find);
-    QVERIFY(!find->session()->holdsLineHashes());
-    QVERIFY(writeFile(path, million("g")));
-    QTRY_VERIFY_WITH_TIMEOUT(find->session()->holdsLineHashes(), 20'000);
-    QVERIFY(!owner->isReading());
-}
-
 void TestFollowing::oneMessageAtATime() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));

@@ -35,7 +35,6 @@ private Q_SLOTS:
     void readStopsAtItsNextBlock();
     void startupReadNeverTakenStops();
     void changeRightAfterAReadIsPickedUp();
-    void changeIsSaidWhileTheFileSettles();
     void changeWhileOpeningIsPickedUp();
     void progressWhileReading();
     void writerThatNeverPausesIsShown();
@@ -180,21 +179,6 @@ void TestOwner::changeRightAfterAReadIsPickedUp() {
     // The file is compared with the version read, not with itself after the read.
     QTRY_COMPARE(namesOf(*owner.catalogue()),
                  (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
-}
-
-// What compares the versions hears of a change before the file is still and read again.
-void TestOwner::changeIsSaidWhileTheFileSettles() {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("One")})));
-    HeldReader held;
-    CatalogueOwner owner(quarnel::PendingLoad(QFile::encodeName(path)), held.reader());
-    owner.setChangeTiming({60'000, 60'000, [] { return qint64(0); }}); // never still, here
-    QSignalSpy seen(&owner, &CatalogueOwner::changeSeen);
-    QVERIFY(writeFile(path, catalogueBytes({QStringLiteral("One"), QStringLiteral("Two")})));
-    QVERIFY(seen.wait(10'000));
-    QCOMPARE(held.started(), 0);
-    QVERIFY(!owner.isReading());
 }
 
 // A file opened is watched only once it is read: a change while it was read is found by

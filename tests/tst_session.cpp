@@ -55,8 +55,7 @@ private Q_SLOTS:
     }
     void onlyTheNewestCountsArePublished();
     void changesOfAFileReadAgain();
-    void aLargeFileReadAgainKeepsItsLineHashes();
-    void linesAreHashedWhileTheNewVersionIsAwaited();
+    void aLargeFileReadAgainIsComparedWithTheVersionBefore();
     void changedFindsWhatTheLastReadChanged_data();
     void changedFindsWhatTheLastReadChanged();
     void removedRecordsAreCopiedAndSavedAsTheCatalogues();
@@ -271,54 +270,22 @@ std::shared_ptr<const Catalogue> millionRecords(std::initializer_list<int> chang
 
 } // namespace
 
-void TestSession::aLargeFileReadAgainKeepsItsLineHashes() {
+// Each version read is compared with the one read before it, a million records each, the
+// comparison's parts walked from where the versions meet.
+void TestSession::aLargeFileReadAgainIsComparedWithTheVersionBefore() {
     qRegisterMetaType<std::shared_ptr<const FindSession::ChangeMarks>>();
     FindSession session;
     QSignalSpy found(&session, &FindSession::changesFound);
     session.setCatalogue(millionRecords({}), false, true);
-    QVERIFY(!session.holdsLineHashes());
-    // Read again, both versions are hashed, and the new one's hashes kept.
     session.setCatalogue(millionRecords({10}), true, true);
     QVERIFY(found.wait(20'000));
     QCOMPARE(session.changes()->changed, (quarnel::RowList{10}));
-    QVERIFY(session.holdsLineHashes());
-    // Read again, from those: what changed since the version before, not since the first.
-    session.setCatalogue(millionRecords({10, 500'000}), true, true);
+    // What changed since the version before, not since the first.
+    session.setCatalogue(millionRecords({10, 500'000, 999'999}), true, true);
     QVERIFY(found.wait(20'000));
-    QCOMPARE(session.changes()->changed, (quarnel::RowList{500'000}));
+    QCOMPARE(session.changes()->changed, (quarnel::RowList{500'000, 999'999}));
     QCOMPARE(session.changes()->added, quarnel::RowList());
     QCOMPARE(session.changes()->removed, std::size_t(0));
-    QVERIFY(session.holdsLineHashes());
-    // Another file keeps nothing of this one.
-    session.setCatalogue(millionRecords({}), false, true);
-    QVERIFY(!session.holdsLineHashes());
-}
-
-void TestSession::linesAreHashedWhileTheNewVersionIsAwaited() {
-    qRegisterMetaType<std::shared_ptr<const FindSession::ChangeMarks>>();
-    FindSession session;
-    QSignalSpy found(&session, &FindSession::changesFound);
-    session.setCatalogue(millionRecords({}), false, true);
-    session.expectNewVersion();
-    QTRY_VERIFY_WITH_TIMEOUT(session.holdsLineHashes(), 20'000);
-    session.setCatalogue(millionRecords({10}), true, true);
-    QVERIFY(found.wait(20'000));
-    QCOMPARE(session.changes()->changed, (quarnel::RowList{10}));
-    // Another file, its new version read at once: the comparison waits for the hashes still
-    // being made of the version shown, and finds what changed since it.
-    session.setCatalogue(millionRecords({7}), false, true);
-    QVERIFY(!session.holdsLineHashes());
-    session.expectNewVersion();
-    session.setCatalogue(millionRecords({7, 999'999}), true, true);
-    QVERIFY(found.wait(20'000));
-    QCOMPARE(session.changes()->changed, (quarnel::RowList{999'999}));
-    QVERIFY(session.holdsLineHashes());
-    // Another file while they are made stops them; so does the session's end.
-    session.setCatalogue(millionRecords({}), false, true);
-    session.expectNewVersion();
-    session.setCatalogue(millionRecords({1}), false, true);
-    QVERIFY(!session.holdsLineHashes());
-    session.expectNewVersion();
 }
 
 void TestSession::changesOfAFileReadAgain() {
