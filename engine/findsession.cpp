@@ -92,6 +92,12 @@ std::size_t FindSession::columnsKept() const {
     return m_sortKeys->held();
 }
 
+std::size_t FindSession::columnKeysKept() const {
+    const std::lock_guard lock(m_sortKeys->mutex);
+    return std::size_t(std::count_if(m_sortKeys->keys.begin(), m_sortKeys->keys.end(),
+                                     [](const auto& k) { return k != nullptr; }));
+}
+
 bool FindSession::SortKeyCache::holds(std::size_t column) const {
     return keys[column] || orders[column] || descending[column];
 }
@@ -105,6 +111,14 @@ std::size_t FindSession::SortKeyCache::held() const {
 
 void FindSession::SortKeyCache::kept(std::size_t column) {
     keptAt[column] = ++keeps;
+    // The other columns keep their ascending orders only: their keys (12 bytes a record)
+    // and descending orders would be most of the memory a new sort takes.
+    for (std::size_t c = 0; c < FieldCount; ++c) {
+        if (c != column) {
+            keys[c] = nullptr;
+            descending[c] = nullptr;
+        }
+    }
     for (std::size_t left = held(); left > keptColumns; --left) {
         // The one kept longest ago goes (its jobs that hold it still may finish with it).
         std::size_t oldest = column;
@@ -553,8 +567,11 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     // The whole catalogue's order of this column, kept: a filter narrows it, and the other
     // direction reads it backwards, without a sort; that one is kept too. A few records are
     // sorted sooner than every record's order is walked.
-    if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
+    if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size()))) {
+        keep([&](SortKeyCache& c) { c.kept(column); });
         return fromKeptOrder(job, matched, keys, order, backwards, starts);
+    }
+    keep([&](SortKeyCache& c) { c.kept(column); }); // the others' keys go before the sort
     // Worth making for a column sorted at all: each key is looked at many times.
     if (!keys && field != Field::Date && matched->size() > 1000) {
         if (auto made = makeSortKeys(catalogue, field, job.collator, job.stop.get())) {
@@ -597,6 +614,11 @@ std::shared_ptr<const SortKeys> FindSession::keysOf(const Job& job, Field field)
         const std::lock_guard lock(cache->mutex);
         if (cache->catalogue.lock() == job.catalogue && cache->keys[std::size_t(field)])
             return cache->keys[std::size_t(field)];
+    }
+    {
+        const std::lock_guard lock(cache->mutex);
+        if (cache->catalogue.lock() == job.catalogue)
+            cache->kept(std::size_t(field)); // the others' keys go first
     }
     std::optional<SortKeys> made =
         makeSortKeys(*job.catalogue, field, job.collator, job.stop.get());

@@ -93,8 +93,9 @@ public:
     // From this many rows a sorted result publishes its first rows before the whole order.
     static constexpr std::size_t firstScreenFrom = 200'000;
     static constexpr std::size_t firstScreenRows = 500;
-    // A sorted column keeps about 20 bytes a record (its keys, its order both ways and where
-    // its values start): three of them would hold half the file again.
+    // The column sorted last keeps about 20 bytes a record (its keys, its order both ways
+    // and where its values start); the one before it its ascending order and where its
+    // values start, about 4 bytes a record; the rest nothing.
     static constexpr std::size_t keptColumns = 2;
 
     explicit FindSession(QObject* parent = nullptr);
@@ -149,6 +150,8 @@ public:
     void setBeforeLooking(std::function<void()> hold) { m_beforeLooking = std::move(hold); }
     // How many columns have their sort keys or orders kept (at most keptColumns).
     [[nodiscard]] std::size_t columnsKept() const;
+    // How many columns have their sort keys kept (at most one).
+    [[nodiscard]] std::size_t columnKeysKept() const;
     // Abandons every request: none of them is published.
     void stop();
     [[nodiscard]] quint64 newest() const { return m_serial; }
@@ -258,7 +261,8 @@ private:
         std::array<quint64, FieldCount> keptAt{};
         quint64 keeps = 0;
         void clear(const std::shared_ptr<const Catalogue>& now);
-        // Something of column is kept now: of the columns before, only the most recent stay.
+        // Something of column is kept now (or it is about to be sorted): of the columns
+        // before, only the most recent one's ascending order stays.
         void kept(std::size_t column);
         // Whether something of a column is kept, and of how many columns.
         [[nodiscard]] bool holds(std::size_t column) const;

@@ -497,8 +497,10 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
         return;
     }
     keepChosenRecord(result.chosen);
-    m_matched = result.matched;
-    requestCounts();
+    // A new order of the same records counts nothing anew: at 10,000,000 records the
+    // counts of a column took more memory than the sort itself.
+    if (std::exchange(m_matched, result.matched) != result.matched)
+        requestCounts();
     // A query that reads but could not be looked for to the end says why, as a malformed one.
     sayError(result.error);
     if (!m_columnsSized && m_model->rowCount() > 0) {

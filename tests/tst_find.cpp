@@ -513,6 +513,18 @@ void TestFind::countsPaneFollowsAndWritesConditions() {
                  (QStringList{QStringLiteral("3 Atari"), QStringLiteral("2 Pok\u00e9mon Co"),
                               QStringLiteral("2 Sega"), QStringLiteral("1 (empty)"),
                               QStringLiteral("1 Zed")}));
+    // A new order of the same records counts nothing again.
+    auto* summary = pane->findChild<QLabel*>(QStringLiteral("countsSummary"));
+    QTRY_VERIFY(summary->text().endsWith(QStringLiteral(" among 9 records")));
+    const QString counted = summary->text();
+    QSignalSpy sorted(find, &FindWindow::resultShown);
+    QHeaderView* tableHeader =
+        find->findChild<QTableView*>(QStringLiteral("findTable"))->horizontalHeader();
+    QTest::mouseClick(
+        tableHeader->viewport(), Qt::LeftButton, {},
+        QPoint(tableHeader->sectionViewportPosition(0) + 5, tableHeader->height() / 2));
+    QVERIFY(sorted.wait(10'000));
+    QCOMPARE(summary->text(), counted); // not "Counting…"
     // The counts follow the filter.
     filter->setText(QStringLiteral("crash"));
     QTRY_COMPARE(shown(), QStringList{QStringLiteral("2 Sega")});

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <numeric>
 
 using quarnel::Catalogue;
 using quarnel::FindQuery;
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void removedRecordsAreCopiedAndSavedAsTheCatalogues();
     void aDateOrderKeptIsNarrowed();
     void onlyTheLatestSortedColumnsAreKept();
+    void onlyTheLastSortedColumnKeepsItsKeys();
     void publishesTheRecordsInTheOrderAsked_data();
     void publishesTheRecordsInTheOrderAsked();
     void onlyTheNewestRequestIsAnswered();
@@ -252,6 +254,45 @@ void TestSession::onlyTheLatestSortedColumnsAreKept() {
     QVERIFY(sortBy(quarnel::Field::Name, false));
     QCOMPARE(session.columnsKept(), std::size_t(2));
     QCOMPARE(*results.last().first().value<FindSession::Result>().shown, byName);
+}
+
+// Of the columns sorted before the last, only the ascending order of one stays: a sort's
+// keys are 12 bytes a record, most of what a new sort takes. A column's other direction and
+// a narrower result still come from its order, without its keys.
+void TestSession::onlyTheLastSortedColumnKeepsItsKeys() {
+    // Record i is named N(2999 - i), by creator C(i % 3): by name, the file backwards.
+    QStringList records;
+    for (int i = 0; i < 3000; ++i)
+        records << QStringLiteral("N%1\tC%2\tp\tf\ts\t1990")
+                       .arg(2999 - i, 4, 10, QLatin1Char('0'))
+                       .arg(i % 3);
+    const auto catalogue = std::make_shared<const Catalogue>(catalogueFrom(records));
+    FindSession session;
+    session.setCatalogue(catalogue);
+    QSignalSpy results(&session, &FindSession::resultReady);
+    const auto sortBy = [&](const char* query, quarnel::Field field, bool descending) {
+        session.find(FindQuery{QString::fromLatin1(query), -1, false, false}, int(field),
+                     descending);
+        return answered(session) ? *results.last().first().value<FindSession::Result>().shown
+                                 : quarnel::RowList();
+    };
+    quarnel::RowList fileOrder(3000), everyThird;
+    std::iota(fileOrder.begin(), fileOrder.end(), 0u);
+    for (quint32 row = 2; row < 3000; row += 3)
+        everyThird.push_back(row);
+    const quarnel::RowList backwards(fileOrder.rbegin(), fileOrder.rend());
+    QCOMPARE(sortBy("", quarnel::Field::Name, false), backwards);
+    QCOMPARE(session.columnKeysKept(), std::size_t(1));
+    (void)sortBy("", quarnel::Field::Creator, false);
+    QCOMPARE(session.columnKeysKept(), std::size_t(1));
+    QCOMPARE(session.columnsKept(), std::size_t(2));
+    // The names again: from their order, their keys gone.
+    QCOMPARE(sortBy("", quarnel::Field::Name, true), fileOrder);
+    QCOMPARE(sortBy("creator:C2", quarnel::Field::Name, true), everyThird);
+    QCOMPARE(sortBy("creator:C2", quarnel::Field::Name, false),
+             quarnel::RowList(everyThird.rbegin(), everyThird.rend()));
+    QCOMPARE(session.columnKeysKept(), std::size_t(0));
+    QCOMPARE(session.columnsKept(), std::size_t(2));
 }
 
 namespace {
