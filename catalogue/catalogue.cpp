@@ -720,8 +720,17 @@ QString visibleControls(QString text) {
 
 void appendUtf8Of1252(QByteArrayView bytes, QByteArray& out) {
     out.reserve(out.size() + 3 * bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while (p != end) {
+        // Runs of ASCII, most of any text, as they are.
+        const char* const run = p;
+        while (p != end && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        out.append(run, p - run);
+        if (p == end)
+            break;
+        const auto b = static_cast<unsigned char>(*p++);
         const char16_t u = (b >= 0x80 && b < 0xA0) ? cp1252High[b - 0x80] : char16_t(b);
         if (u < 0x80) {
             out.append(char(u));

@@ -275,9 +275,13 @@ public:
     }
     [[nodiscard]] bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
+    // The buffers hold a line converted to UTF-8, kept from line to line by the caller.
+    [[nodiscard]] bool sameLine(std::size_t x, std::size_t y, QByteArray& a, QByteArray& b) const {
+        return lineOf(m_before, x, a) == lineOf(m_after, y, b);
+    }
     [[nodiscard]] bool sameLine(std::size_t x, std::size_t y) const {
         QByteArray a, b;
-        return lineOf(m_before, x, a) == lineOf(m_after, y, b);
+        return sameLine(x, y, a, b);
     }
     // A quick look before sameLine: false only where the lines differ.
     [[nodiscard]] bool mayBeSame(std::size_t x, std::size_t y) const {
@@ -329,6 +333,7 @@ std::size_t Versions::alikeInBlock(Place at, Place end) const {
 }
 
 std::size_t Versions::alikeFrom(Place at, Place end) const {
+    QByteArray a, b;
     std::size_t k = 0;
     while (at.before + k < end.before && at.after + k < end.after) {
         const Place p{at.before + k, at.after + k};
@@ -340,7 +345,7 @@ std::size_t Versions::alikeFrom(Place at, Place end) const {
             continue;
         }
         // A line longer than a block, one whose line end differs, or text held unlike.
-        if (!sameLine(p.before, p.after) || ((k & 4095) == 0 && stopped()))
+        if (!sameLine(p.before, p.after, a, b) || ((k & 4095) == 0 && stopped()))
             break;
         ++k;
     }
