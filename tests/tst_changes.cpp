@@ -4,7 +4,9 @@
 #include "engine/changes.h"
 #include "testsupport.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <map>
 
 using quarnel::Catalogue;
 using quarnel::Field;
@@ -96,6 +98,8 @@ private Q_SLOTS:
     void changes();
     void walkedInStep_data();
     void walkedInStep();
+    void randomEditsCountAsTheirRecords_data();
+    void randomEditsCountAsTheirRecords();
     void stopped();
     void utf8Of1252_data();
     void utf8Of1252();
@@ -256,6 +260,124 @@ void TestChanges::walkedInStep() {
             QCOMPARE(qsizetype(changes->removed.size()), removed);
             QCOMPARE(written(a, b, *changes).mid(0, first.size()), first);
         }
+    }
+}
+
+namespace {
+
+// A record line of n's name, creator and problem, the problem `length` letters long (some of
+// them an accent).
+QString randomRecord(QRandomGenerator& random, int length) {
+    QString problem;
+    for (int i = 0; i < length; ++i)
+        problem += random.bounded(40) == 0 ? QChar(0xE9) : QChar(u'a' + random.bounded(26));
+    return QStringLiteral("N%1\tC%2\t").arg(random.bounded(300)).arg(random.bounded(3)) + problem +
+           QStringLiteral("\tfix\tOK\t1990");
+}
+
+// The records as a file: UTF-8 or Windows-1252 (an accent is then a byte of its own, not
+// UTF-8, so that the reader takes it for Windows-1252), lines ending in CR LF or LF, and now
+// and then an empty line between.
+Catalogue randomFile(QRandomGenerator& random, const QStringList& records) {
+    const bool cp1252 = random.bounded(4) == 0;
+    const QByteArray end = random.bounded(2) ? "\r\n" : "\n";
+    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate" + end;
+    for (const QString& r : records) {
+        bytes += cp1252 ? r.toLatin1() : r.toUtf8();
+        bytes += random.bounded(50) == 0 ? end + end : end;
+    }
+    return Catalogue::fromBytes(QByteArrayView(bytes));
+}
+
+// What changed, counted from the records themselves: a line in both is unchanged as many
+// times as both hold it; of the rest, those of one name and creator are changed, as many as
+// the side with fewer holds.
+std::array<qsizetype, 3> referenceCounts(const QStringList& before, const QStringList& after) {
+    std::map<QString, qsizetype> lines;
+    for (const QString& r : before)
+        ++lines[r];
+    QStringList added;
+    for (const QString& r : after) {
+        if (lines[r] > 0)
+            --lines[r];
+        else
+            added << r;
+    }
+    std::map<QString, std::pair<qsizetype, qsizetype>> named; // left in before, in after
+    const auto nameOf = [](const QString& r) { return r.section(u'\t', 0, 1); };
+    for (const auto& [line, left] : lines)
+        named[nameOf(line)].first += left;
+    for (const QString& r : added)
+        ++named[nameOf(r)].second;
+    qsizetype changed = 0, addedCount = 0, removed = 0;
+    for (const auto& [name, left] : named) {
+        changed += std::min(left.first, left.second);
+        addedCount += left.second - std::min(left.first, left.second);
+        removed += left.first - std::min(left.first, left.second);
+    }
+    return {addedCount, changed, removed};
+}
+
+} // namespace
+
+void TestChanges::randomEditsCountAsTheirRecords_data() {
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 24; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Random versions of 2,000 records (lines of 1 to 300 bytes, a few longer than the block a
+// comparison reads at a time) edited, added, dropped, copied and moved in blocks, each
+// version in its own encoding and line ends: the counts are those of the records.
+void TestChanges::randomEditsCountAsTheirRecords() {
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    QStringList before;
+    for (int i = 0; i < 2000; ++i)
+        before << randomRecord(random, random.bounded(50) == 0 ? 70'000 : random.bounded(1, 300));
+    QStringList after = before;
+    for (int edits = random.bounded(1, 40); edits > 0; --edits) {
+        const auto at = qsizetype(random.bounded(int(after.size())));
+        const qsizetype count = std::min<qsizetype>(random.bounded(1, 200), after.size() - at);
+        switch (random.bounded(6)) {
+        case 0:
+            after[at] = randomRecord(random, random.bounded(1, 300));
+            break;
+        case 1:
+            after.insert(at, randomRecord(random, random.bounded(1, 300)));
+            break;
+        case 2: // up to 20 records dropped
+            after.remove(at, std::min<qsizetype>(count % 20 + 1, after.size() - at));
+            break;
+        case 3:
+            after.append(after[at]);
+            break;
+        case 4: { // a letter of the problem changed: the line keeps its length
+            QString& line = after[at];
+            const qsizetype letter = line.indexOf(u'\t', line.indexOf(u'\t') + 1) + 1;
+            if (line[letter] != u'\t')
+                line[letter] = line[letter] == u'z' ? u'y' : u'z';
+            break;
+        }
+        default: {
+            const QStringList block = after.mid(at, count);
+            after.remove(at, count);
+            after.append(block);
+        }
+        }
+    }
+    const Catalogue a = randomFile(random, before), b = randomFile(random, after);
+    QCOMPARE(a.size(), before.size());
+    QCOMPARE(b.size(), after.size());
+    const std::array<qsizetype, 3> expected = referenceCounts(before, after);
+    for (const unsigned workers : {1u, 4u, 16u}) {
+        const std::optional<quarnel::Changes> changes =
+            quarnel::findChanges(a, b, nullptr, workers);
+        QVERIFY(changes);
+        const std::array<qsizetype, 3> found{qsizetype(changes->added.size()),
+                                             qsizetype(changes->changed.size()),
+                                             qsizetype(changes->removed.size())};
+        QCOMPARE(found, expected);
     }
 }
 
