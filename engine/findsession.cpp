@@ -564,14 +564,12 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     };
     const Catalogue& catalogue = *job.catalogue;
     const bool everyRecord = qsizetype(matched->size()) == catalogue.size();
+    keep([&](SortKeyCache& c) { c.kept(column); }); // the others' keys go before the sort
     // The whole catalogue's order of this column, kept: a filter narrows it, and the other
     // direction reads it backwards, without a sort; that one is kept too. A few records are
     // sorted sooner than every record's order is walked.
-    if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size()))) {
-        keep([&](SortKeyCache& c) { c.kept(column); });
+    if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
         return fromKeptOrder(job, matched, keys, order, backwards, starts);
-    }
-    keep([&](SortKeyCache& c) { c.kept(column); }); // the others' keys go before the sort
     // Worth making for a column sorted at all: each key is looked at many times.
     if (!keys && field != Field::Date && matched->size() > 1000) {
         if (auto made = makeSortKeys(catalogue, field, job.collator, job.stop.get())) {
@@ -612,13 +610,11 @@ std::shared_ptr<const SortKeys> FindSession::keysOf(const Job& job, Field field)
     const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
     {
         const std::lock_guard lock(cache->mutex);
-        if (cache->catalogue.lock() == job.catalogue && cache->keys[std::size_t(field)])
-            return cache->keys[std::size_t(field)];
-    }
-    {
-        const std::lock_guard lock(cache->mutex);
-        if (cache->catalogue.lock() == job.catalogue)
+        if (cache->catalogue.lock() == job.catalogue) {
+            if (cache->keys[std::size_t(field)])
+                return cache->keys[std::size_t(field)];
             cache->kept(std::size_t(field)); // the others' keys go first
+        }
     }
     std::optional<SortKeys> made =
         makeSortKeys(*job.catalogue, field, job.collator, job.stop.get());
