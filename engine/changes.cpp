@@ -233,7 +233,8 @@ Unpaired pairBuckets(const HashBuckets& a, const HashBuckets& b, const Catalogue
     return all;
 }
 
-// A line as a walk's window holds it: its two hashes, 96 bits of them (see pairBucket).
+// A line as a walk's window holds it: 64 bits of its two hashes, enough to find where the
+// versions likely meet again; whether they do is then read from the lines themselves.
 struct LineId {
     quint32 low, spare;
     [[nodiscard]] bool operator==(const LineId&) const = default;
