@@ -218,7 +218,8 @@ void printCounts(Output& out, const quarnel::Catalogue& catalogue, const quarnel
             .value_or(std::vector<quarnel::ValueCount>());
     for (const quarnel::ValueCount& value : counts) {
         out.add(QByteArray::number(qlonglong(value.count)) + '\t');
-        addLine(out, catalogue, value.bytes, command.utf8, "\n");
+        addLine(out, catalogue, value.bytes(catalogue, quarnel::Field(command.countBy)),
+                command.utf8, "\n");
         if (out.state() != Output::State::Fine)
             break;
     }

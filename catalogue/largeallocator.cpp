@@ -7,6 +7,7 @@
 
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -68,6 +69,20 @@ void freeLarge(void* block, std::size_t bytes) noexcept {
     (void)bytes;
 #endif
     std::free(block);
+}
+
+void releasePages(void* from, std::size_t bytes) noexcept {
+#ifdef Q_OS_LINUX
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(from);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + bytes) & ~(page - 1);
+    if (end > first)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+    (void)from;
+    (void)bytes;
+#endif
 }
 
 void returnLargeBlocksWhenFreed() noexcept {

@@ -570,8 +570,9 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     // sorted sooner than every record's order is walked.
     if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
         return fromKeptOrder(job, matched, keys, order, backwards, starts);
-    // Worth making for a column sorted at all: each key is looked at many times.
-    if (!keys && field != Field::Date && matched->size() > 1000) {
+    // Worth making for a column sorted at all: each key is looked at many times. Not for
+    // the few records a kept order is not walked for.
+    if (!keys && !order && field != Field::Date && matched->size() > 1000) {
         if (auto made = makeSortKeys(catalogue, field, job.collator, job.stop.get())) {
             keys = std::make_shared<const SortKeys>(std::move(*made));
             keep([&](SortKeyCache& c) {
@@ -586,7 +587,8 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
         publishFirstScreen(job, matched, keys.get());
     // Kept when ascending over every record: the order every later filter and the other
     // direction read from, with where its values start, so that backwards needs no
-    // comparison.
+    // comparison. Its keys (12 bytes a record) are then let go: nothing sorts by them again
+    // but a sort by several columns, which makes them anew.
     const bool keeping = everyRecord && !job.descending;
     auto madeStarts = keeping ? std::make_shared<ValueStarts>() : nullptr;
     auto sorted = sortRows(catalogue, *matched, field, job.descending, job.collator, job.stop.get(),
@@ -598,6 +600,7 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
         keep([&](SortKeyCache& c) {
             c.orders[column] = shown;
             c.starts[column] = std::move(madeStarts);
+            c.keys[column] = nullptr;
             c.kept(column);
         });
     }
@@ -880,7 +883,7 @@ FindSession::makeCounts(quint64 serial, const std::shared_ptr<const Catalogue>& 
     if (!values)
         return std::nullopt;
     if (byValue)
-        sortByValue(*catalogue, *values);
+        sortByValue(*catalogue, request.field, *values);
     Counts counts{serial,
                   catalogue,
                   request,

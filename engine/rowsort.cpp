@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "rowsort.h"
 
+#include "catalogue/largeallocator.h"
 #include "catalogue/parallel.h"
 #include "dates.h"
 
@@ -396,21 +397,44 @@ std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows
 
 namespace {
 
-// Every record backwards from the ascending order and where its values start: its runs of
-// equal values, last first, each in file order.
-RowList backwardsByValues(const RowList& order, const ValueStarts& starts) {
+// The rows of order within (every row when within is empty) backwards, from where the
+// order's values start: the values last to first, each value's rows in the order's order.
+// Walked in parts on every core, each beginning where a value does: a part's rows land after
+// those of every part after it.
+RowList backwardsByValues(const RowList& order, const std::vector<bool>& within,
+                          const ValueStarts& starts) {
     const std::size_t count = order.size();
-    RowList backwards;
-    backwards.reserve(count);
-    std::size_t end = count;
-    for (std::size_t i = count; i-- > 0;) {
-        if (starts[i]) {
-            backwards.insert(backwards.end(), order.begin() + std::ptrdiff_t(i),
-                             order.begin() + std::ptrdiff_t(end));
+    const auto in = [&](quint32 row) { return within.empty() || within[row]; };
+    const unsigned parts = partsFor(qsizetype(count), 0, 1 << 20);
+    std::vector<std::size_t> from(parts + 1, count);
+    for (unsigned part = 0; part < parts; ++part) {
+        std::size_t at = std::max(count * part / parts, part ? from[part - 1] : 0);
+        while (at < count && !starts[at])
+            ++at;
+        from[part] = at;
+    }
+    std::vector<std::size_t> kept(parts, 0);
+    runInParts(parts, [&](unsigned part) {
+        for (std::size_t i = from[part]; i < from[part + 1]; ++i)
+            kept[part] += in(order[i]) ? 1 : 0;
+    });
+    std::vector<std::size_t> placeAt(parts + 1, 0); // placeAt[p]: the rows of the parts after p
+    for (unsigned part = parts - 1; part-- > 0;)
+        placeAt[part] = placeAt[part + 1] + kept[part + 1];
+    RowList rows(placeAt[0] + kept[0]);
+    runInParts(parts, [&](unsigned part) {
+        std::size_t at = placeAt[part];
+        for (std::size_t i = from[part + 1], end = from[part + 1]; i-- > from[part];) {
+            if (!starts[i])
+                continue;
+            for (std::size_t k = i; k < end; ++k) {
+                if (in(order[k]))
+                    rows[at++] = order[k];
+            }
             end = i;
         }
-    }
-    return backwards;
+    });
+    return rows;
 }
 
 // The rows of order that are within, in order. Walked in parts on every core: each part's
@@ -437,9 +461,8 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
                                      const std::vector<bool>& within, Field field, bool descending,
                                      const QCollator& collator, const std::atomic<bool>* stop,
                                      const SortKeys* keys, const ValueStarts* starts) {
-    if (descending && within.empty() && starts && starts->size() == order.size() &&
-        !order.empty() && (*starts)[0])
-        return backwardsByValues(order, *starts);
+    if (descending && starts && starts->size() == order.size() && !order.empty() && (*starts)[0])
+        return backwardsByValues(order, within, *starts);
     RowList rows = within.empty() ? order : keptOf(order, within);
     if (!descending)
         return rows;
@@ -474,8 +497,8 @@ struct MergeTask {
 // A round's merges of each two neighbouring runs, each cut into pieces of about piece items:
 // a piece's first k items take i from the first run and k - i from the second, where no
 // item left out sorts before one taken.
-template <class Less>
-std::vector<MergeTask> planMerges(const RowList& items, const std::vector<qsizetype>& bounds,
+template <class Rows, class Less>
+std::vector<MergeTask> planMerges(const Rows& items, const std::vector<qsizetype>& bounds,
                                   qsizetype piece, Less& less) {
     std::vector<MergeTask> tasks;
     for (std::size_t p = 0; p + 2 < bounds.size(); p += 2) {
@@ -508,13 +531,13 @@ std::vector<MergeTask> planMerges(const RowList& items, const std::vector<qsizet
 // merge of a round is cut into pieces of about the same size, so that all threads work until
 // the last round: on equal items the earlier run comes first, so equal items keep their
 // order. makeLess() gives each thread its own comparison. False when stopped.
-template <class MakeLess>
-bool mergeRuns(RowList& items, std::vector<qsizetype> bounds, unsigned parts,
-               const MakeLess& makeLess, const Stopping& stopping) {
+template <class Rows, class MakeLess>
+bool mergeRuns(Rows& items, std::vector<qsizetype> bounds, unsigned parts, const MakeLess& makeLess,
+               const Stopping& stopping) {
     const qsizetype count = qsizetype(items.size());
     if (bounds.size() <= 2)
         return !stopping();
-    RowList merged(items.size());
+    Rows merged(items.size());
     const qsizetype piece = std::max<qsizetype>(count / qsizetype(std::max(1u, parts)), 1);
     auto splitLess = makeLess();
     while (bounds.size() > 2) {
@@ -725,7 +748,9 @@ private:
     }
 
     // One part's runs of equal first ranks ordered by the key's next eight, gathered beside
-    // their rows so that each key is read once.
+    // their rows so that each key is read once. What the part has read of the ranks goes
+    // back to the system as it goes: the rows in order take 4 bytes a record where those
+    // took 8, and never both at once.
     void orderPartByNextRanks(unsigned part) {
         std::vector<std::pair<quint64, quint32>> run;
         const auto before = [&](const auto& x, const auto& y) {
@@ -733,6 +758,8 @@ private:
                 return m_descending ? y.first < x.first : x.first < y.first;
             return m_fileOrder && x.second < y.second;
         };
+        constexpr qsizetype releaseEvery = qsizetype(1) << 16; // 512 KiB of ranks
+        qsizetype released = m_bounds[part];
         for (qsizetype i = m_bounds[part]; i < m_bounds[part + 1];) {
             if (m_stopping())
                 return;
@@ -751,13 +778,17 @@ private:
             else if (run.size() > 1)
                 std::stable_sort(run.begin(), run.end(), before);
             for (qsizetype k = i; k < j; ++k)
-                m_sorted[std::size_t(k)] = run[std::size_t(k - i)].second;
+                m_byKeys[std::size_t(k)] = run[std::size_t(k - i)].second;
+            if (j - released >= releaseEvery || j == m_bounds[part + 1]) {
+                releasePages(m_decided.data() + released, std::size_t(j - released) * 8);
+                released = j;
+            }
             i = j;
         }
     }
 
     [[nodiscard]] bool orderByNextRanks() {
-        m_sorted.assign(m_decided.size(), 0);
+        m_byKeys = KeyOrder(m_decided.size()); // nothing written yet: see orderPartByNextRanks()
         runInParts(m_keyParts, [&](unsigned part) { orderPartByNextRanks(part); });
         std::vector<quint64>().swap(m_decided);
         return !m_stopping();
@@ -769,19 +800,19 @@ private:
                 return m_descending ? prefix(b) < prefix(a) : prefix(a) < prefix(b);
             };
         };
-        return mergeRuns(m_sorted, std::move(m_bounds), m_keyParts, keyLess, m_stopping);
+        return mergeRuns(m_byKeys, std::move(m_bounds), m_keyParts, keyLess, m_stopping);
     }
 
     // Where one key starts a run of equal ones, found on every core: the runs of two rows or
     // more.
     [[nodiscard]] std::vector<std::pair<qsizetype, qsizetype>> equalKeyRuns() const {
-        const qsizetype count = qsizetype(m_sorted.size());
-        std::vector<unsigned char> same(m_sorted.size(), 0); // same[i]: i's key is i - 1's
+        const qsizetype count = qsizetype(m_byKeys.size());
+        std::vector<unsigned char> same(m_byKeys.size(), 0); // same[i]: i's key is i - 1's
         runInParts(m_keyParts, [&](unsigned part) {
             const qsizetype to = count * (part + 1) / m_keyParts;
             for (qsizetype i = std::max<qsizetype>(1, count * part / m_keyParts); i < to; ++i)
                 same[std::size_t(i)] =
-                    prefix(m_sorted[std::size_t(i)]) == prefix(m_sorted[std::size_t(i - 1)]);
+                    prefix(m_byKeys[std::size_t(i)]) == prefix(m_byKeys[std::size_t(i - 1)]);
         });
         std::vector<std::pair<qsizetype, qsizetype>> runs;
         for (qsizetype i = 0; i < count;) {
@@ -798,11 +829,11 @@ private:
     // For the value starts: each row's own in its kind's order (bit 0), and its kind (bit 1:
     // ordered by keys). Rows of the two kinds never have one value.
     void markDecidedStarts() {
-        const qsizetype count = qsizetype(m_sorted.size());
+        const qsizetype count = qsizetype(m_byKeys.size());
         m_own.assign(std::size_t(m_catalogue.size()), 0);
         runInParts(m_keyParts, [&](unsigned part) {
             for (qsizetype i = count * part / m_keyParts; i < count * (part + 1) / m_keyParts; ++i)
-                m_own[m_sorted[std::size_t(i)]] = 3; // alone with its key: a value of its own
+                m_own[m_byKeys[std::size_t(i)]] = 3; // alone with its key: a value of its own
         });
     }
 
@@ -823,7 +854,7 @@ private:
         space.raw.resize(n);
         space.order.resize(n);
         for (quint32 i = 0; i < n; ++i) {
-            space.raw[i] = sortBytes(m_catalogue, m_field, m_sorted[std::size_t(a + i)]);
+            space.raw[i] = sortBytes(m_catalogue, m_field, m_byKeys[std::size_t(a + i)]);
             space.order[i] = i;
         }
         const auto byteLess = [&raw = space.raw](quint32 x, quint32 y) {
@@ -840,7 +871,7 @@ private:
             if (k == 0 || space.raw[space.order[k]] != space.raw[space.order[k - 1]]) {
                 space.groupStart.push_back(k);
                 space.texts.push_back(space.collator.sortKey(
-                    sortText(m_catalogue, m_field, m_sorted[std::size_t(a + space.order[k])])));
+                    sortText(m_catalogue, m_field, m_byKeys[std::size_t(a + space.order[k])])));
             }
         }
         space.groupStart.push_back(n);
@@ -852,8 +883,8 @@ private:
         });
         mergeGroups(a, space, marking);
         for (quint32& m : space.merged)
-            m = m_sorted[std::size_t(a + m)];
-        std::copy(space.merged.begin(), space.merged.end(), m_sorted.begin() + std::ptrdiff_t(a));
+            m = m_byKeys[std::size_t(a + m)];
+        std::copy(space.merged.begin(), space.merged.end(), m_byKeys.begin() + std::ptrdiff_t(a));
     }
 
     // The groups of a run in their order; groups the collator holds equal make one value,
@@ -876,7 +907,7 @@ private:
                 std::sort(space.merged.begin() + std::ptrdiff_t(value), space.merged.end());
             if (marking) {
                 for (std::size_t k = value; k < space.merged.size(); ++k)
-                    m_own[m_sorted[std::size_t(a + space.merged[k])]] = k == value ? 3 : 2;
+                    m_own[m_byKeys[std::size_t(a + space.merged[k])]] = k == value ? 3 : 2;
             }
             g = h;
         }
@@ -884,7 +915,7 @@ private:
 
     // The runs of equal keys in parts of about the same number of rows.
     void orderRunsByText(const std::vector<std::pair<qsizetype, qsizetype>>& runs, bool marking) {
-        const qsizetype count = qsizetype(m_sorted.size());
+        const qsizetype count = qsizetype(m_byKeys.size());
         const unsigned runParts = partsFor(count, m_workers, 50'000);
         runInParts(runParts, [&](unsigned part) {
             RunSpace space{sameCollator(m_collator), {}, {}, {}, {}, {}, {}};
@@ -904,25 +935,23 @@ private:
     // undecided first, so that of equal rows those come first as in one sort of all (equal
     // rows are of one kind: the same text).
     [[nodiscard]] bool mergeUndecided(bool marking) {
-        if (m_undecided.empty())
-            return true;
-        if (!sortByCollation(
-                m_undecided, m_catalogue, m_field, m_descending, m_collator, m_workers,
-                [&] { return byRow(); }, m_stopping))
+        if (!m_undecided.empty() && !sortByCollation(
+                                        m_undecided, m_catalogue, m_field, m_descending, m_collator,
+                                        m_workers, [&] { return byRow(); }, m_stopping))
             return false;
-        if (marking) {
+        if (marking && !m_undecided.empty()) {
             const std::vector<unsigned char> mine = valueStartsOf(
                 m_catalogue, m_undecided, m_field, m_descending, m_collator, m_stop, &m_keys);
             for (std::size_t i = 0; i < m_undecided.size(); ++i)
                 m_own[m_undecided[i]] = mine[i];
         }
         const qsizetype split = qsizetype(m_undecided.size());
-        m_undecided.insert(m_undecided.end(), m_sorted.begin(), m_sorted.end());
-        RowList().swap(m_sorted);
+        m_undecided.insert(m_undecided.end(), m_byKeys.begin(), m_byKeys.end());
+        KeyOrder().swap(m_byKeys);
         const unsigned parts = partsFor(qsizetype(m_undecided.size()), m_workers, 50'000);
-        if (!mergeRuns(
-                m_undecided, {0, split, qsizetype(m_undecided.size())}, parts,
-                [&] { return byRow(); }, m_stopping))
+        if (split > 0 && !mergeRuns(
+                             m_undecided, {0, split, qsizetype(m_undecided.size())}, parts,
+                             [&] { return byRow(); }, m_stopping))
             return false;
         m_sorted.swap(m_undecided);
         return true;
@@ -959,6 +988,10 @@ private:
     std::vector<quint64> m_decided;
     unsigned m_keyParts = 1;
     std::vector<qsizetype> m_bounds;
+    // The rows ordered by their keys, until the undecided join them in m_sorted: its pages
+    // are touched only as they are written.
+    using KeyOrder = std::vector<quint32, UntouchedAllocator<quint32>>;
+    KeyOrder m_byKeys;
     RowList m_sorted;
     std::vector<unsigned char> m_own; // see markDecidedStarts()
 };

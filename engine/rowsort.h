@@ -52,7 +52,7 @@ sortRows(const Catalogue& catalogue, const RowList& rows, Field field, bool desc
 // What sortRows would give for the rows marked in `within` (a flag a record, or every
 // record when empty), descending or not, read from order, the ascending sortRows of every
 // record: no comparison but where equal values meet, to keep their file order, and none at
-// all for every record backwards when the order's value starts are given.
+// all when the order's value starts are given (no keys are needed then).
 [[nodiscard]] std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
                                                    const std::vector<bool>& within, Field field,
                                                    bool descending, const QCollator& collator,

@@ -53,20 +53,32 @@ private:
     QString m_decoded, m_folded; // kept from record to record
 };
 
+static_assert(sizeof(ValueCount) == 12, "the counts pane holds one a value");
+
+// A value while the values are counted and ordered: the spelling's bytes beside it, and
+// their first sixteen, big-endian, so that most ties are told without a read of the
+// catalogue from anywhere. What is kept of it is a ValueCount.
+struct Tally {
+    QByteArrayView bytes;
+    ValueCount value;
+    std::array<quint64, 2> leading{};
+};
+
 // One run of records with the same hash: its values, grouped as the filter compares them
 // (nearly always one), each shown in its most common spelling. Two spellings of one value
 // whose hashes meet would be counted as one spelling: the value's count stays right, only
 // which spelling shows it could differ.
 void countRun(std::span<const Keyed> run, const Catalogue& catalogue, Field field,
-              const FoldHasher& hasher, std::vector<ValueCount>& out) {
+              const FoldHasher& hasher, std::vector<Tally>& out) {
     struct Spelling {
         quint32 hash;
         QByteArrayView bytes;
-        qsizetype count;
+        quint32 row; // its first
+        quint32 count;
     };
     struct Group {
         std::optional<QString> folded; // worked out once a second spelling comes
-        ValueCount shown;
+        Tally shown;
         std::vector<Spelling> spellings;
     };
     std::vector<Group> groups;
@@ -79,7 +91,7 @@ void countRun(std::span<const Keyed> run, const Catalogue& catalogue, Field fiel
             return spellingIn(gr, k.spare) != gr.spellings.end();
         });
         if (g != groups.end()) {
-            ++g->shown.count;
+            ++g->shown.value.count;
             ++spellingIn(*g, k.spare)->count;
             continue;
         }
@@ -94,11 +106,11 @@ void countRun(std::span<const Keyed> run, const Catalogue& catalogue, Field fiel
             });
         }
         if (g == groups.end()) {
-            groups.push_back(Group{std::nullopt, ValueCount{bytes, 0, qsizetype(k.row)}, {}});
+            groups.push_back(Group{std::nullopt, Tally{bytes, ValueCount{0, k.row, k.row}}, {}});
             g = groups.end() - 1;
         }
-        ++g->shown.count;
-        g->spellings.push_back(Spelling{k.spare, bytes, 1});
+        ++g->shown.value.count;
+        g->spellings.push_back(Spelling{k.spare, bytes, k.row, 1});
     }
     for (Group& g : groups) {
         // The most common spelling; the first seen among equals (max_element keeps it).
@@ -106,6 +118,7 @@ void countRun(std::span<const Keyed> run, const Catalogue& catalogue, Field fiel
             g.spellings.begin(), g.spellings.end(),
             [](const Spelling& a, const Spelling& b) { return a.count < b.count; });
         g.shown.bytes = best->bytes;
+        g.shown.value.shownRow = best->row;
         for (qsizetype i = 0; i < 16; ++i) {
             quint64& word = g.shown.leading[std::size_t(i / 8)];
             word = (word << 8) |
@@ -115,9 +128,9 @@ void countRun(std::span<const Keyed> run, const Catalogue& catalogue, Field fiel
     }
 }
 
-bool countBefore(const ValueCount& a, const ValueCount& b) {
-    if (a.count != b.count)
-        return a.count > b.count;
+bool countBefore(const Tally& a, const Tally& b) {
+    if (a.value.count != b.value.count)
+        return a.value.count > b.value.count;
     if (a.leading != b.leading)
         return a.leading < b.leading;
     return a.bytes.compare(b.bytes) < 0;
@@ -125,20 +138,20 @@ bool countBefore(const ValueCount& a, const ValueCount& b) {
 
 // Sorts on every core: the values are cut into ranges at splitters taken from a sorted
 // sample, and each range is sorted on its own (no merge, which would end on one core).
-void sortInParallel(std::vector<ValueCount>& v) {
+void sortInParallel(std::vector<Tally>& v) {
     const std::size_t ranges = std::min<std::size_t>(usableCores() * 4, v.size() / 20'000 + 1);
     if (ranges < 2) {
         std::sort(v.begin(), v.end(), countBefore);
         return;
     }
-    std::vector<ValueCount> sample;
+    std::vector<Tally> sample;
     for (std::size_t i = 0; i < ranges * 32; ++i)
         sample.push_back(v[v.size() * i / (ranges * 32)]);
     std::sort(sample.begin(), sample.end(), countBefore);
-    std::vector<ValueCount> splitters;
+    std::vector<Tally> splitters;
     for (std::size_t r = 1; r < ranges; ++r)
         splitters.push_back(sample[r * 32]);
-    const auto rangeOf = [&](const ValueCount& c) {
+    const auto rangeOf = [&](const Tally& c) {
         return std::size_t(std::upper_bound(splitters.begin(), splitters.end(), c, countBefore) -
                            splitters.begin());
     };
@@ -163,7 +176,7 @@ void sortInParallel(std::vector<ValueCount>& v) {
         }
         starts[r + 1] = total;
     }
-    std::vector<ValueCount> out(v.size());
+    std::vector<Tally> out(v.size());
     runSpread(
         chunks,
         [&](std::size_t c) {
@@ -194,7 +207,7 @@ std::optional<std::vector<ValueCount>> counted(const Catalogue& catalogue, std::
     const std::optional<HashBuckets> sorted = hashIntoBuckets(rows, makeHasher, stop, workers);
     if (!sorted)
         return std::nullopt;
-    std::vector<std::vector<ValueCount>> perBucket(HashBuckets::count);
+    std::vector<std::vector<Tally>> perBucket(HashBuckets::count);
     runSpread(
         HashBuckets::count,
         [&](std::size_t b) {
@@ -209,14 +222,25 @@ std::optional<std::vector<ValueCount>> counted(const Catalogue& catalogue, std::
             }
         },
         threadsFor(rows, true));
-    std::vector<ValueCount> out;
+    std::vector<Tally> tallies;
     std::size_t values = 0;
     for (const auto& b : perBucket)
         values += b.size();
-    out.reserve(values);
-    for (auto& b : perBucket)
-        out.insert(out.end(), b.begin(), b.end());
-    sortInParallel(out);
+    tallies.reserve(values);
+    for (auto& b : perBucket) {
+        tallies.insert(tallies.end(), b.begin(), b.end());
+        std::vector<Tally>().swap(b);
+    }
+    sortInParallel(tallies);
+    std::vector<ValueCount> out(tallies.size());
+    const std::size_t chunks = usableCores();
+    runSpread(
+        chunks,
+        [&](std::size_t c) {
+            for (std::size_t i = out.size() * c / chunks; i < out.size() * (c + 1) / chunks; ++i)
+                out[i] = tallies[i].value;
+        },
+        threadsFor(out.size(), false));
     return out;
 }
 
@@ -239,11 +263,11 @@ std::optional<std::vector<ValueCount>> countAllValues(const Catalogue& catalogue
         stop, workers);
 }
 
-void sortByValue(const Catalogue& catalogue, std::vector<ValueCount>& counts) {
+void sortByValue(const Catalogue& catalogue, Field field, std::vector<ValueCount>& counts) {
     std::vector<std::pair<QString, ValueCount>> named;
     named.reserve(counts.size());
     for (const ValueCount& c : counts)
-        named.emplace_back(c.value(catalogue), c);
+        named.emplace_back(c.value(catalogue, field), c);
     std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
         const int folded = a.first.compare(b.first, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a.first < b.first;

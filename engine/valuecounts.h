@@ -4,7 +4,6 @@
 #include "catalogue/catalogue.h"
 
 #include <QString>
-#include <array>
 #include <atomic>
 #include <optional>
 #include <vector>
@@ -12,18 +11,19 @@
 namespace quarnel {
 
 // One distinct value of a column among some records, grouped as the Find filter compares
-// values (case and accents folded unless asked), with how many records hold it.
-// No text is kept: a column of ten million distinct names costs 40 bytes a value.
+// values (case and accents folded unless asked), with how many records hold it. No text
+// is kept, only where it is read: a column of ten million distinct names costs 12 bytes a
+// value.
 struct ValueCount {
-    QByteArrayView bytes; // the spelling most of them have (ties: the first in the file), as
-                          // the catalogue stores it
-    qsizetype count = 0;
-    qsizetype firstRow = 0; // the first record that holds it
-    // Its first sixteen bytes, big-endian: most ties are told by them, without a read of the
-    // catalogue from anywhere.
-    std::array<quint64, 2> leading{};
-    [[nodiscard]] QString value(const Catalogue& catalogue) const {
-        return catalogue.decode(bytes);
+    quint32 count = 0;
+    quint32 firstRow = 0; // the first record that holds it
+    quint32 shownRow = 0; // the first record with the spelling most of them have
+    // That spelling, as the catalogue stores it, of the field counted.
+    [[nodiscard]] QByteArrayView bytes(const Catalogue& catalogue, Field field) const {
+        return catalogue.rawField(shownRow, field);
+    }
+    [[nodiscard]] QString value(const Catalogue& catalogue, Field field) const {
+        return catalogue.decode(bytes(catalogue, field));
     }
 };
 
@@ -49,7 +49,7 @@ countValues(const Catalogue& catalogue, const RowList& rows, const CountRequest&
 countAllValues(const Catalogue& catalogue, const CountRequest& request,
                const std::atomic<bool>* stop = nullptr, unsigned workers = 0);
 
-// Orders counts by value, ignoring case first, then as written.
-void sortByValue(const Catalogue& catalogue, std::vector<ValueCount>& counts);
+// Orders counts of field by value, ignoring case first, then as written.
+void sortByValue(const Catalogue& catalogue, Field field, std::vector<ValueCount>& counts);
 
 } // namespace quarnel

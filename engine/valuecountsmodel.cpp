@@ -8,10 +8,11 @@ namespace quarnel {
 
 ValueCountsModel::ValueCountsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ValueCountsModel::setCounts(std::shared_ptr<const Catalogue> catalogue,
+void ValueCountsModel::setCounts(std::shared_ptr<const Catalogue> catalogue, Field field,
                                  std::shared_ptr<const std::vector<ValueCount>> counts) {
     beginResetModel();
     m_catalogue = std::move(catalogue);
+    m_field = field;
     m_counts = counts ? std::move(counts) : std::make_shared<const std::vector<ValueCount>>();
     endResetModel();
 }
@@ -19,7 +20,7 @@ void ValueCountsModel::setCounts(std::shared_ptr<const Catalogue> catalogue,
 QString ValueCountsModel::valueAt(int row) const {
     if (row < 0 || std::size_t(row) >= m_counts->size() || !m_catalogue)
         return {};
-    return (*m_counts)[std::size_t(row)].value(*m_catalogue);
+    return (*m_counts)[std::size_t(row)].value(*m_catalogue, m_field);
 }
 
 qsizetype ValueCountsModel::countAt(int row) const {

@@ -23,8 +23,8 @@ public:
 
     explicit ValueCountsModel(QObject* parent = nullptr);
 
-    // Replaces the rows in a single reset; the counts are shared, not copied.
-    void setCounts(std::shared_ptr<const Catalogue> catalogue,
+    // Replaces the rows in a single reset; the counts (of field) are shared, not copied.
+    void setCounts(std::shared_ptr<const Catalogue> catalogue, Field field,
                    std::shared_ptr<const std::vector<ValueCount>> counts);
     // The captions of the two columns, and what an empty value shows as (the window's, in
     // the user's language).
@@ -46,6 +46,7 @@ public:
 
 private:
     std::shared_ptr<const Catalogue> m_catalogue;
+    Field m_field = Field::Creator;
     std::shared_ptr<const std::vector<ValueCount>> m_counts =
         std::make_shared<const std::vector<ValueCount>>();
     std::array<QString, 2> m_captions;

@@ -93,13 +93,13 @@ void CountsPane::showCounts(const quarnel::FindSession::Counts& counts) {
     m_counting = false;
     m_shownField = counts.request.field;
     m_records = counts.records;
-    m_model->setCounts(counts.catalogue, counts.values);
+    m_model->setCounts(counts.catalogue, counts.request.field, counts.values);
     m_chart->setBins(counts.years);
     showSummary();
 }
 
 void CountsPane::clear() {
-    m_model->setCounts(nullptr, nullptr);
+    m_model->setCounts(nullptr, quarnel::Field::Creator, nullptr);
     m_chart->setBins(std::nullopt);
     m_records = 0;
     showSummary();

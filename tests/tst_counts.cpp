@@ -17,10 +17,11 @@ using quarnel::Field;
 namespace {
 
 // "COUNT VALUE" for each value, in the order given.
-QStringList written(const Catalogue& catalogue, const std::vector<quarnel::ValueCount>& counts) {
+QStringList written(const Catalogue& catalogue, Field field,
+                    const std::vector<quarnel::ValueCount>& counts) {
     QStringList out;
     for (const quarnel::ValueCount& c : counts)
-        out << QStringLiteral("%1 %2").arg(c.count).arg(c.value(catalogue));
+        out << QStringLiteral("%1 %2").arg(c.count).arg(c.value(catalogue, field));
     return out;
 }
 
@@ -92,12 +93,12 @@ void TestCounts::countsOfTheRecordsFound() {
     for (const unsigned workers : {1u, 4u}) {
         const auto counts = quarnel::countValues(c, *found, request, nullptr, workers);
         QVERIFY(counts);
-        QCOMPARE(written(c, *counts), expected);
+        QCOMPARE(written(c, Field(field), *counts), expected);
     }
     if (query.isEmpty()) {
         const auto all = quarnel::countAllValues(c, request, nullptr, 3);
         QVERIFY(all);
-        QCOMPARE(written(c, *all), expected);
+        QCOMPARE(written(c, Field(field), *all), expected);
     }
 }
 
@@ -105,12 +106,13 @@ void TestCounts::byValue() {
     const Catalogue& c = countsFixture();
     auto counts = quarnel::countAllValues(c, CountRequest{Field::Creator});
     QVERIFY(counts);
-    quarnel::sortByValue(c, *counts);
-    QCOMPARE(written(c, *counts), (QStringList{QStringLiteral("1 "), QStringLiteral("3 Atari"),
-                                               QStringLiteral("2 Pok\u00e9mon Co"),
-                                               QStringLiteral("2 Sega"), QStringLiteral("1 Zed")}));
+    quarnel::sortByValue(c, Field::Creator, *counts);
+    QCOMPARE(written(c, Field::Creator, *counts),
+             (QStringList{QStringLiteral("1 "), QStringLiteral("3 Atari"),
+                          QStringLiteral("2 Pok\u00e9mon Co"), QStringLiteral("2 Sega"),
+                          QStringLiteral("1 Zed")}));
     // Each value knows the first record that holds it: the pane shows it from there.
-    QCOMPARE(counts->at(3).firstRow, qsizetype(3));
+    QCOMPARE(counts->at(3).firstRow, 3u);
 }
 
 void TestCounts::stopped() {

@@ -62,7 +62,7 @@ private Q_SLOTS:
     void removedRecordsAreCopiedAndSavedAsTheCatalogues();
     void aDateOrderKeptIsNarrowed();
     void onlyTheLatestSortedColumnsAreKept();
-    void onlyTheLastSortedColumnKeepsItsKeys();
+    void aSortedColumnKeepsItsOrderNotItsKeys();
     void publishesTheRecordsInTheOrderAsked_data();
     void publishesTheRecordsInTheOrderAsked();
     void onlyTheNewestRequestIsAnswered();
@@ -159,7 +159,8 @@ void TestSession::onlyTheNewestCountsArePublished() {
     QCOMPARE(made.records, std::size_t(4));
     QStringList values;
     for (const quarnel::ValueCount& v : *made.values)
-        values << QStringLiteral("%1 %2").arg(v.count).arg(v.value(*catalogue));
+        values << QStringLiteral("%1 %2").arg(v.count).arg(
+            v.value(*catalogue, quarnel::Field::Creator));
     // By value: A1, A2 (Atari twice, first spelt so), B1 and E1.
     QCOMPARE(values, (QStringList{QStringLiteral("2 Atari"), QStringLiteral("1 Sega"),
                                   QStringLiteral("1 Zed")}));
@@ -256,10 +257,11 @@ void TestSession::onlyTheLatestSortedColumnsAreKept() {
     QCOMPARE(*results.last().first().value<FindSession::Result>().shown, byName);
 }
 
-// Of the columns sorted before the last, only the ascending order of one stays: a sort's
-// keys are 12 bytes a record, most of what a new sort takes. A column's other direction and
-// a narrower result still come from its order, without its keys.
-void TestSession::onlyTheLastSortedColumnKeepsItsKeys() {
+// A column sorted keeps its ascending order and where its values start, not its keys (12
+// bytes a record, most of what a new sort takes); of the columns sorted before the last,
+// only the ascending order of one stays. A column's other direction and a narrower result
+// come from its order alone.
+void TestSession::aSortedColumnKeepsItsOrderNotItsKeys() {
     // Record i is named N(2999 - i), by creator C(i % 3): by name, the file backwards.
     QStringList records;
     for (int i = 0; i < 3000; ++i)
@@ -281,16 +283,22 @@ void TestSession::onlyTheLastSortedColumnKeepsItsKeys() {
     for (quint32 row = 2; row < 3000; row += 3)
         everyThird.push_back(row);
     const quarnel::RowList backwards(fileOrder.rbegin(), fileOrder.rend());
-    QCOMPARE(sortBy("", quarnel::Field::Name, false), backwards);
-    QCOMPARE(session.columnKeysKept(), std::size_t(1));
-    (void)sortBy("", quarnel::Field::Creator, false);
-    QCOMPARE(session.columnKeysKept(), std::size_t(1));
-    QCOMPARE(session.columnsKept(), std::size_t(2));
-    // The names again: from their order, their keys gone.
+    // Descending first: no order of every record is kept for it, its keys are.
     QCOMPARE(sortBy("", quarnel::Field::Name, true), fileOrder);
+    QCOMPARE(session.columnKeysKept(), std::size_t(1));
+    // Ascending: the order and where its values start are kept, and its keys go.
+    QCOMPARE(sortBy("", quarnel::Field::Name, false), backwards);
+    QCOMPARE(session.columnKeysKept(), std::size_t(0));
+    QCOMPARE(session.columnsKept(), std::size_t(1));
+    (void)sortBy("", quarnel::Field::Creator, false);
+    QCOMPARE(session.columnKeysKept(), std::size_t(0));
+    QCOMPARE(session.columnsKept(), std::size_t(2));
+    // The names again, from their order alone: narrowed either way, then every record
+    // backwards.
     QCOMPARE(sortBy("creator:C2", quarnel::Field::Name, true), everyThird);
     QCOMPARE(sortBy("creator:C2", quarnel::Field::Name, false),
              quarnel::RowList(everyThird.rbegin(), everyThird.rend()));
+    QCOMPARE(sortBy("", quarnel::Field::Name, true), fileOrder);
     QCOMPARE(session.columnKeysKept(), std::size_t(0));
     QCOMPARE(session.columnsKept(), std::size_t(2));
 }

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void sortKeysKeepTheOrder_data();
     void sortKeysKeepTheOrder();
     void narrowingALongOrderInParts();
+    void narrowingBackwardsInParts_data();
+    void narrowingBackwardsInParts();
     void sortingInEveryLocale_data();
     void sortingInEveryLocale();
     void sorting_data();
@@ -198,6 +200,13 @@ void TestSort::sortKeysKeepTheOrder() {
                                                   collator, nullptr, &*keys, &keyedStarts);
     QVERIFY(backwards);
     QCOMPARE(*backwards, *down);
+    // Every other record backwards, from the value starts alone: no keys, no text read.
+    const auto halfBackwards = quarnel::fromFullOrder(
+        c, *upKeyed, within, quarnel::Field::Name, true, collator, nullptr, nullptr, &keyedStarts);
+    const auto halfDown =
+        quarnel::sortRows(c, half, quarnel::Field::Name, true, collator, nullptr, 1);
+    QVERIFY(halfBackwards && halfDown);
+    QVERIFY2(*halfBackwards == *halfDown, qPrintable(QStringLiteral("seed %1").arg(seed)));
 }
 
 // A kept order of more records than one part walks, narrowed by a filter: each part's
@@ -224,6 +233,52 @@ void TestSort::narrowingALongOrderInParts() {
     }
     const auto narrowed = quarnel::fromFullOrder(c, order, within, quarnel::Field::Name, false,
                                                  quarnel::findCollator());
+    QVERIFY(narrowed);
+    QCOMPARE(narrowed->size(), expected.size());
+    QVERIFY(*narrowed == expected);
+}
+
+void TestSort::narrowingBackwardsInParts_data() {
+    QTest::addColumn<int>("valueSize"); // each value's records; 0: one value for all
+    QTest::newRow("one value for every record") << 0;
+    QTest::newRow("values across the parts' bounds") << 99'991;
+    QTest::newRow("every record a value of its own") << 1;
+}
+
+// A kept order of more records than one part walks, backwards from where its values start,
+// narrowed: the values last to first, each value's records in the order's order, whichever
+// part they fall in. The starts alone say where the values are: the names are never read.
+void TestSort::narrowingBackwardsInParts() {
+    QFETCH(int, valueSize);
+    const std::size_t count = 2'300'000;
+    QByteArray bytes("h\n");
+    bytes.reserve(qsizetype(4 * count + 2));
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += "a\tb\n";
+    const Catalogue c = Catalogue::fromBytes(QByteArrayView(bytes));
+    quarnel::RowList order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = quint32((i * 7919) % count);
+    quarnel::ValueStarts starts(count, false);
+    for (std::size_t i = 0; i < count; ++i)
+        starts[i] = i == 0 || (valueSize > 0 && i % std::size_t(valueSize) == 0);
+    std::vector<bool> within(count, false);
+    for (quint32 row = 0; row < count; ++row)
+        within[row] = row % 3 == 0 || row > count - 5;
+    // Value by value from the last: [from, end) of the order.
+    quarnel::RowList expected;
+    for (std::size_t end = count; end > 0;) {
+        const std::size_t size = valueSize > 0 ? std::size_t(valueSize) : count;
+        const std::size_t from = (end - 1) / size * size;
+        for (std::size_t i = from; i < end; ++i) {
+            if (within[order[i]])
+                expected.push_back(order[i]);
+        }
+        end = from;
+    }
+    const auto narrowed =
+        quarnel::fromFullOrder(c, order, within, quarnel::Field::Name, true,
+                               quarnel::findCollator(), nullptr, nullptr, &starts);
     QVERIFY(narrowed);
     QCOMPARE(narrowed->size(), expected.size());
     QVERIFY(*narrowed == expected);
