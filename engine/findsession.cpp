@@ -524,15 +524,16 @@ void FindSession::publishFirstScreen(const Job& job, const std::shared_ptr<const
                            job.collator, firstScreenRows, job.stop.get(), keys);
     if (!first)
         return;
-    auto interim = std::make_shared<RowList>(std::move(*first));
-    std::vector<quint32> taken(interim->begin(), interim->end());
-    std::sort(taken.begin(), taken.end());
-    interim->reserve(matched->size());
-    // The rest in file order, as found: one walk beside the few taken.
-    std::set_difference(matched->begin(), matched->end(), taken.begin(), taken.end(),
-                        std::back_inserter(*interim));
-    Result result{job.serial, job.query,      job.catalogue, matched, std::move(interim),
-                  job.column, job.descending, true,          -1,      {},
+    Result result{job.serial,
+                  job.query,
+                  job.catalogue,
+                  matched,
+                  std::make_shared<const RowList>(std::move(*first)),
+                  job.column,
+                  job.descending,
+                  true,
+                  -1,
+                  {},
                   {}};
     QMetaObject::invokeMethod(
         this, [this, result = std::move(result)]() mutable { finish(std::move(result)); },

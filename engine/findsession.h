@@ -51,8 +51,9 @@ public:
         std::shared_ptr<const RowList> shown;   // in the order asked for
         int column = -1;                        // a Field, or -1 for the file's order
         bool descending = false;
-        // Only the first screen of rows is in its order yet (the rest follow in file
-        // order); the whole order is published after it.
+        // Only the first screen of rows is in its order yet: shown holds those rows alone
+        // (the rest are matched's others, in file order); the whole order is published
+        // after it.
         bool firstScreen = false;
         // The record of this catalogue that stands for the one chosen before (see
         // sameRecord), when the request asked; -1 when none does.

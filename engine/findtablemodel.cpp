@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "findtablemodel.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace quarnel {
@@ -14,7 +15,59 @@ void FindTableModel::setRows(std::shared_ptr<const Catalogue> catalogue,
     m_catalogue = std::move(catalogue);
     m_records = records ? std::move(records) : std::make_shared<const RowList>();
     m_found = std::move(found);
+    m_first = nullptr;
+    m_passed.clear();
+    m_listed = nullptr;
     endResetModel();
+}
+
+void FindTableModel::setFirstScreen(std::shared_ptr<const Catalogue> catalogue,
+                                    std::shared_ptr<const RowList> first,
+                                    std::shared_ptr<const RowList> all,
+                                    std::shared_ptr<const ChangeMarks> found) {
+    std::vector<std::size_t> places;
+    for (const quint32 row : *first) {
+        const auto at = std::lower_bound(all->begin(), all->end(), row);
+        if (at == all->end() || *at != row)
+            break;
+        places.push_back(std::size_t(at - all->begin()));
+    }
+    setRows(std::move(catalogue), std::move(all), std::move(found));
+    if (places.size() != first->size())
+        return; // not rows of all: all as it is, until the whole order comes
+    std::sort(places.begin(), places.end());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        places[i] -= i;
+    m_first = std::move(first);
+    m_passed = std::move(places);
+}
+
+const std::shared_ptr<const RowList>& FindTableModel::sharedRecords() const {
+    if (!m_first)
+        return m_records;
+    if (!m_listed) {
+        RowList rows(*m_first);
+        rows.reserve(m_records->size());
+        for (std::size_t i = 0, passed = 0; i < m_records->size(); ++i) {
+            if (passed < m_passed.size() && m_passed[passed] + passed == i)
+                ++passed;
+            else
+                rows.push_back((*m_records)[i]);
+        }
+        m_listed = std::make_shared<const RowList>(std::move(rows));
+    }
+    return m_listed;
+}
+
+quint32 FindTableModel::rowAt(std::size_t row) const {
+    if (!m_first)
+        return (*m_records)[row];
+    if (row < m_first->size())
+        return (*m_first)[row];
+    // The k-th of the others is k places on, and one more for each first row passed.
+    const std::size_t k = row - m_first->size();
+    return (*m_records)[k + std::size_t(std::upper_bound(m_passed.begin(), m_passed.end(), k) -
+                                        m_passed.begin())];
 }
 
 void FindTableModel::setChanges(std::shared_ptr<const ChangeMarks> changes, QString added,
@@ -35,7 +88,7 @@ qsizetype FindTableModel::recordAt(int row) const {
 ResultRecord FindTableModel::recordOf(int row) const {
     if (row < 0 || std::size_t(row) >= m_records->size() || !m_catalogue)
         return {};
-    return resultRecord(*m_catalogue, m_found.get(), (*m_records)[std::size_t(row)]);
+    return resultRecord(*m_catalogue, m_found.get(), rowAt(std::size_t(row)));
 }
 
 int FindTableModel::rowCount(const QModelIndex& parent) const {
@@ -56,7 +109,7 @@ QVariant FindTableModel::data(const QModelIndex& index, int role) const {
     if (!record.catalogue)
         return {};
     if (index.column() == 0 && (role == ChangeRole || role == Qt::AccessibleDescriptionRole))
-        return markData((*m_records)[std::size_t(index.row())], role);
+        return markData(rowAt(std::size_t(index.row())), role);
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         const qsizetype limit = role == Qt::DisplayRole ? cellLimit : 4 * cellLimit;
         QString text = record.catalogue->shownField(record.row, Field(index.column()), limit);

@@ -38,6 +38,12 @@ public:
     void setRows(std::shared_ptr<const Catalogue> catalogue, RowList records) {
         setRows(std::move(catalogue), std::make_shared<const RowList>(std::move(records)));
     }
+    // What a large sort shows until its order is whole: the first rows of that order, then
+    // the others of all (which holds them, in file order) as they come there. Neither is
+    // copied: ten million rows cost nothing more than the first screen.
+    void setFirstScreen(std::shared_ptr<const Catalogue> catalogue,
+                        std::shared_ptr<const RowList> first, std::shared_ptr<const RowList> all,
+                        std::shared_ptr<const ChangeMarks> found = nullptr);
     // The changes the rows were found with (none when they list no removed record).
     [[nodiscard]] const std::shared_ptr<const ChangeMarks>& rowChanges() const { return m_found; }
 
@@ -48,8 +54,10 @@ public:
     }
 
     [[nodiscard]] const std::shared_ptr<const Catalogue>& catalogue() const { return m_catalogue; }
-    [[nodiscard]] const RowList& records() const { return *m_records; }
-    [[nodiscard]] const std::shared_ptr<const RowList>& sharedRecords() const { return m_records; }
+    [[nodiscard]] std::size_t recordCount() const { return m_records->size(); }
+    // The rows' records in the order shown; of a first screen, listed when first asked for.
+    [[nodiscard]] const RowList& records() const { return *sharedRecords(); }
+    [[nodiscard]] const std::shared_ptr<const RowList>& sharedRecords() const;
     // The catalogue position of the record behind a row, or -1 for no such row and for a
     // removed record (it is in no catalogue open).
     [[nodiscard]] qsizetype recordAt(int row) const;
@@ -69,9 +77,16 @@ public:
 private:
     // The change mark of a record, or what a screen reader reads of it.
     [[nodiscard]] QVariant markData(quint32 record, int role) const;
+    // The record behind a row that is there.
+    [[nodiscard]] quint32 rowAt(std::size_t row) const;
 
     std::shared_ptr<const Catalogue> m_catalogue;
     std::shared_ptr<const RowList> m_records = std::make_shared<const RowList>();
+    // Of a first screen: its rows, and for each of them, in the order of m_records, its
+    // place there less the number of them before it.
+    std::shared_ptr<const RowList> m_first;
+    std::vector<std::size_t> m_passed;
+    mutable std::shared_ptr<const RowList> m_listed; // see records()
     std::array<QString, FieldCount> m_captions;
     std::shared_ptr<const ChangeMarks> m_changes;
     std::shared_ptr<const ChangeMarks> m_found;

@@ -480,7 +480,7 @@ void FindWindow::showResult(const quarnel::FindSession::Result& result) {
     if (result.firstScreen) {
         // The sorted first screen while the rest is ordered: shown, the whole follows; the
         // count waits for it.
-        m_model->setRows(m_catalogue, result.shown, result.changes);
+        m_model->setFirstScreen(m_catalogue, result.shown, result.matched, result.changes);
         m_looking = true;
         showCount();
         return;
@@ -820,7 +820,7 @@ void FindWindow::showCount() {
                                            m_matched->begin(), m_matched->end(),
                                            [total](quint32 row) { return qsizetype(row) < total; }))
                            : 0;
-    const QString found = locale.toString(qlonglong(m_model->records().size()) - removed);
+    const QString found = locale.toString(qlonglong(m_model->recordCount()) - removed);
     QString text = m_whole ? tr("%1 of %Ln records", nullptr, n).arg(found)
                            : tr("%1 of at least %Ln records, reading\u2026", nullptr, n).arg(found);
     if (removed > 0)

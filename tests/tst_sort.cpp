@@ -31,6 +31,8 @@ private Q_SLOTS:
     void sorting();
     void sortInPartsGivesTheOnePartOrder();
     void modelIsSound();
+    void firstScreenThenTheOthersInFileOrder_data();
+    void firstScreenThenTheOthersInFileOrder();
 };
 
 void TestSort::sortingDates_data() {
@@ -388,6 +390,53 @@ void TestSort::modelIsSound() {
              QStringLiteral("How to fix it"));
     model.setRows(c, nullptr);
     QCOMPARE(model.rowCount(), 0);
+}
+
+void TestSort::firstScreenThenTheOthersInFileOrder_data() {
+    QTest::addColumn<QList<int>>("first"); // of the records found: 0, 2, 3, 5, 7, 8, 9
+    QTest::addColumn<QString>("names");    // shown, in order
+    QTest::newRow("two from the middle")
+        << QList<int>{8, 2} << QStringLiteral("r8 r2 r0 r3 r5 r7 r9");
+    QTest::newRow("the first found") << QList<int>{0} << QStringLiteral("r0 r2 r3 r5 r7 r8 r9");
+    QTest::newRow("the last, the first and one between")
+        << QList<int>{9, 0, 5} << QStringLiteral("r9 r0 r5 r2 r3 r7 r8");
+    QTest::newRow("every record found")
+        << QList<int>{9, 8, 7, 5, 3, 2, 0} << QStringLiteral("r9 r8 r7 r5 r3 r2 r0");
+    QTest::newRow("a record not found: the found as they are")
+        << QList<int>{4} << QStringLiteral("r0 r2 r3 r5 r7 r8 r9");
+}
+
+// While a large sort runs the table shows its first rows, then the other records found in
+// file order, without a list of them all; a copy or a save of those rows lists them as shown.
+void TestSort::firstScreenThenTheOthersInFileOrder() {
+    QFETCH(QList<int>, first);
+    QFETCH(QString, names);
+    const QStringList shown = names.split(QLatin1Char(' '));
+    QStringList records;
+    for (int i = 0; i < 10; ++i)
+        records << QStringLiteral("r%1").arg(i);
+    const auto c = std::make_shared<const Catalogue>(catalogueFrom(records));
+    quarnel::FindTableModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    quarnel::RowList firstRows;
+    for (const int row : first)
+        firstRows.push_back(quint32(row));
+    model.setFirstScreen(
+        c, std::make_shared<const quarnel::RowList>(firstRows),
+        std::make_shared<const quarnel::RowList>(quarnel::RowList{0, 2, 3, 5, 7, 8, 9}));
+    QCOMPARE(model.rowCount(), int(shown.size()));
+    QStringList painted, listed;
+    for (int row = 0; row < model.rowCount(); ++row)
+        painted << model.index(row, 0).data().toString();
+    for (const quint32 record : model.records())
+        listed << c->name(record);
+    QCOMPARE(painted, shown);
+    QCOMPARE(listed, shown);
+    QCOMPARE(model.recordCount(), std::size_t(shown.size()));
+    // The whole order replaces it.
+    model.setRows(c, quarnel::RowList{3, 0});
+    QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("r0"));
+    QCOMPARE(model.records(), (quarnel::RowList{3, 0}));
 }
 
 QTEST_GUILESS_MAIN(TestSort)
