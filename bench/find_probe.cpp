@@ -232,6 +232,10 @@ int main(int argc, char* argv[]) {
     if (argc != 2)
         return 2;
     quarnel::returnLargeBlocksWhenFreed(); // as the program does
+    // Every run starts from no settings: a counts pane a run before left open would be
+    // closed by this one's click, and its counts waited for in vain.
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     quarnel::PendingLoad reading{QByteArray(argv[1])};
     QApplication app(argc, argv);
     Form1 window(std::move(reading));
