@@ -39,6 +39,7 @@ private Q_SLOTS:
     void countsOfTheRecordsFound_data();
     void countsOfTheRecordsFound();
     void byValue();
+    void theSpellingMostHaveIsShown();
     void stopped();
     void yearBins();
 };
@@ -113,6 +114,18 @@ void TestCounts::byValue() {
                           QStringLiteral("1 Zed")}));
     // Each value knows the first record that holds it: the pane shows it from there.
     QCOMPARE(counts->at(3).firstRow, 3u);
+}
+
+// A value's first record need not hold the spelling shown: each is kept apart.
+void TestCounts::theSpellingMostHaveIsShown() {
+    const Catalogue c = catalogueFrom({QStringLiteral("x\tatari"), QStringLiteral("y\tSega"),
+                                       QStringLiteral("z\tAtari"), QStringLiteral("w\tAtari")});
+    const auto counts = quarnel::countAllValues(c, CountRequest{Field::Creator}, nullptr, 2);
+    QVERIFY(counts);
+    QCOMPARE(written(c, Field::Creator, *counts),
+             (QStringList{QStringLiteral("3 Atari"), QStringLiteral("1 Sega")}));
+    QCOMPARE(counts->at(0).firstRow, 0u);
+    QCOMPARE(counts->at(0).shownRow, 2u);
 }
 
 void TestCounts::stopped() {

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void sorting_data();
     void sorting();
     void sortInPartsGivesTheOnePartOrder();
+    void aLongKeyedSortInParts_data();
+    void aLongKeyedSortInParts();
     void modelIsSound();
     void firstScreenThenTheOthersInFileOrder_data();
     void firstScreenThenTheOthersInFileOrder();
@@ -372,6 +374,50 @@ void TestSort::sortInPartsGivesTheOnePartOrder() {
             }
         }
     }
+}
+
+void TestSort::aLongKeyedSortInParts_data() {
+    QTest::addColumn<unsigned>("workers");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("one part") << 1u << false;
+    QTest::newRow("two parts") << 2u << false;
+    QTest::newRow("five parts, descending") << 5u << true;
+}
+
+// More records than a part gives back its ranks for at a time (65,536): records of plain
+// letters, all decided by their keys, in runs of equal first ranks of 676 each. Record i is
+// named "ab" and the four letters of (i * 7919) % count in base 26 (a for 0): by name, the
+// records come in the order of those numbers.
+void TestSort::aLongKeyedSortInParts() {
+    QFETCH(unsigned, workers);
+    QFETCH(bool, descending);
+    const quint32 count = 300'000; // 7919 does not divide it
+    QStringList records;
+    std::vector<std::pair<quint32, quint32>> byNumber; // (number, record)
+    for (quint32 i = 0; i < count; ++i) {
+        const quint32 number = quint32((quint64(i) * 7919) % count);
+        QString name = QStringLiteral("ab");
+        for (quint32 digit = 26 * 26 * 26; digit > 0; digit /= 26)
+            name += QLatin1Char(char('a' + number / digit % 26));
+        records << name + QStringLiteral("\tc");
+        byNumber.emplace_back(number, i);
+    }
+    std::sort(byNumber.begin(), byNumber.end());
+    if (descending)
+        std::reverse(byNumber.begin(), byNumber.end());
+    quarnel::RowList expected;
+    for (const auto& [number, row] : byNumber)
+        expected.push_back(row);
+    const Catalogue c = catalogueFrom(records);
+    const QCollator collator = quarnel::findCollator();
+    const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator, nullptr, workers);
+    quarnel::RowList all(count);
+    std::iota(all.begin(), all.end(), 0u);
+    QVERIFY(keys);
+    const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator,
+                                          nullptr, workers, &*keys);
+    QVERIFY(sorted);
+    QVERIFY(*sorted == expected);
 }
 
 void TestSort::modelIsSound() {
