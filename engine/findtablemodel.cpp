@@ -11,14 +11,7 @@ FindTableModel::FindTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 void FindTableModel::setRows(std::shared_ptr<const Catalogue> catalogue,
                              std::shared_ptr<const RowList> records,
                              std::shared_ptr<const ChangeMarks> found) {
-    beginResetModel();
-    m_catalogue = std::move(catalogue);
-    m_records = records ? std::move(records) : std::make_shared<const RowList>();
-    m_found = std::move(found);
-    m_first = nullptr;
-    m_passed.clear();
-    m_listed = nullptr;
-    endResetModel();
+    reset(std::move(catalogue), std::move(records), std::move(found), nullptr, {});
 }
 
 void FindTableModel::setFirstScreen(std::shared_ptr<const Catalogue> catalogue,
@@ -32,14 +25,29 @@ void FindTableModel::setFirstScreen(std::shared_ptr<const Catalogue> catalogue,
             break;
         places.push_back(std::size_t(at - all->begin()));
     }
-    setRows(std::move(catalogue), std::move(all), std::move(found));
-    if (places.size() != first->size())
-        return; // not rows of all: all as it is, until the whole order comes
+    if (places.size() != first->size()) { // not rows of all: all as it is, until the order
+        setRows(std::move(catalogue), std::move(all), std::move(found));
+        return;
+    }
     std::sort(places.begin(), places.end());
     for (std::size_t i = 0; i < places.size(); ++i)
         places[i] -= i;
+    reset(std::move(catalogue), std::move(all), std::move(found), std::move(first),
+          std::move(places));
+}
+
+void FindTableModel::reset(std::shared_ptr<const Catalogue> catalogue,
+                           std::shared_ptr<const RowList> records,
+                           std::shared_ptr<const ChangeMarks> found,
+                           std::shared_ptr<const RowList> first, std::vector<std::size_t> passed) {
+    beginResetModel();
+    m_catalogue = std::move(catalogue);
+    m_records = records ? std::move(records) : std::make_shared<const RowList>();
+    m_found = std::move(found);
     m_first = std::move(first);
-    m_passed = std::move(places);
+    m_passed = std::move(passed);
+    m_listed = nullptr;
+    endResetModel();
 }
 
 const std::shared_ptr<const RowList>& FindTableModel::sharedRecords() const {

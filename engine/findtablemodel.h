@@ -79,6 +79,9 @@ private:
     [[nodiscard]] QVariant markData(quint32 record, int role) const;
     // The record behind a row that is there.
     [[nodiscard]] quint32 rowAt(std::size_t row) const;
+    void reset(std::shared_ptr<const Catalogue> catalogue, std::shared_ptr<const RowList> records,
+               std::shared_ptr<const ChangeMarks> found, std::shared_ptr<const RowList> first,
+               std::vector<std::size_t> passed);
 
     std::shared_ptr<const Catalogue> m_catalogue;
     std::shared_ptr<const RowList> m_records = std::make_shared<const RowList>();

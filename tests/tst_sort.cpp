@@ -467,6 +467,11 @@ void TestSort::firstScreenThenTheOthersInFileOrder() {
     quarnel::RowList firstRows;
     for (const int row : first)
         firstRows.push_back(quint32(row));
+    // A view reads the rows as the reset ends: they are the new ones already.
+    QString atReset;
+    const QMetaObject::Connection reset =
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &model,
+                         [&] { atReset = model.index(0, 0).data().toString(); });
     model.setFirstScreen(
         c, std::make_shared<const quarnel::RowList>(firstRows),
         std::make_shared<const quarnel::RowList>(quarnel::RowList{0, 2, 3, 5, 7, 8, 9}));
@@ -478,6 +483,8 @@ void TestSort::firstScreenThenTheOthersInFileOrder() {
         listed << c->name(record);
     QCOMPARE(painted, shown);
     QCOMPARE(listed, shown);
+    QCOMPARE(atReset, shown.first());
+    QObject::disconnect(reset);
     QCOMPARE(model.recordCount(), std::size_t(shown.size()));
     // The whole order replaces it.
     model.setRows(c, quarnel::RowList{3, 0});
