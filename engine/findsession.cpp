@@ -8,7 +8,6 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <numeric>
 
 namespace quarnel {

@@ -933,19 +933,22 @@ private:
 
     // The undecided sorted on their text, then both kinds in one list, merged: the
     // undecided first, so that of equal rows those come first as in one sort of all (equal
-    // rows are of one kind: the same text).
+    // rows are of one kind: the same text). With none undecided, the list is the rows in
+    // key order, copied into the list handed out.
     [[nodiscard]] bool mergeUndecided(bool marking) {
-        if (!m_undecided.empty() && !sortByCollation(
-                                        m_undecided, m_catalogue, m_field, m_descending, m_collator,
-                                        m_workers, [&] { return byRow(); }, m_stopping))
-            return false;
-        if (marking && !m_undecided.empty()) {
-            const std::vector<unsigned char> mine = valueStartsOf(
-                m_catalogue, m_undecided, m_field, m_descending, m_collator, m_stop, &m_keys);
-            for (std::size_t i = 0; i < m_undecided.size(); ++i)
-                m_own[m_undecided[i]] = mine[i];
-        }
         const qsizetype split = qsizetype(m_undecided.size());
+        if (split > 0) {
+            if (!sortByCollation(
+                    m_undecided, m_catalogue, m_field, m_descending, m_collator, m_workers,
+                    [&] { return byRow(); }, m_stopping))
+                return false;
+            if (marking) {
+                const std::vector<unsigned char> mine = valueStartsOf(
+                    m_catalogue, m_undecided, m_field, m_descending, m_collator, m_stop, &m_keys);
+                for (std::size_t i = 0; i < m_undecided.size(); ++i)
+                    m_own[m_undecided[i]] = mine[i];
+            }
+        }
         m_undecided.insert(m_undecided.end(), m_byKeys.begin(), m_byKeys.end());
         KeyOrder().swap(m_byKeys);
         const unsigned parts = partsFor(qsizetype(m_undecided.size()), m_workers, 50'000);
