@@ -2,6 +2,7 @@
 #include "findsession.h"
 
 #include "dates.h"
+#include "fewvalues.h"
 #include "jobs.h"
 
 #include <QCoreApplication>
@@ -84,6 +85,8 @@ void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& no
     descending = {};
     starts = {};
     keptAt = {};
+    manyValues = {};
+    counted = {};
 }
 
 std::size_t FindSession::columnsKept() const {
@@ -119,14 +122,24 @@ void FindSession::SortKeyCache::kept(std::size_t column) {
         }
     }
     for (std::size_t left = held(); left > keptColumns; --left) {
-        // The one kept longest ago goes (its jobs that hold it still may finish with it).
+        // The one kept longest ago goes (its jobs that hold it still may finish with it),
+        // of those whose values were counted first: counted again in a moment, where the
+        // others take keys of 12 bytes a record and a sort.
         std::size_t oldest = column;
+        const auto goesFirst = [&](std::size_t c) {
+            if (oldest == column)
+                return true;
+            if (counted[c] != counted[oldest])
+                return counted[c];
+            return keptAt[c] < keptAt[oldest];
+        };
         for (std::size_t c = 0; c < FieldCount; ++c) {
-            if (c != column && holds(c) && (oldest == column || keptAt[c] < keptAt[oldest]))
+            if (c != column && holds(c) && goesFirst(c))
                 oldest = c;
         }
         keys[oldest] = nullptr;
         orders[oldest] = nullptr;
+        counted[oldest] = false;
         descending[oldest] = nullptr;
         starts[oldest] = nullptr;
     }
@@ -498,6 +511,8 @@ FindSession::fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>&
             within[row] = true;
     }
     const bool kept = job.descending && backwards;
+    if (everyRecord && (kept || !job.descending))
+        return kept ? backwards : order; // the very list kept, not a copy of it
     auto rows =
         Field(job.column) == Field::Date && job.descending && !kept
             ? datesDescending(catalogue, *order, within, job.collator, job.stop.get(), starts.get())
@@ -570,41 +585,70 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     // sorted sooner than every record's order is walked.
     if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
         return fromKeptOrder(job, matched, keys, order, backwards, starts);
-    // Worth making for a column sorted at all: each key is looked at many times. Not for
-    // the few records a kept order is not walked for.
-    if (!keys && !order && field != Field::Date && matched->size() > 1000) {
-        if (auto made = makeSortKeys(catalogue, field, job.collator, job.stop.get())) {
-            keys = std::make_shared<const SortKeys>(std::move(*made));
-            keep([&](SortKeyCache& c) {
-                c.keys[column] = keys;
-                c.kept(column);
-            });
-        }
-    }
-    // A large result publishes its first screen first, the rest in the file's order until
-    // the whole order is done.
-    if (job.firstScreen && matched->size() >= firstScreenFrom)
-        publishFirstScreen(job, matched, keys.get());
     // Kept when ascending over every record: the order every later filter and the other
     // direction read from, with where its values start, so that backwards needs no
     // comparison. Its keys (12 bytes a record) are then let go: nothing sorts by them again
     // but a sort by several columns, which makes them anew.
     const bool keeping = everyRecord && !job.descending;
     auto madeStarts = keeping ? std::make_shared<ValueStarts>() : nullptr;
-    auto sorted = sortRows(catalogue, *matched, field, job.descending, job.collator, job.stop.get(),
-                           0, keys.get(), madeStarts.get());
+    std::optional<RowList> sorted;
+    if (!keys && matched->size() > 1000)
+        sorted = byFewValues(job, *matched, field, job.descending, madeStarts.get());
+    const bool counted = sorted.has_value();
+    if (!sorted && !job.stop->load(std::memory_order_relaxed))
+        sorted = sortOnKeys(job, matched, keys, !order, madeStarts.get());
     if (!sorted)
         return nullptr;
     auto shown = std::make_shared<const RowList>(std::move(*sorted));
     if (keeping) {
         keep([&](SortKeyCache& c) {
             c.orders[column] = shown;
+            c.counted[column] = counted;
             c.starts[column] = std::move(madeStarts);
             c.keys[column] = nullptr;
             c.kept(column);
         });
     }
     return shown;
+}
+
+std::optional<RowList> FindSession::sortOnKeys(const Job& job,
+                                               const std::shared_ptr<const RowList>& matched,
+                                               std::shared_ptr<const SortKeys> keys, bool makeKeys,
+                                               ValueStarts* starts) {
+    const auto field = Field(job.column);
+    // Worth making for a column sorted at all: each key is looked at many times. Not for
+    // the few records a kept order is not walked for.
+    if (!keys && makeKeys && matched->size() > 1000)
+        keys = keysOf(job, field);
+    // A large result publishes its first screen first, the rest in the file's order until
+    // the whole order is done.
+    if (job.firstScreen && matched->size() >= firstScreenFrom)
+        publishFirstScreen(job, matched, keys.get());
+    return sortRows(*job.catalogue, *matched, field, job.descending, job.collator, job.stop.get(),
+                    0, keys.get(), starts);
+}
+
+std::optional<RowList> FindSession::byFewValues(const Job& job, const RowList& rows, Field field,
+                                                bool descending, ValueStarts* starts) {
+    const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
+    const auto column = std::size_t(field);
+    const bool everyRecord = qsizetype(rows.size()) == job.catalogue->size();
+    {
+        const std::lock_guard lock(cache->mutex);
+        if (cache->catalogue.lock() == job.catalogue && cache->manyValues[column])
+            return std::nullopt;
+    }
+    std::optional<RowList> sorted = sortByFewValues(*job.catalogue, rows, field, descending,
+                                                    job.collator, job.stop.get(), 0, starts);
+    // A column of many values over every record is not counted again: a part of its
+    // records may still hold few.
+    if (!sorted && everyRecord && !job.stop->load(std::memory_order_relaxed)) {
+        const std::lock_guard lock(cache->mutex);
+        if (cache->catalogue.lock() == job.catalogue)
+            cache->manyValues[column] = true;
+    }
+    return sorted;
 }
 
 std::shared_ptr<const SortKeys> FindSession::keysOf(const Job& job, Field field) {
@@ -641,10 +685,15 @@ FindSession::sortByKeys(const Job& job, const std::shared_ptr<const RowList>& ma
     RowList rows = *matched;
     for (auto key = order.rbegin(); key != order.rend(); ++key) {
         const auto field = Field(key->column);
-        const std::shared_ptr<const SortKeys> keys =
-            rows.size() > 1000 ? keysOf(job, field) : nullptr;
-        std::optional<RowList> sorted = sortRows(*job.catalogue, rows, field, key->descending,
-                                                 job.collator, job.stop.get(), 0, keys.get());
+        std::optional<RowList> sorted;
+        if (rows.size() > 1000)
+            sorted = byFewValues(job, rows, field, key->descending, nullptr);
+        if (!sorted && !job.stop->load(std::memory_order_relaxed)) {
+            const std::shared_ptr<const SortKeys> keys =
+                rows.size() > 1000 ? keysOf(job, field) : nullptr;
+            sorted = sortRows(*job.catalogue, rows, field, key->descending, job.collator,
+                              job.stop.get(), 0, keys.get());
+        }
         if (!sorted)
             return nullptr;
         rows = std::move(*sorted);

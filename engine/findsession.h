@@ -261,9 +261,14 @@ private:
         // When each column was last kept, for keeping the few most recent ones only.
         std::array<quint64, FieldCount> keptAt{};
         quint64 keeps = 0;
+        // Columns whose values were too many to sort by counting them.
+        std::array<bool, FieldCount> manyValues{};
+        // Columns whose order kept was made by counting their values.
+        std::array<bool, FieldCount> counted{};
         void clear(const std::shared_ptr<const Catalogue>& now);
         // Something of column is kept now (or it is about to be sorted): of the columns
-        // before, only the most recent one's ascending order stays.
+        // before, only one ascending order stays, the most recent one's of those sorted on
+        // keys if there are any (a counted one is soon made again).
         void kept(std::size_t column);
         // Whether something of a column is kept, and of how many columns.
         [[nodiscard]] bool holds(std::size_t column) const;
@@ -323,6 +328,17 @@ private:
     // By several columns: each a stable sort, the last key first.
     [[nodiscard]] std::shared_ptr<const RowList>
     sortByKeys(const Job& job, const std::shared_ptr<const RowList>& matched);
+    // The rest of sortFound: on the column's keys (made when asked and none are given), the
+    // first screen published first for a large result.
+    [[nodiscard]] std::optional<RowList> sortOnKeys(const Job& job,
+                                                    const std::shared_ptr<const RowList>& matched,
+                                                    std::shared_ptr<const SortKeys> keys,
+                                                    bool makeKeys, ValueStarts* starts);
+    // Rows sorted by counting a column's values (sortByFewValues); nothing when stopped or
+    // when they are too many, which is remembered for the column of every record.
+    [[nodiscard]] std::optional<RowList> byFewValues(const Job& job, const RowList& rows,
+                                                     Field field, bool descending,
+                                                     ValueStarts* starts);
     // The column's compact keys, from the cache or made (and kept); none for dates.
     [[nodiscard]] std::shared_ptr<const SortKeys> keysOf(const Job& job, Field field);
     [[nodiscard]] std::shared_ptr<const RowList>

@@ -264,10 +264,12 @@ std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowLi
             if (said != FirstLevel::Unknown)
                 return said == FirstLevel::Differ;
         }
-        return descending ? less(a, b) : less(b, a);
+        // In the sort's own direction: dates that cannot be read come last both ways, so
+        // descending is not ascending backwards.
+        return less(b, a);
     };
     runInParts(parts, [&](unsigned part) {
-        RowLess less(catalogue, field, false, collator, keys);
+        RowLess less(catalogue, field, descending, collator, keys);
         const std::size_t to = count * (part + 1) / parts;
         for (std::size_t i = std::max<std::size_t>(1, count * part / parts); i < to; ++i) {
             if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
@@ -1070,7 +1072,10 @@ std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows,
         return [less = RowLess(catalogue, field, descending, collator, keys)](
                    quint32 a, quint32 b) mutable { return less(a, b); };
     };
-    if (!sortInParts(sorted, parts, byRow, stopping))
+    // Without keys, many rows sort sooner on the collator's sort keys, a chunk at a time.
+    if (keys || rows.size() < 1000 ? !sortInParts(sorted, parts, byRow, stopping)
+                                   : !sortByCollation(sorted, catalogue, field, descending,
+                                                      collator, workers, byRow, stopping))
         return std::nullopt;
     if (starts) {
         const std::vector<unsigned char> flags =

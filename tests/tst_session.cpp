@@ -63,6 +63,7 @@ private Q_SLOTS:
     void aDateOrderKeptIsNarrowed();
     void onlyTheLatestSortedColumnsAreKept();
     void aSortedColumnKeepsItsOrderNotItsKeys();
+    void aColumnOfFewValuesIsCountedAndGoesFirst();
     void publishesTheRecordsInTheOrderAsked_data();
     void publishesTheRecordsInTheOrderAsked();
     void onlyTheNewestRequestIsAnswered();
@@ -301,6 +302,45 @@ void TestSession::aSortedColumnKeepsItsOrderNotItsKeys() {
     QCOMPARE(sortBy("", quarnel::Field::Name, true), fileOrder);
     QCOMPARE(session.columnKeysKept(), std::size_t(0));
     QCOMPARE(session.columnsKept(), std::size_t(2));
+}
+
+// A column of few values is sorted by counting them, with no keys, and of the orders kept,
+// a counted one goes before one sorted on keys.
+void TestSession::aColumnOfFewValuesIsCountedAndGoesFirst() {
+    // Record i is named N(2999 - i), by creator C(i % 3), dated 1990 + i % 2.
+    QStringList records;
+    for (int i = 0; i < 3000; ++i)
+        records << QStringLiteral("N%1\tC%2\tp\tf\ts\t%3")
+                       .arg(2999 - i, 4, 10, QLatin1Char('0'))
+                       .arg(i % 3)
+                       .arg(1990 + i % 2);
+    const auto catalogue = std::make_shared<const Catalogue>(catalogueFrom(records));
+    FindSession session;
+    session.setCatalogue(catalogue);
+    QSignalSpy results(&session, &FindSession::resultReady);
+    const auto sortBy = [&](quarnel::Field field, bool descending) {
+        session.find(FindQuery{}, int(field), descending);
+        return answered(session) ? *results.last().first().value<FindSession::Result>().shown
+                                 : quarnel::RowList();
+    };
+    quarnel::RowList fileOrder(3000), byCreatorDescending;
+    std::iota(fileOrder.begin(), fileOrder.end(), 0u);
+    for (quint32 creator : {2u, 1u, 0u}) {
+        for (quint32 row = creator; row < 3000; row += 3)
+            byCreatorDescending.push_back(row);
+    }
+    // Descending on keys would keep the keys (as for the names above); counted, none.
+    QCOMPARE(sortBy(quarnel::Field::Creator, true), byCreatorDescending);
+    QCOMPARE(session.columnKeysKept(), std::size_t(0));
+    QCOMPARE(sortBy(quarnel::Field::Name, false),
+             quarnel::RowList(fileOrder.rbegin(), fileOrder.rend()));
+    (void)sortBy(quarnel::Field::Creator, false);
+    (void)sortBy(quarnel::Field::Date, false);
+    QCOMPARE(session.columnsKept(), std::size_t(2));
+    // The dates' order took the creators' place, not the names': the names backwards come
+    // from their order, no keys made.
+    QCOMPARE(sortBy(quarnel::Field::Name, true), fileOrder);
+    QCOMPARE(session.columnKeysKept(), std::size_t(0));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How the Find table sorts, on the core alone: sort keys, kept orders and their narrowing,
 // the sort in parts, and the table's model.
+#include "engine/fewvalues.h"
 #include "engine/findtablemodel.h"
 #include "engine/rowsort.h"
 #include "generator.h"
@@ -10,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <algorithm>
+#include <numeric>
 #include <random>
 
 using quarnel::Catalogue;
@@ -32,6 +34,10 @@ private Q_SLOTS:
     void sortInPartsGivesTheOnePartOrder();
     void aLongKeyedSortInParts_data();
     void aLongKeyedSortInParts();
+    void countingFewValues_data();
+    void countingFewValues();
+    void countingInTheLargerTable_data();
+    void countingInTheLargerTable();
     void modelIsSound();
     void firstScreenThenTheOthersInFileOrder_data();
     void firstScreenThenTheOthersInFileOrder();
@@ -418,6 +424,120 @@ void TestSort::aLongKeyedSortInParts() {
                                           nullptr, workers, &*keys);
     QVERIFY(sorted);
     QVERIFY(*sorted == expected);
+}
+
+void TestSort::countingFewValues_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QStringList>("values"); // of the kinds of record a, b, c, ...
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<QString>("order"); // the kinds in order, those of one value together
+    QTest::addColumn<int>("copies");    // of each kind, record i of kind i % kinds
+    const auto creator = int(quarnel::Field::Creator), date = int(quarnel::Field::Date);
+    const QStringList named{QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("a10"),
+                            QStringLiteral("a9"), QStringLiteral("c")};
+    // Other bytes the collator holds equal are one value; numbers by their value.
+    QTest::newRow("case and numbers")
+        << creator << named << false << QStringLiteral("d c ab e") << 40;
+    QTest::newRow("case and numbers, descending")
+        << creator << named << true << QStringLiteral("e ab c d") << 40;
+    QTest::newRow("names") << int(quarnel::Field::Name) << named << false
+                           << QStringLiteral("d c ab e") << 40;
+    // Dates as dates, those that cannot be read after them either way round.
+    const QStringList dates{QStringLiteral("1995"), QStringLiteral("soon"), QStringLiteral("1990"),
+                            QString(), QStringLiteral("later")};
+    QTest::newRow("dates") << date << dates << false << QStringLiteral("c a d e b") << 40;
+    QTest::newRow("dates, descending")
+        << date << dates << true << QStringLiteral("a c b e d") << 40;
+    // More than one value for every sixteen rows: not counted.
+    QTest::newRow("too many values") << creator << named << false << QString() << 3;
+}
+
+// A column of few values sorted by counting them: the order of sortRows, each value's rows
+// in the order they were given, on one part or several, and where each value starts.
+void TestSort::countingFewValues() {
+    QFETCH(int, field);
+    QFETCH(QStringList, values);
+    QFETCH(bool, descending);
+    QFETCH(QString, order);
+    QFETCH(int, copies);
+    const auto kinds = quint32(values.size());
+    QStringList records;
+    for (quint32 i = 0; i < kinds * quint32(copies); ++i) {
+        QStringList fields(quarnel::FieldCount, QStringLiteral("x"));
+        fields[field] = values[qsizetype(i % kinds)];
+        records << fields.join(QLatin1Char('\t'));
+    }
+    const Catalogue c = catalogueFrom(records);
+    const auto kindOf = [&](quint32 row) { return QString(QChar(char16_t(u'a' + row % kinds))); };
+    for (const bool backwardsIn : {false, true}) {
+        quarnel::RowList rows(std::size_t(c.size()));
+        std::iota(rows.begin(), rows.end(), 0u);
+        if (backwardsIn)
+            std::reverse(rows.begin(), rows.end());
+        quarnel::RowList expected;
+        std::vector<bool> expectedStarts;
+        for (const QString& group : order.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            for (const quint32 row : rows) {
+                if (group.contains(kindOf(row))) {
+                    expectedStarts.push_back(expected.size() == 0 ||
+                                             !group.contains(kindOf(expected.back())));
+                    expected.push_back(row);
+                }
+            }
+        }
+        for (const unsigned workers : {1u, 3u}) {
+            quarnel::ValueStarts starts;
+            const auto sorted =
+                quarnel::sortByFewValues(c, rows, quarnel::Field(field), descending,
+                                         quarnel::findCollator(), nullptr, workers, &starts);
+            QCOMPARE(sorted.has_value(), !order.isEmpty());
+            if (!sorted)
+                continue;
+            QCOMPARE(*sorted, expected);
+            QCOMPARE(starts, expectedStarts);
+        }
+    }
+}
+
+void TestSort::countingInTheLargerTable_data() {
+    QTest::addColumn<quint32>("values");
+    QTest::addColumn<bool>("counted");
+    // 50,000 values: more than the first table holds, the larger one takes them.
+    QTest::newRow("50,000 values of 800,000 rows") << quint32(50'000) << true;
+    QTest::newRow("50,001 values of 800,000 rows") << quint32(50'001) << false;
+}
+
+// Rows of more values than the first table takes, in the larger table, each row's slot in
+// four bytes: row i is by creator C(i % values), so value v's rows are v, v + values, ...
+void TestSort::countingInTheLargerTable() {
+    QFETCH(quint32, values);
+    QFETCH(bool, counted);
+    constexpr quint32 rows = 800'000;
+    QByteArray bytes = "Game Name\tCreator\tKnown Problem\tHow to fix it\tSound\tDate\r\n";
+    bytes.reserve(24'000'000);
+    for (quint32 i = 0; i < rows; ++i)
+        bytes +=
+            "G\tC" + QByteArray::number(i % values).rightJustified(5, '0') + "\tp\tf\ts\t1999\r\n";
+    const Catalogue c = Catalogue::fromBytes(QByteArrayView(bytes));
+    quarnel::RowList all(rows);
+    std::iota(all.begin(), all.end(), 0u);
+    for (const bool descending : {false, true}) {
+        const auto sorted = quarnel::sortByFewValues(c, all, quarnel::Field::Creator, descending,
+                                                     quarnel::findCollator());
+        QCOMPARE(sorted.has_value(), counted);
+        if (!sorted)
+            return;
+        std::size_t i = 0;
+        for (quint32 k = 0; k < values; ++k) {
+            const quint32 value = descending ? values - 1 - k : k;
+            for (quint32 row = value; row < rows; row += values) {
+                if ((*sorted)[i] != row)
+                    QFAIL(qPrintable(QStringLiteral("row %1 at %2").arg((*sorted)[i]).arg(i)));
+                ++i;
+            }
+        }
+        QCOMPARE(i, std::size_t(rows));
+    }
 }
 
 void TestSort::modelIsSound() {
