@@ -44,7 +44,8 @@
 //               thread was late meanwhile
 // and the same with QUARNEL_PROBE_CHANGE, read as a file changed on disk is, once still:
 //   CHANGE_CHANGES, CHANGE_AFTER_READ, CHANGE_STALL  (from the change on)
-// and, before that, every record sorted by Creator, then by Date, then by Game Name again:
+// and, before that, every record sorted by Creator, then by Date, then by Game Name again
+// (or by the columns QUARNEL_PROBE_SORTS names by number, as "2,3,0"):
 //   SORTS_BEFORE, SORTS_PEAK, SORTS_AFTER  the resident memory before them (the clipboard
 //               emptied first), the peak from the first of them on, and after, in KiB
 // and quits.
@@ -69,6 +70,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -76,6 +78,7 @@
 #include <sys/resource.h>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -389,9 +392,15 @@ int main(int argc, char* argv[]) {
         runEvents(200);
         const long sortsBefore = statusKib("VmRSS");
         std::ofstream("/proc/self/clear_refs") << "5";
-        for (const quarnel::Field f :
-             {quarnel::Field::Creator, quarnel::Field::Date, quarnel::Field::Name})
-            untilShown(*find, [&] { emit header->sectionClicked(int(f)); });
+        std::vector<int> sorts{int(quarnel::Field::Creator), int(quarnel::Field::Date),
+                               int(quarnel::Field::Name)};
+        if (const QByteArray asked = qgetenv("QUARNEL_PROBE_SORTS"); !asked.isEmpty()) {
+            sorts.clear();
+            for (const QByteArray& column : asked.split(','))
+                sorts.push_back(std::clamp(column.toInt(), 0, int(quarnel::FieldCount) - 1));
+        }
+        for (const int column : sorts)
+            untilShown(*find, [&] { emit header->sectionClicked(column); });
         const long sortsPeak = statusKib("VmHWM");
         const long sortsAfter = statusKib("VmRSS");
         untilShown(*find, [&] { emit header->sectionClicked(int(quarnel::Field::Name)); });
