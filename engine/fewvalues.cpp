@@ -18,8 +18,8 @@ constexpr quint64 rowBits = 0xFFFF'FFFFu;
 
 // A column's distinct values, filled from several threads at once. A slot holds the upper
 // half of its value's hash beside one row that holds the value, plus one (0: a free slot);
-// a value's slot is the first free one from its hash on. It takes no more values than its
-// limit, well below its size, so that a free slot always ends a search.
+// a value's slot is the first free one from its hash on. It is full past its limit, well
+// below its size, so that a free slot always ends a search.
 class ValueTable {
 public:
     ValueTable(const Catalogue& catalogue, Field field, std::size_t capacity, std::size_t limit)
@@ -27,8 +27,8 @@ public:
           m_slots(std::make_unique<std::atomic<quint64>[]>(capacity)), m_mask(capacity - 1),
           m_limit(limit) {}
 
-    // The slot of row's value, put in the table if it is new; capacity() when that took the
-    // table past its limit.
+    // The slot of row's value, put in the table if it is new; capacity() once the table is
+    // full (more values came than its limit).
     std::size_t add(quint32 row) {
         const QByteArrayView raw = bytes(row);
         const quint64 hash = hashOf(raw);
@@ -36,9 +36,16 @@ public:
         for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
             quint64 seen = m_slots[at].load(std::memory_order_relaxed);
             if (seen == 0) {
-                if (m_slots[at].compare_exchange_strong(seen, mine, std::memory_order_relaxed))
-                    return m_used.fetch_add(1, std::memory_order_relaxed) < m_limit ? at
-                                                                                    : capacity();
+                // Once the table is full, each thread adds at most the one value it was
+                // adding: far fewer than the slots free beyond the limit.
+                if (full())
+                    return capacity();
+                if (m_slots[at].compare_exchange_strong(seen, mine, std::memory_order_relaxed)) {
+                    if (m_used.fetch_add(1, std::memory_order_relaxed) < m_limit)
+                        return at;
+                    m_full.store(true, std::memory_order_relaxed);
+                    return capacity();
+                }
                 // Another thread took the slot first: seen is what it put there.
             }
             if (holds(seen, hash, raw))
@@ -70,8 +77,7 @@ public:
         return rows;
     }
 
-    [[nodiscard]] std::size_t size() const { return m_used.load(std::memory_order_relaxed); }
-    [[nodiscard]] bool full() const { return m_used.load(std::memory_order_relaxed) > m_limit; }
+    [[nodiscard]] bool full() const { return m_full.load(std::memory_order_relaxed); }
     [[nodiscard]] std::size_t capacity() const { return m_mask + 1; }
 
 private:
@@ -93,6 +99,7 @@ private:
     std::size_t m_mask;
     std::size_t m_limit;
     std::atomic<std::size_t> m_used{0};
+    std::atomic<bool> m_full{false};
 };
 
 bool stopped(const std::atomic<bool>* stop) {
@@ -216,6 +223,8 @@ std::optional<RowList> sortByFewValues(const Catalogue& catalogue, const RowList
                                        ValueStarts* starts) {
     const std::size_t n = rows.size();
     const std::size_t most = n / 16;
+    if (std::size_t(catalogue.size()) >= std::size_t(rowBits))
+        return std::nullopt; // a row and the one after it must fit a slot's lower half
     // A table of two-byte slots first, whose slots a row's two bytes can tell; a larger one
     // only when the values are more. Either way the table's pages are few when the values
     // are, and a column of many values is given up on as soon as they are found too many.

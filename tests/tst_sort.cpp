@@ -497,6 +497,12 @@ void TestSort::countingFewValues() {
             QCOMPARE(starts, expectedStarts);
         }
     }
+    // Stopped before it starts: nothing, values few or not.
+    quarnel::RowList all(std::size_t(c.size()));
+    std::iota(all.begin(), all.end(), 0u);
+    const std::atomic<bool> stopped{true};
+    QVERIFY(!quarnel::sortByFewValues(c, all, quarnel::Field(field), descending,
+                                      quarnel::findCollator(), &stopped));
 }
 
 void TestSort::countingInTheLargerTable_data() {
