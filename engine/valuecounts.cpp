@@ -254,15 +254,6 @@ std::optional<std::vector<ValueCount>> countValues(const Catalogue& catalogue, c
         catalogue, rows.size(), [&rows](std::size_t i) { return rows[i]; }, request, stop, workers);
 }
 
-std::optional<std::vector<ValueCount>> countAllValues(const Catalogue& catalogue,
-                                                      const CountRequest& request,
-                                                      const std::atomic<bool>* stop,
-                                                      unsigned workers) {
-    return counted(
-        catalogue, std::size_t(catalogue.size()), [](std::size_t i) { return quint32(i); }, request,
-        stop, workers);
-}
-
 void sortByValue(const Catalogue& catalogue, Field field, std::vector<ValueCount>& counts) {
     std::vector<std::pair<QString, ValueCount>> named;
     named.reserve(counts.size());

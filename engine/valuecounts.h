@@ -44,11 +44,6 @@ struct CountRequest {
 countValues(const Catalogue& catalogue, const RowList& rows, const CountRequest& request,
             const std::atomic<bool>* stop = nullptr, unsigned workers = 0);
 
-// The same over every record.
-[[nodiscard]] std::optional<std::vector<ValueCount>>
-countAllValues(const Catalogue& catalogue, const CountRequest& request,
-               const std::atomic<bool>* stop = nullptr, unsigned workers = 0);
-
 // Orders counts of field by value, ignoring case first, then as written.
 void sortByValue(const Catalogue& catalogue, Field field, std::vector<ValueCount>& counts);
 

@@ -30,6 +30,13 @@ const Catalogue& countsFixture() {
     return c;
 }
 
+// Every record's row, in file order.
+quarnel::RowList everyRow(const Catalogue& catalogue) {
+    quarnel::RowList rows(std::size_t(catalogue.size()));
+    std::iota(rows.begin(), rows.end(), 0u);
+    return rows;
+}
+
 } // namespace
 
 class TestCounts : public QObject {
@@ -97,7 +104,7 @@ void TestCounts::countsOfTheRecordsFound() {
         QCOMPARE(written(c, Field(field), *counts), expected);
     }
     if (query.isEmpty()) {
-        const auto all = quarnel::countAllValues(c, request, nullptr, 3);
+        const auto all = quarnel::countValues(c, everyRow(c), request, nullptr, 3);
         QVERIFY(all);
         QCOMPARE(written(c, Field(field), *all), expected);
     }
@@ -105,7 +112,7 @@ void TestCounts::countsOfTheRecordsFound() {
 
 void TestCounts::byValue() {
     const Catalogue& c = countsFixture();
-    auto counts = quarnel::countAllValues(c, CountRequest{Field::Creator});
+    auto counts = quarnel::countValues(c, everyRow(c), CountRequest{Field::Creator});
     QVERIFY(counts);
     quarnel::sortByValue(c, Field::Creator, *counts);
     QCOMPARE(written(c, Field::Creator, *counts),
@@ -120,7 +127,8 @@ void TestCounts::byValue() {
 void TestCounts::theSpellingMostHaveIsShown() {
     const Catalogue c = catalogueFrom({QStringLiteral("x\tatari"), QStringLiteral("y\tSega"),
                                        QStringLiteral("z\tAtari"), QStringLiteral("w\tAtari")});
-    const auto counts = quarnel::countAllValues(c, CountRequest{Field::Creator}, nullptr, 2);
+    const auto counts =
+        quarnel::countValues(c, everyRow(c), CountRequest{Field::Creator}, nullptr, 2);
     QVERIFY(counts);
     QCOMPARE(written(c, Field::Creator, *counts),
              (QStringList{QStringLiteral("3 Atari"), QStringLiteral("1 Sega")}));
@@ -130,7 +138,8 @@ void TestCounts::theSpellingMostHaveIsShown() {
 
 void TestCounts::stopped() {
     const std::atomic<bool> stop = true;
-    QVERIFY(!quarnel::countAllValues(countsFixture(), CountRequest{}, &stop, 2));
+    const Catalogue& c = countsFixture();
+    QVERIFY(!quarnel::countValues(c, everyRow(c), CountRequest{}, &stop, 2));
 }
 
 void TestCounts::yearBins() {
