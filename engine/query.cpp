@@ -182,7 +182,9 @@ public:
         c = Condition{};
         c.field = m_chosen;
         m_start = m_i;
-        if (m_text[m_i] == u'-' && m_i + 1 < n && !m_text[m_i + 1].isSpace()) {
+        // A minus before nothing (white space, the end, a group's end) is the word "-".
+        if (m_text[m_i] == u'-' && m_i + 1 < n && !m_text[m_i + 1].isSpace() &&
+            m_text[m_i + 1] != u')') {
             c.negated = true;
             ++m_i;
         }

@@ -170,6 +170,9 @@ void TestQuery::findsTheRecords_data() {
         {doom, zelda, old});
     row("OR of exact values", "creator:=retro OR creator:=tecmo", -1, false, {cup, old, older});
     row("or in lower case is a word", "zelda or", -1, false, {zelda});
+    // A minus before nothing is the word "-" (none of these holds one), at a group's end too.
+    row("a minus at the end is a word", "zelda - OR doom", -1, false, {doom, doom2});
+    row("a minus at a group's end is a word", "(zelda -) OR doom", -1, false, {doom, doom2});
     row("an open quote finds nothing", "\"does not", -1, false, {});
     row("an unknown field finds nothing", "maker:nintendo", -1, false, {});
 }
