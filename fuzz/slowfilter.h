@@ -45,13 +45,18 @@ namespace slow {
     case Condition::Kind::Regex: {
         // Each field whole, through the same expressions the filter builds.
         const bool expression = cond.kind == Condition::Kind::Regex;
-        const QRegularExpression re(expression ? foldForFind(cond.text, true, query.matchAccents)
-                                               : wildcardExpression(fold(cond.text)),
-                                    QRegularExpression::UseUnicodePropertiesOption |
-                                        QRegularExpression::DotMatchesEverythingOption |
-                                        (expression && !query.matchCase
-                                             ? QRegularExpression::CaseInsensitiveOption
-                                             : QRegularExpression::NoPatternOption));
+        const QRegularExpression::PatternOptions options =
+            QRegularExpression::UseUnicodePropertiesOption |
+            QRegularExpression::DotMatchesEverythingOption |
+            (expression && !query.matchCase ? QRegularExpression::CaseInsensitiveOption
+                                            : QRegularExpression::NoPatternOption);
+        QRegularExpression re(expression ? foldForFind(cond.text, true, query.matchAccents)
+                                         : wildcardExpression(fold(cond.text)),
+                              options);
+        // An expression that no longer reads once its accents are dropped (a combining
+        // accent and "*f" leave "*f") is matched as it was written.
+        if (expression && !re.isValid())
+            re = QRegularExpression(cond.text, options);
         for (int f = 0; f < FieldCount && !met; ++f) {
             if (cond.field < 0 || f == cond.field)
                 met = re.match(foldForFind(c.field(row, Field(f)), expression || query.matchCase,
