@@ -13,6 +13,7 @@
 #include "catalogue/reader.h"
 #include "engine/fieldfilter.h"
 #include "engine/namesearch.h"
+#include "fuzzcheck.h"
 #include "slowfilter.h"
 
 #include <QByteArray>
@@ -26,15 +27,9 @@
 #include <unistd.h>
 
 using quarnel::Catalogue;
+using quarnel::fuzz::check;
 
 namespace {
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // The reference reading: simple and slow, sharing no code with the reader.
 QString decode1252(QByteArrayView bytes) {

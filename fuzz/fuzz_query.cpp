@@ -11,6 +11,7 @@
 #include "catalogue/catalogue.h"
 #include "engine/fieldfilter.h"
 #include "engine/query.h"
+#include "fuzzcheck.h"
 #include "slowfilter.h"
 
 #include <QByteArray>
@@ -25,15 +26,9 @@
 using quarnel::Catalogue;
 using quarnel::FindQuery;
 using quarnel::RowList;
+using quarnel::fuzz::check;
 
 namespace {
-
-void check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 const Catalogue& fixture() {
     static const Catalogue c = [] {
