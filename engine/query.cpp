@@ -127,18 +127,27 @@ bool readExpressionCondition(const QString& expression, Condition& c, QString& e
 
 QString wildcardExpression(QStringView folded) {
     const auto wordCharacter = [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; };
-    QString out;
+    // An end without a star lies on a word boundary, where the word has a letter there.
+    const bool startsWord = !folded.isEmpty() && wordCharacter(folded.front());
+    const bool endsWord = !folded.isEmpty() && wordCharacter(folded.back());
+    // Each piece between stars is taken at its first place after the piece before, and never
+    // tried elsewhere ((?>...) keeps what it matched): the first place leaves the most room
+    // for the rest. With ".*" between the pieces, a field without a match was tried every
+    // way it can be cut, millions of steps for four stars on 100 characters. Stars side by
+    // side are one.
+    QString out = QStringLiteral("^");
     const QList<QStringView> pieces = folded.split(u'*');
     for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            out += QLatin1StringView(".*");
+        if (pieces[i].isEmpty())
+            continue;
+        out += QLatin1StringView("(?>.*?");
+        if (i == 0 && startsWord)
+            out += QLatin1StringView("\\b");
         out += QRegularExpression::escape(pieces[i]);
+        if (i + 1 == pieces.size() && endsWord)
+            out += QLatin1StringView("\\b");
+        out += u')';
     }
-    // An end without a star lies on a word boundary, where the word has a letter there.
-    if (!folded.isEmpty() && wordCharacter(folded.front()))
-        out.prepend(QLatin1StringView("\\b"));
-    if (!folded.isEmpty() && wordCharacter(folded.back()))
-        out += QLatin1StringView("\\b");
     return out;
 }
 

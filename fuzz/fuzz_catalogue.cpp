@@ -192,7 +192,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const quarnel::FindQuery query{needle, (data[0] >> 4) % 7 == 6 ? -1 : (data[0] >> 4) % 7,
                                    (data[0] & 1) != 0, (data[0] & 2) != 0};
     const quarnel::RowList simplyFound = quarnel::simplyFound(c, query);
-    const auto filtered = quarnel::findRecords(c, query, nullptr, 1 + data[0] % 4);
-    check(filtered && *filtered == simplyFound, "find in fields");
+    QString error;
+    const auto filtered = quarnel::findRecords(c, query, nullptr, 1 + data[0] % 4, nullptr, &error);
+    // A regular expression that ran away on a record is said, not matched; a word with
+    // stars never runs away.
+    const bool ranAway = !error.isEmpty() && needle.contains(u'/');
+    check(filtered && (*filtered == simplyFound || ranAway), "find in fields");
     return 0;
 }

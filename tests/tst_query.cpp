@@ -61,6 +61,8 @@ private Q_SLOTS:
     void patterns_data();
     void patterns();
     void runawayExpressionIsAnError();
+    void manyStarsAnswer_data();
+    void manyStarsAnswer();
     void matching_data();
     void matching();
     void dateConditionReplaced_data();
@@ -320,6 +322,37 @@ void TestQuery::runawayExpressionIsAnError() {
                  ->size(),
              std::size_t(0));
     QVERIFY(error.isEmpty());
+}
+
+// A word of many stars over a long field that holds its pieces: each piece is looked for
+// once, where the field's every way of being cut was tried (and given up on as too long).
+void TestQuery::manyStarsAnswer_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    const QString sesame = QStringLiteral("Sesamstra\u00dfe");
+    QTest::newRow("no match") << QStringLiteral("*a*a*a*a*a*a*a*ba") << QStringList{};
+    QTest::newRow("stars side by side") << QStringLiteral("a****b") << QStringList{sesame};
+    QTest::newRow("a match at the end")
+        << QStringLiteral("*a*a*a*a*a*a*a*b") << QStringList{sesame};
+    QTest::newRow("the end not on a boundary")
+        << QStringLiteral("a*a*a*a*a*a*a*a") << QStringList{};
+    QTest::newRow("pieces in the other order") << QStringLiteral("*b*a") << QStringList{};
+}
+
+void TestQuery::manyStarsAnswer() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    const Catalogue c = fixtureCatalogue("patterns.txt");
+    QString error;
+    const std::optional<quarnel::RowList> found =
+        quarnel::findRecords(c, FindQuery{query, int(quarnel::Field::KnownProblem), false, false},
+                             nullptr, 1, nullptr, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(found);
+    QStringList names;
+    for (const quint32 row : *found)
+        names << c.name(row);
+    QCOMPARE(names, expected);
 }
 
 void TestQuery::manyWords_data() {
