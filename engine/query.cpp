@@ -125,6 +125,24 @@ bool readExpressionCondition(const QString& expression, Condition& c, QString& e
 
 } // namespace
 
+namespace {
+
+// text matched as it is: every character but an ASCII letter or digit by its number.
+// QRegularExpression::escape() writes a NUL as "\\0", which a digit after it turns into
+// another character ("\\01" is U+0001).
+QString literalExpression(QStringView text) {
+    QString out;
+    for (const char32_t ch : text.toUcs4()) {
+        if (ch < 0x80 && QChar::isLetterOrNumber(ch))
+            out += QChar(ch);
+        else
+            out += QStringLiteral("\\x{%1}").arg(quint32(ch), 0, 16);
+    }
+    return out;
+}
+
+} // namespace
+
 QString wildcardExpression(QStringView folded) {
     const auto wordCharacter = [](QChar ch) { return ch.isLetterOrNumber() || ch == u'_'; };
     // An end without a star lies on a word boundary, where the word has a letter there.
@@ -143,7 +161,7 @@ QString wildcardExpression(QStringView folded) {
         out += QLatin1StringView("(?>.*?");
         if (i == 0 && startsWord)
             out += QLatin1StringView("\\b");
-        out += QRegularExpression::escape(pieces[i]);
+        out += literalExpression(pieces[i]);
         if (i + 1 == pieces.size() && endsWord)
             out += QLatin1StringView("\\b");
         out += u')';
