@@ -4,8 +4,9 @@
 // The fuzz target's second opinion on the Find filter's fast ways (ASCII fields matched
 // undecoded, long fields in pieces, many words a pass, records in parts): every record that
 // matches, found the slow way, each field decoded and folded whole, each condition of the
-// parsed query met one at a time. It shares the parser and the fold with the filter, so it
-// says nothing of them: the tests check those against answers written by hand.
+// parsed query met one at a time, a word with stars by every way of placing its pieces. It
+// shares the parser, the fold and a regular expression's options with the filter, so it says
+// nothing of them: the tests check those against answers written by hand.
 
 #include "catalogue/catalogue.h"
 #include "engine/fieldfilter.h"
