@@ -592,7 +592,7 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     const bool keeping = everyRecord && !job.descending;
     auto madeStarts = keeping ? std::make_shared<ValueStarts>() : nullptr;
     std::optional<RowList> sorted;
-    if (!keys && matched->size() > 1000)
+    if (!keys)
         sorted = byFewValues(job, *matched, field, job.descending, madeStarts.get());
     const bool counted = sorted.has_value();
     if (!sorted && !job.stop->load(std::memory_order_relaxed))
@@ -634,6 +634,8 @@ std::optional<RowList> FindSession::byFewValues(const Job& job, const RowList& r
     const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
     const auto column = std::size_t(field);
     const bool everyRecord = qsizetype(rows.size()) == job.catalogue->size();
+    if (rows.size() <= 1000)
+        return std::nullopt; // sorted sooner than counted
     {
         const std::lock_guard lock(cache->mutex);
         if (cache->catalogue.lock() == job.catalogue && cache->manyValues[column])
@@ -685,9 +687,7 @@ FindSession::sortByKeys(const Job& job, const std::shared_ptr<const RowList>& ma
     RowList rows = *matched;
     for (auto key = order.rbegin(); key != order.rend(); ++key) {
         const auto field = Field(key->column);
-        std::optional<RowList> sorted;
-        if (rows.size() > 1000)
-            sorted = byFewValues(job, rows, field, key->descending, nullptr);
+        std::optional<RowList> sorted = byFewValues(job, rows, field, key->descending, nullptr);
         if (!sorted && !job.stop->load(std::memory_order_relaxed)) {
             const std::shared_ptr<const SortKeys> keys =
                 rows.size() > 1000 ? keysOf(job, field) : nullptr;

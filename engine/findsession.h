@@ -334,8 +334,9 @@ private:
                                                     const std::shared_ptr<const RowList>& matched,
                                                     std::shared_ptr<const SortKeys> keys,
                                                     bool makeKeys, ValueStarts* starts);
-    // Rows sorted by counting a column's values (sortByFewValues); nothing when stopped or
-    // when they are too many, which is remembered for the column of every record.
+    // Rows sorted by counting a column's values (sortByFewValues); nothing for 1,000 rows or
+    // fewer, when stopped, or when the values are too many, which is remembered for the
+    // column of every record.
     [[nodiscard]] std::optional<RowList> byFewValues(const Job& job, const RowList& rows,
                                                      Field field, bool descending,
                                                      ValueStarts* starts);

@@ -149,9 +149,7 @@ void TestCounts::yearBins() {
     QVERIFY(span);
     QCOMPARE(span->first, 1930);
     QCOMPARE(span->last, 2029);
-    quarnel::RowList all(std::size_t(c.size()));
-    std::iota(all.begin(), all.end(), 0u);
-    const std::optional<quarnel::YearBins> decades = quarnel::binYears(c, all, *span);
+    const std::optional<quarnel::YearBins> decades = quarnel::binYears(c, everyRow(c), *span);
     QVERIFY(decades);
     QVERIFY(decades->decades);
     QCOMPARE(decades->first, 1930);
