@@ -104,30 +104,6 @@ void BM_SortByName(benchmark::State& state) {
 }
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same on compact keys: made once (timed apart), then the sort itself.
-void BM_SortByNameOnKeys(benchmark::State& state) {
-    const quarnel::Catalogue& c = *million();
-    quarnel::RowList rows(std::size_t(c.size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        rows[i] = quint32(i);
-    const QCollator collator = quarnel::findCollator();
-    const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator);
-    for (auto _ : state) {
-        const auto sorted =
-            quarnel::sortRows(c, rows, quarnel::Field::Name, false, collator, nullptr, 0, &*keys);
-        benchmark::DoNotOptimize(sorted->data());
-    }
-}
-BENCHMARK(BM_SortByNameOnKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_MakeSortKeys(benchmark::State& state) {
-    const quarnel::Catalogue& c = *million();
-    const QCollator collator = quarnel::findCollator();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(quarnel::makeSortKeys(c, quarnel::Field::Name, collator)->data());
-}
-BENCHMARK(BM_MakeSortKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 // What the name list costs a view: one reset, then a screenful of names anywhere.
 void BM_NameModel(benchmark::State& state) {
     const auto& c = million();

@@ -147,6 +147,15 @@ public:
     [[nodiscard]] const char* data() const noexcept { return m_bytes.data(); }
     // Where in data() a record's line starts.
     [[nodiscard]] std::size_t lineOffset(qsizetype row) const noexcept { return lineStart(row); }
+    // Asks the memory for where a record's line starts, for a walk over records in an order
+    // of their own that looks some way ahead: first the record's place in the index, then
+    // (once that has come) the line's first bytes.
+    void prefetchIndex(qsizetype row) const noexcept { __builtin_prefetch(m_starts.data() + row); }
+    void prefetchLine(qsizetype row) const noexcept {
+        const char* const line = m_bytes.data() + lineStart(row);
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + 64);
+    }
     // Bytes held by the store beyond the file itself (the index), for memory checks.
     [[nodiscard]] std::size_t indexBytes() const noexcept {
         return m_starts.capacity() * sizeof(quint32) + m_highStarts.capacity() * sizeof(qsizetype) +

@@ -140,8 +140,8 @@ std::optional<Ranks> rank(const ValueTable& table, const Catalogue& catalogue, F
                           bool descending, const QCollator& collator, const std::atomic<bool>* stop,
                           unsigned workers) {
     ValueStarts starts;
-    const std::optional<RowList> values = sortRows(catalogue, table.rows(), field, descending,
-                                                   collator, stop, workers, nullptr, &starts);
+    const std::optional<RowList> values =
+        sortRows(catalogue, table.rows(), field, descending, collator, stop, workers, &starts);
     if (!values)
         return std::nullopt;
     Ranks ranks{std::vector<quint32>(table.capacity(), 0), 0};

@@ -78,9 +78,8 @@ FindSession::~FindSession() {
     m_changeJobs.clear();
 }
 
-void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& now) {
+void FindSession::SortCache::clear(const std::shared_ptr<const Catalogue>& now) {
     catalogue = now;
-    keys = {};
     orders = {};
     descending = {};
     starts = {};
@@ -90,41 +89,38 @@ void FindSession::SortKeyCache::clear(const std::shared_ptr<const Catalogue>& no
 }
 
 std::size_t FindSession::columnsKept() const {
-    const std::lock_guard lock(m_sortKeys->mutex);
-    return m_sortKeys->held();
+    const std::lock_guard lock(m_sorts->mutex);
+    return m_sorts->held();
 }
 
-std::size_t FindSession::columnKeysKept() const {
-    const std::lock_guard lock(m_sortKeys->mutex);
-    return std::size_t(std::count_if(m_sortKeys->keys.begin(), m_sortKeys->keys.end(),
-                                     [](const auto& k) { return k != nullptr; }));
+bool FindSession::orderKept(Field column) const {
+    const std::lock_guard lock(m_sorts->mutex);
+    return m_sorts->orders[std::size_t(column)] != nullptr;
 }
 
-bool FindSession::SortKeyCache::holds(std::size_t column) const {
-    return keys[column] || orders[column] || descending[column];
+bool FindSession::SortCache::holds(std::size_t column) const {
+    return orders[column] || descending[column];
 }
 
-std::size_t FindSession::SortKeyCache::held() const {
+std::size_t FindSession::SortCache::held() const {
     std::size_t n = 0;
     for (std::size_t c = 0; c < FieldCount; ++c)
         n += holds(c) ? 1 : 0;
     return n;
 }
 
-void FindSession::SortKeyCache::kept(std::size_t column) {
+void FindSession::SortCache::kept(std::size_t column) {
     keptAt[column] = ++keeps;
-    // The other columns keep their ascending orders only: their keys (12 bytes a record)
-    // and descending orders would be most of the memory a new sort takes.
+    // The other columns keep their ascending orders only: their descending orders would be
+    // most of the memory a new sort takes.
     for (std::size_t c = 0; c < FieldCount; ++c) {
-        if (c != column) {
-            keys[c] = nullptr;
+        if (c != column)
             descending[c] = nullptr;
-        }
     }
     for (std::size_t left = held(); left > keptColumns; --left) {
         // The one kept longest ago goes (its jobs that hold it still may finish with it),
         // of those whose values were counted first: counted again in a moment, where the
-        // others take keys of 12 bytes a record and a sort.
+        // others take a sort.
         std::size_t oldest = column;
         const auto goesFirst = [&](std::size_t c) {
             if (oldest == column)
@@ -137,7 +133,6 @@ void FindSession::SortKeyCache::kept(std::size_t column) {
             if (c != column && holds(c) && goesFirst(c))
                 oldest = c;
         }
-        keys[oldest] = nullptr;
         orders[oldest] = nullptr;
         counted[oldest] = false;
         descending[oldest] = nullptr;
@@ -153,8 +148,8 @@ void FindSession::setCatalogue(std::shared_ptr<const Catalogue> catalogue, bool 
     m_catalogue = std::move(catalogue);
     m_doneRows.reset();
     {
-        const std::lock_guard lock(m_sortKeys->mutex);
-        m_sortKeys->clear(nullptr);
+        const std::lock_guard lock(m_sorts->mutex);
+        m_sorts->clear(nullptr);
     }
     if (!sameFile) {
         // Another file: nothing of the one before is compared or marked.
@@ -441,7 +436,7 @@ std::optional<RowList> FindSession::findWithRemoved(const Job& job, QString* err
 std::shared_ptr<const RowList>
 FindSession::sortWithRemoved(const Job& job, const std::shared_ptr<const RowList>& matched) {
     if (!holdsRemoved(*job.catalogue, *matched) || !job.changes || !job.changes->removedRecords)
-        return job.thenBy.empty() ? sortFound(job, matched) : sortByKeys(job, matched);
+        return job.thenBy.empty() ? sortFound(job, matched) : sortByColumns(job, matched);
     // The catalogue's records sorted as ever (no first screen: it would lack the others),
     // then the few removed ones placed among them.
     Job ownJob = job;
@@ -449,7 +444,7 @@ FindSession::sortWithRemoved(const Job& job, const std::shared_ptr<const RowList
     SplitRows split = splitRemoved(*job.catalogue, *matched);
     const auto ownRows = std::make_shared<const RowList>(std::move(split.own));
     const std::shared_ptr<const RowList> sorted =
-        job.thenBy.empty() ? sortFound(ownJob, ownRows) : sortByKeys(ownJob, ownRows);
+        job.thenBy.empty() ? sortFound(ownJob, ownRows) : sortByColumns(ownJob, ownRows);
     if (!sorted)
         return nullptr;
     std::vector<SortColumn> columns{{Field(job.column), job.descending}};
@@ -483,10 +478,10 @@ std::optional<RowList> datesDescending(const Catalogue& catalogue, const RowList
         lastStarts.emplace(starts->begin() + qsizetype(cut), starts->end());
     }
     std::optional<RowList> rows =
-        fromFullOrder(catalogue, first, within, Field::Date, true, collator, stop, nullptr,
+        fromFullOrder(catalogue, first, within, Field::Date, true, collator, stop,
                       firstStarts ? &*firstStarts : nullptr);
     const std::optional<RowList> undated =
-        fromFullOrder(catalogue, last, within, Field::Date, true, collator, stop, nullptr,
+        fromFullOrder(catalogue, last, within, Field::Date, true, collator, stop,
                       lastStarts ? &*lastStarts : nullptr);
     if (!rows || !undated)
         return std::nullopt;
@@ -498,7 +493,6 @@ std::optional<RowList> datesDescending(const Catalogue& catalogue, const RowList
 
 std::shared_ptr<const RowList>
 FindSession::fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>& matched,
-                           const std::shared_ptr<const SortKeys>& keys,
                            const std::shared_ptr<const RowList>& order,
                            const std::shared_ptr<const RowList>& backwards,
                            const std::shared_ptr<const ValueStarts>& starts) {
@@ -517,25 +511,25 @@ FindSession::fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>&
         Field(job.column) == Field::Date && job.descending && !kept
             ? datesDescending(catalogue, *order, within, job.collator, job.stop.get(), starts.get())
             : fromFullOrder(catalogue, kept ? *backwards : *order, within, Field(job.column),
-                            job.descending && !kept, job.collator, job.stop.get(), keys.get(),
+                            job.descending && !kept, job.collator, job.stop.get(),
                             kept ? nullptr : starts.get());
     if (!rows)
         return nullptr;
     auto shown = std::make_shared<const RowList>(std::move(*rows));
     if (job.descending && !kept && everyRecord) {
-        const std::lock_guard lock(m_sortKeys->mutex);
-        if (m_sortKeys->catalogue.lock() == job.catalogue) {
-            m_sortKeys->descending[std::size_t(job.column)] = shown;
-            m_sortKeys->kept(std::size_t(job.column));
+        const std::lock_guard lock(m_sorts->mutex);
+        if (m_sorts->catalogue.lock() == job.catalogue) {
+            m_sorts->descending[std::size_t(job.column)] = shown;
+            m_sorts->kept(std::size_t(job.column));
         }
     }
     return shown;
 }
 
-void FindSession::publishFirstScreen(const Job& job, const std::shared_ptr<const RowList>& matched,
-                                     const SortKeys* keys) {
+void FindSession::publishFirstScreen(const Job& job,
+                                     const std::shared_ptr<const RowList>& matched) {
     auto first = firstRows(*job.catalogue, *matched, Field(job.column), job.descending,
-                           job.collator, firstScreenRows, job.stop.get(), keys);
+                           job.collator, firstScreenRows, job.stop.get());
     if (!first)
         return;
     Result result{job.serial,
@@ -558,14 +552,12 @@ std::shared_ptr<const RowList>
 FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& matched) {
     const auto column = std::size_t(job.column);
     const auto field = Field(job.column);
-    const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
-    std::shared_ptr<const SortKeys> keys;
+    const std::shared_ptr<SortCache> cache = m_sorts;
     std::shared_ptr<const RowList> order, backwards;
     std::shared_ptr<const ValueStarts> starts;
     {
         const std::lock_guard lock(cache->mutex);
         if (cache->catalogue.lock() == job.catalogue) {
-            keys = cache->keys[column];
             order = cache->orders[column];
             backwards = cache->descending[column];
             starts = cache->starts[column];
@@ -579,59 +571,50 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     };
     const Catalogue& catalogue = *job.catalogue;
     const bool everyRecord = qsizetype(matched->size()) == catalogue.size();
-    keep([&](SortKeyCache& c) { c.kept(column); }); // the others' keys go before the sort
+    keep([&](SortCache& c) { c.kept(column); }); // the others' orders go before the sort
     // The whole catalogue's order of this column, kept: a filter narrows it, and the other
     // direction reads it backwards, without a sort; that one is kept too. A few records are
     // sorted sooner than every record's order is walked.
     if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
-        return fromKeptOrder(job, matched, keys, order, backwards, starts);
+        return fromKeptOrder(job, matched, order, backwards, starts);
     // Kept when ascending over every record: the order every later filter and the other
     // direction read from, with where its values start, so that backwards needs no
-    // comparison. Its keys (12 bytes a record) are then let go: nothing sorts by them again
-    // but a sort by several columns, which makes them anew.
+    // comparison.
     const bool keeping = everyRecord && !job.descending;
     auto madeStarts = keeping ? std::make_shared<ValueStarts>() : nullptr;
-    std::optional<RowList> sorted;
-    if (!keys)
-        sorted = byFewValues(job, *matched, field, job.descending, madeStarts.get());
+    std::optional<RowList> sorted =
+        byFewValues(job, *matched, field, job.descending, madeStarts.get());
     const bool counted = sorted.has_value();
     if (!sorted && !job.stop->load(std::memory_order_relaxed))
-        sorted = sortOnKeys(job, matched, keys, !order, madeStarts.get());
+        sorted = sortAll(job, matched, madeStarts.get());
     if (!sorted)
         return nullptr;
     auto shown = std::make_shared<const RowList>(std::move(*sorted));
     if (keeping) {
-        keep([&](SortKeyCache& c) {
+        keep([&](SortCache& c) {
             c.orders[column] = shown;
             c.counted[column] = counted;
             c.starts[column] = std::move(madeStarts);
-            c.keys[column] = nullptr;
             c.kept(column);
         });
     }
     return shown;
 }
 
-std::optional<RowList> FindSession::sortOnKeys(const Job& job,
-                                               const std::shared_ptr<const RowList>& matched,
-                                               std::shared_ptr<const SortKeys> keys, bool makeKeys,
-                                               ValueStarts* starts) {
-    const auto field = Field(job.column);
-    // Worth making for a column sorted at all: each key is looked at many times. Not for
-    // the few records a kept order is not walked for.
-    if (!keys && makeKeys && matched->size() > 1000)
-        keys = keysOf(job, field);
+std::optional<RowList> FindSession::sortAll(const Job& job,
+                                            const std::shared_ptr<const RowList>& matched,
+                                            ValueStarts* starts) {
     // A large result publishes its first screen first, the rest in the file's order until
     // the whole order is done.
     if (job.firstScreen && matched->size() >= firstScreenFrom)
-        publishFirstScreen(job, matched, keys.get());
-    return sortRows(*job.catalogue, *matched, field, job.descending, job.collator, job.stop.get(),
-                    0, keys.get(), starts);
+        publishFirstScreen(job, matched);
+    return sortRows(*job.catalogue, *matched, Field(job.column), job.descending, job.collator,
+                    job.stop.get(), 0, starts);
 }
 
 std::optional<RowList> FindSession::byFewValues(const Job& job, const RowList& rows, Field field,
                                                 bool descending, ValueStarts* starts) {
-    const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
+    const std::shared_ptr<SortCache> cache = m_sorts;
     const auto column = std::size_t(field);
     const bool everyRecord = qsizetype(rows.size()) == job.catalogue->size();
     if (rows.size() <= 1000)
@@ -653,33 +636,8 @@ std::optional<RowList> FindSession::byFewValues(const Job& job, const RowList& r
     return sorted;
 }
 
-std::shared_ptr<const SortKeys> FindSession::keysOf(const Job& job, Field field) {
-    if (field == Field::Date)
-        return nullptr;
-    const std::shared_ptr<SortKeyCache> cache = m_sortKeys;
-    {
-        const std::lock_guard lock(cache->mutex);
-        if (cache->catalogue.lock() == job.catalogue) {
-            if (cache->keys[std::size_t(field)])
-                return cache->keys[std::size_t(field)];
-            cache->kept(std::size_t(field)); // the others' keys go first
-        }
-    }
-    std::optional<SortKeys> made =
-        makeSortKeys(*job.catalogue, field, job.collator, job.stop.get());
-    if (!made)
-        return nullptr;
-    auto keys = std::make_shared<const SortKeys>(std::move(*made));
-    const std::lock_guard lock(cache->mutex);
-    if (cache->catalogue.lock() != job.catalogue)
-        cache->clear(job.catalogue);
-    cache->keys[std::size_t(field)] = keys;
-    cache->kept(std::size_t(field));
-    return keys;
-}
-
 std::shared_ptr<const RowList>
-FindSession::sortByKeys(const Job& job, const std::shared_ptr<const RowList>& matched) {
+FindSession::sortByColumns(const Job& job, const std::shared_ptr<const RowList>& matched) {
     // Equal values keep the order they came in: sorted by the last key first and by the
     // first key last, the rows come in the order of all the keys together.
     std::vector<SortBy> order{SortBy{job.column, job.descending}};
@@ -688,12 +646,9 @@ FindSession::sortByKeys(const Job& job, const std::shared_ptr<const RowList>& ma
     for (auto key = order.rbegin(); key != order.rend(); ++key) {
         const auto field = Field(key->column);
         std::optional<RowList> sorted = byFewValues(job, rows, field, key->descending, nullptr);
-        if (!sorted && !job.stop->load(std::memory_order_relaxed)) {
-            const std::shared_ptr<const SortKeys> keys =
-                rows.size() > 1000 ? keysOf(job, field) : nullptr;
+        if (!sorted && !job.stop->load(std::memory_order_relaxed))
             sorted = sortRows(*job.catalogue, rows, field, key->descending, job.collator,
-                              job.stop.get(), 0, keys.get());
-        }
+                              job.stop.get());
         if (!sorted)
             return nullptr;
         rows = std::move(*sorted);

@@ -34,9 +34,9 @@ namespace quarnel {
 // Every request has a serial, and only the newest is answered: a filter the user typed
 // past is abandoned, never published. A newer filter that narrows the one still looking
 // (the user typed on) waits for that one's records and looks among them only; any other
-// stops the one before. Sorts use each column's compact keys and, once a column has been
-// sorted over every record, that order, which a later filter narrows and the other
-// direction reads backwards; all of it kept while the catalogue stays the same.
+// stops the one before. Once a column has been sorted over every record, its order is kept, which a
+// later filter narrows and the other direction reads backwards; all of it kept while the catalogue
+// stays the same.
 class FindSession : public QObject {
     Q_OBJECT
 
@@ -94,9 +94,9 @@ public:
     // From this many rows a sorted result publishes its first rows before the whole order.
     static constexpr std::size_t firstScreenFrom = 200'000;
     static constexpr std::size_t firstScreenRows = 500;
-    // The column sorted last keeps about 20 bytes a record (its keys, its order both ways
-    // and where its values start); the one before it its ascending order and where its
-    // values start, about 4 bytes a record; the rest nothing.
+    // The column sorted last keeps about 8 bytes a record (its order both ways and where its
+    // values start); the one before it its ascending order and where its values start,
+    // about 4 bytes a record; the rest nothing.
     static constexpr std::size_t keptColumns = 2;
 
     explicit FindSession(QObject* parent = nullptr);
@@ -106,7 +106,7 @@ public:
     FindSession& operator=(const FindSession&) = delete;
 
     // The catalogue to find in. Another one abandons every request, and drops what was
-    // kept of the one before (its keys, orders and last result): their memory goes back
+    // kept of the one before (its orders and last result): their memory goes back
     // at once.
     void setCatalogue(std::shared_ptr<const Catalogue> catalogue) {
         setCatalogue(std::move(catalogue), false, true);
@@ -149,10 +149,10 @@ public:
     void publishFirstScreens(bool publish) { m_firstScreens = publish; }
     // Called on each filter's thread before it looks: a test holds the work there.
     void setBeforeLooking(std::function<void()> hold) { m_beforeLooking = std::move(hold); }
-    // How many columns have their sort keys or orders kept (at most keptColumns).
+    // How many columns have their orders kept (at most keptColumns).
     [[nodiscard]] std::size_t columnsKept() const;
-    // How many columns have their sort keys kept (at most one).
-    [[nodiscard]] std::size_t columnKeysKept() const;
+    // Whether a column's ascending order of every record is kept.
+    [[nodiscard]] bool orderKept(Field column) const;
     // Abandons every request: none of them is published.
     void stop();
     [[nodiscard]] quint64 newest() const { return m_serial; }
@@ -246,12 +246,11 @@ private:
         std::atomic<int> state{Waiting};
         void publish(std::shared_ptr<const RowList> found);
     };
-    // The compact sort keys of each column, kept while the catalogue is the same; shared
-    // with the jobs, which make them the first time a column is sorted.
-    struct SortKeyCache {
+    // The orders of the columns sorted over every record, kept while the catalogue is the
+    // same; shared with the jobs, which keep them as they sort.
+    struct SortCache {
         std::mutex mutex;
         std::weak_ptr<const Catalogue> catalogue;
-        std::array<std::shared_ptr<const SortKeys>, FieldCount> keys;
         // Every record in each column's ascending order, once it has been sorted whole.
         std::array<std::shared_ptr<const RowList>, FieldCount> orders;
         // And descending, once asked for over every record.
@@ -267,8 +266,8 @@ private:
         std::array<bool, FieldCount> counted{};
         void clear(const std::shared_ptr<const Catalogue>& now);
         // Something of column is kept now (or it is about to be sorted): of the columns
-        // before, only one ascending order stays, the most recent one's of those sorted on
-        // keys if there are any (a counted one is soon made again).
+        // before, only one ascending order stays, the most recent one's of those sorted
+        // if there are any (a counted one is soon made again).
         void kept(std::size_t column);
         // Whether something of a column is kept, and of how many columns.
         [[nodiscard]] bool holds(std::size_t column) const;
@@ -327,29 +326,23 @@ private:
     sortFound(const Job& job, const std::shared_ptr<const RowList>& matched);
     // By several columns: each a stable sort, the last key first.
     [[nodiscard]] std::shared_ptr<const RowList>
-    sortByKeys(const Job& job, const std::shared_ptr<const RowList>& matched);
-    // The rest of sortFound: on the column's keys (made when asked and none are given), the
-    // first screen published first for a large result.
-    [[nodiscard]] std::optional<RowList> sortOnKeys(const Job& job,
-                                                    const std::shared_ptr<const RowList>& matched,
-                                                    std::shared_ptr<const SortKeys> keys,
-                                                    bool makeKeys, ValueStarts* starts);
+    sortByColumns(const Job& job, const std::shared_ptr<const RowList>& matched);
+    // The rest of sortFound: the first screen published first for a large result, then
+    // the whole order.
+    [[nodiscard]] std::optional<RowList>
+    sortAll(const Job& job, const std::shared_ptr<const RowList>& matched, ValueStarts* starts);
     // Rows sorted by counting a column's values (sortByFewValues); nothing for 1,000 rows or
     // fewer, when stopped, or when the values are too many, which is remembered for the
     // column of every record.
     [[nodiscard]] std::optional<RowList> byFewValues(const Job& job, const RowList& rows,
                                                      Field field, bool descending,
                                                      ValueStarts* starts);
-    // The column's compact keys, from the cache or made (and kept); none for dates.
-    [[nodiscard]] std::shared_ptr<const SortKeys> keysOf(const Job& job, Field field);
     [[nodiscard]] std::shared_ptr<const RowList>
     fromKeptOrder(const Job& job, const std::shared_ptr<const RowList>& matched,
-                  const std::shared_ptr<const SortKeys>& keys,
                   const std::shared_ptr<const RowList>& order,
                   const std::shared_ptr<const RowList>& backwards,
                   const std::shared_ptr<const ValueStarts>& starts);
-    void publishFirstScreen(const Job& job, const std::shared_ptr<const RowList>& matched,
-                            const SortKeys* keys);
+    void publishFirstScreen(const Job& job, const std::shared_ptr<const RowList>& matched);
     // Back on the session's thread.
     void finish(Result result);
     void failed(quint64 serial, Work what);
@@ -382,7 +375,7 @@ private:
     std::vector<std::pair<quint64, std::jthread>> m_changeJobs;
     std::shared_ptr<std::atomic<bool>> m_changeStop = std::make_shared<std::atomic<bool>>(false);
     quint64 m_changeSerial = 0;
-    std::shared_ptr<SortKeyCache> m_sortKeys = std::make_shared<SortKeyCache>();
+    std::shared_ptr<SortCache> m_sorts = std::make_shared<SortCache>();
     // The last result published whole and its filter: the next filter may narrow it, and
     // a new order needs no new filter.
     FindQuery m_doneQuery;

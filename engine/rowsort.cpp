@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "rowsort.h"
 
-#include "catalogue/largeallocator.h"
 #include "catalogue/parallel.h"
 #include "dates.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <numeric>
+#include <utility>
 
 namespace quarnel {
 
@@ -37,13 +40,65 @@ QByteArrayView sortBytes(const Catalogue& catalogue, Field field, qsizetype row)
     return raw.size() > 4 * keyLimit ? raw.first(4 * keyLimit) : raw;
 }
 
-// Compares two rows by a field, decoding each key as it is compared: holding every key
-// decoded would cost more memory than the rows of the whole file. Plain ASCII, by far the
-// most common, is widened in place; other text goes through the store's decoder. One for
-// each thread.
+// Compact sort keys of a text: the collation rank of each of its first twelve characters
+// (plain ASCII, and Latin-1 letters the collation weighs as an ASCII letter at its first
+// level), so that most comparisons end on them without the text being read further. A key
+// says where it cannot decide (a digit, which sorts by its number, any other character, or
+// the end of what it holds): there the text is compared. Worked out from a row's bytes
+// where it is needed, never held for every record.
+using SortKey = std::array<quint32, 3>;
+constexpr std::size_t keyRanks = 12;
+
 // What a key's byte says beside a rank: the text ended there, or the key cannot tell.
 constexpr unsigned char keyEnd = 0;
 constexpr unsigned char keyUnknown = 0xFF;
+
+// What keys are made with: the rank of each character of Latin-1, and how the store holds
+// its text.
+struct KeyRanks {
+    std::array<unsigned char, 256> rank;
+    bool utf8;
+};
+
+// The rank of the character at raw[at], moving at past it, or keyUnknown when a key cannot
+// hold it: a key holds a rank a character, one byte of Windows-1252 or two of UTF-8 for a
+// character of Latin-1.
+unsigned char nextRank(QByteArrayView raw, qsizetype& at, bool utf8,
+                       const std::array<unsigned char, 256>& rank) {
+    const auto byte = static_cast<unsigned char>(raw[at]);
+    const auto next = at + 1 < raw.size() ? static_cast<unsigned char>(raw[at + 1]) : 0;
+    if (byte < 0x80 || (!utf8 && byte >= 0xA0)) {
+        ++at;
+        return rank[byte];
+    }
+    if (utf8 && (byte == 0xC2 || byte == 0xC3) && (next & 0xC0) == 0x80) {
+        at += 2;
+        return rank[std::size_t((byte & 0x1F) << 6 | (next & 0x3F))];
+    }
+    return keyUnknown;
+}
+
+// A text's key: a rank a character, then keyEnd where it ends, or keyUnknown from a
+// character that cannot be told on (what follows either cannot be told).
+SortKey keyOf(QByteArrayView raw, bool utf8, const std::array<unsigned char, 256>& rank) {
+    SortKey key{};
+    bool told = true; // every rank so far known
+    qsizetype at = 0; // the next character's first byte
+    for (std::size_t i = 0; i < 4 * key.size(); ++i) {
+        unsigned char r = keyUnknown;
+        if (told) {
+            r = at < raw.size() ? nextRank(raw, at, utf8, rank) : keyEnd;
+            told = r != keyEnd && r != keyUnknown;
+        }
+        key[i / 4] |= quint32(r) << (24 - 8 * (i % 4));
+    }
+    return key;
+}
+
+// A row's key in a field.
+SortKey keyOf(const Catalogue& catalogue, Field field, qsizetype row, const KeyRanks& ranks) {
+    return keyOf(sortBytes(catalogue, field, row), ranks.utf8, ranks.rank);
+}
 
 // The order of two keys: <0 or >0 where they decide it, 0 where the text must.
 int compareKeys(const SortKey& a, const SortKey& b) {
@@ -81,16 +136,22 @@ bool textLess(QStringView a, QStringView b, Field field, bool descending,
     return descending ? c > 0 : c < 0;
 }
 
+// Compares two rows by a field, decoding each text as it is compared: holding every text
+// decoded would cost more memory than the rows of the whole file. Plain ASCII, by far the
+// most common, is widened in place; other text goes through the store's decoder. With
+// ranks, the two rows' keys are compared first. One for each thread.
 class RowLess {
 public:
     RowLess(const Catalogue& catalogue, Field field, bool descending, const QCollator& model,
-            const SortKeys* keys = nullptr)
+            const KeyRanks* ranks = nullptr)
         : m_catalogue(catalogue), m_field(field), m_descending(descending),
-          m_collator(sameCollator(model)), m_keys(keys) {}
+          m_collator(sameCollator(model)), m_ranks(ranks) {}
 
     bool operator()(qsizetype a, qsizetype b) {
-        if (m_keys) {
-            if (const int c = compareKeys((*m_keys)[std::size_t(a)], (*m_keys)[std::size_t(b)]))
+        if (m_ranks) {
+            const int c = compareKeys(keyOf(m_catalogue, m_field, a, *m_ranks),
+                                      keyOf(m_catalogue, m_field, b, *m_ranks));
+            if (c != 0)
                 return m_descending ? c > 0 : c < 0;
         }
         return textLess(key(a, m_a, m_aText), key(b, m_b, m_bText), m_field, m_descending,
@@ -118,7 +179,7 @@ private:
     Field m_field;
     bool m_descending;
     QCollator m_collator;
-    const SortKeys* m_keys;
+    const KeyRanks* m_ranks;
     QVarLengthArray<char16_t, 256> m_a, m_b;
     QString m_aText, m_bText;
 };
@@ -192,6 +253,10 @@ std::array<unsigned char, 256> latinRanks(const QCollator& model) {
     return rank;
 }
 
+KeyRanks keyRanksOf(const Catalogue& catalogue, const QCollator& collator) {
+    return KeyRanks{latinRanks(collator), catalogue.storesUtf8()};
+}
+
 // Items [0, count) in parts [count * p / parts, count * (p + 1) / parts): where each
 // part's kept items start in one list of every part's kept items, in order, and last how
 // many that list holds. Each part is counted on a core of its own.
@@ -245,7 +310,7 @@ FirstLevel firstLevel(QByteArrayView x, QByteArrayView y,
 // in the sort.
 std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowList& rows,
                                          Field field, bool descending, const QCollator& collator,
-                                         const std::atomic<bool>* stop, const SortKeys* keys) {
+                                         const std::atomic<bool>* stop, const KeyRanks* ranks) {
     const std::size_t count = rows.size();
     std::vector<unsigned char> starts(count, 1);
     const unsigned parts = partsFor(qsizetype(count), 0, 50'000);
@@ -257,8 +322,6 @@ std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowLi
     };
     // Whether row a's value is another than b's, the row before it.
     const auto startsValue = [&](RowLess& less, quint32 a, quint32 b) {
-        if (keys && compareKeys((*keys)[a], (*keys)[b]) != 0)
-            return true; // the keys tell them apart
         if (text) {
             const FirstLevel said = firstLevel(raw(a), raw(b), rank);
             if (said != FirstLevel::Unknown)
@@ -269,7 +332,7 @@ std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowLi
         return less(b, a);
     };
     runInParts(parts, [&](unsigned part) {
-        RowLess less(catalogue, field, descending, collator, keys);
+        RowLess less(catalogue, field, descending, collator, ranks);
         const std::size_t to = count * (part + 1) / parts;
         for (std::size_t i = std::max<std::size_t>(1, count * part / parts); i < to; ++i) {
             if ((i & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
@@ -281,68 +344,6 @@ std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowLi
 }
 
 } // namespace
-
-namespace {
-
-// The rank of the character at raw[at], moving at past it, or keyUnknown when a key cannot
-// hold it: a key holds a rank a character, one byte of Windows-1252 or two of UTF-8 for a
-// character of Latin-1.
-unsigned char nextRank(QByteArrayView raw, qsizetype& at, bool utf8,
-                       const std::array<unsigned char, 256>& rank) {
-    const auto byte = static_cast<unsigned char>(raw[at]);
-    const auto next = at + 1 < raw.size() ? static_cast<unsigned char>(raw[at + 1]) : 0;
-    if (byte < 0x80 || (!utf8 && byte >= 0xA0)) {
-        ++at;
-        return rank[byte];
-    }
-    if (utf8 && (byte == 0xC2 || byte == 0xC3) && (next & 0xC0) == 0x80) {
-        at += 2;
-        return rank[std::size_t((byte & 0x1F) << 6 | (next & 0x3F))];
-    }
-    return keyUnknown;
-}
-
-// A text's key: a rank a character, then keyEnd where it ends, or keyUnknown from a
-// character that cannot be told on (what follows either cannot be told).
-SortKey keyOf(QByteArrayView raw, bool utf8, const std::array<unsigned char, 256>& rank) {
-    SortKey key{};
-    bool told = true; // every rank so far known
-    qsizetype at = 0; // the next character's first byte
-    for (std::size_t i = 0; i < 4 * key.size(); ++i) {
-        unsigned char r = keyUnknown;
-        if (told) {
-            r = at < raw.size() ? nextRank(raw, at, utf8, rank) : keyEnd;
-            told = r != keyEnd && r != keyUnknown;
-        }
-        key[i / 4] |= quint32(r) << (24 - 8 * (i % 4));
-    }
-    return key;
-}
-
-} // namespace
-
-std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
-                                     const QCollator& collator, const std::atomic<bool>* stop,
-                                     unsigned workers) {
-    const std::array<unsigned char, 256> rank = latinRanks(collator);
-    const bool utf8 = catalogue.storesUtf8();
-    const qsizetype rows = catalogue.size();
-    SortKeys keys(static_cast<std::size_t>(rows));
-    const unsigned parts = partsFor(rows, workers, 100'000);
-    runInParts(parts, [&](unsigned part) {
-        const qsizetype to = rows * (part + 1) / parts;
-        for (qsizetype row = rows * part / parts; row < to; ++row) {
-            if ((row & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
-                return;
-            keys[std::size_t(row)] = keyOf(field == Field::Name ? catalogue.rawName(row)
-                                                                : catalogue.rawField(row, field),
-                                           utf8, rank);
-        }
-    });
-    if (stop && stop->load())
-        return std::nullopt;
-    return keys;
-}
 
 QCollator findCollator() {
     // The C and POSIX locales have no collation of their own but code points ("Doom 10"
@@ -357,41 +358,75 @@ QCollator findCollator() {
     return collator;
 }
 
+namespace {
+
+// The first count of rows in order, equal rows by their numbers, into out. Each row's key is
+// made once: most rows are told from the last of those kept by their keys alone. False when
+// stopped.
+bool firstOf(const Catalogue& catalogue, Field field, bool descending, const QCollator& collator,
+             const KeyRanks* ranks, std::span<const quint32> rows, std::size_t count,
+             const std::atomic<bool>* stop, RowList& out) {
+    using Item = std::pair<SortKey, quint32>;
+    RowLess less(catalogue, field, descending, collator);
+    const auto before = [&](const Item& a, const Item& b) {
+        if (const int c = ranks ? compareKeys(a.first, b.first) : 0)
+            return descending ? c > 0 : c < 0;
+        if (less(a.second, b.second))
+            return true;
+        return !less(b.second, a.second) && a.second < b.second;
+    };
+    std::vector<Item> kept; // a heap: the last of them first
+    kept.reserve(std::min(count, rows.size()));
+    for (std::size_t i = 0; i < rows.size() && count > 0; ++i) {
+        if ((i & 4095) == 4095 && stop && stop->load(std::memory_order_relaxed))
+            return false;
+        const Item item{ranks ? keyOf(catalogue, field, rows[i], *ranks) : SortKey{}, rows[i]};
+        if (kept.size() < count) {
+            kept.push_back(item);
+            std::push_heap(kept.begin(), kept.end(), before);
+        } else if (before(item, kept.front())) {
+            std::pop_heap(kept.begin(), kept.end(), before);
+            kept.back() = item;
+            std::push_heap(kept.begin(), kept.end(), before);
+        }
+    }
+    std::sort_heap(kept.begin(), kept.end(), before);
+    out.clear();
+    for (const Item& item : kept)
+        out.push_back(item.second);
+    return true;
+}
+
+} // namespace
+
 std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows, Field field,
                                  bool descending, const QCollator& collator, std::size_t count,
-                                 const std::atomic<bool>* stop, const SortKeys* keys) {
-    if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
-        keys = nullptr;
+                                 const std::atomic<bool>* stop) {
+    // Dates compare as dates; text on its keys first.
+    const std::optional<KeyRanks> ranks =
+        field == Field::Date ? std::nullopt : std::optional(keyRanksOf(catalogue, collator));
     // Equal rows in the order they came, as the stable sort keeps them: rows come in file
-    // order, so by their positions. The first rows of each part on every core, then the
+    // order, so by their numbers. The first rows of each part on every core, then the
     // first of those.
-    std::atomic<bool> stopped{false};
-    const auto firstOf = [&](const quint32* from, const quint32* to, RowList& out) {
-        RowLess less(catalogue, field, descending, collator, keys);
-        std::size_t compared = 0;
-        const auto before = [&](quint32 a, quint32 b) {
-            if ((++compared & 4095) == 0 && stop && stop->load(std::memory_order_relaxed))
-                stopped.store(true, std::memory_order_relaxed);
-            if (stopped.load(std::memory_order_relaxed))
-                return false;
-            if (less(a, b))
-                return true;
-            return !less(b, a) && a < b;
-        };
-        out.resize(std::min(count, std::size_t(to - from)));
-        std::partial_sort_copy(from, to, out.begin(), out.end(), before);
-    };
     const unsigned parts = partsFor(qsizetype(rows.size()), 0, 100'000);
     std::vector<RowList> tops(parts);
+    std::atomic<bool> stopped{false};
+    const auto firstOfPart = [&](std::span<const quint32> part, RowList& out) {
+        if (!firstOf(catalogue, field, descending, collator, ranks ? &*ranks : nullptr, part, count,
+                     stop, out))
+            stopped.store(true);
+    };
     runInParts(parts, [&](unsigned part) {
         const std::size_t n = rows.size();
-        firstOf(rows.data() + n * part / parts, rows.data() + n * (part + 1) / parts, tops[part]);
+        firstOfPart(
+            std::span(rows).subspan(n * part / parts, n * (part + 1) / parts - n * part / parts),
+            tops[part]);
     });
     RowList candidates;
     for (const RowList& top : tops)
         candidates.insert(candidates.end(), top.begin(), top.end());
     RowList first;
-    firstOf(candidates.data(), candidates.data() + candidates.size(), first);
+    firstOfPart(candidates, first);
     if (stopped.load())
         return std::nullopt;
     return first;
@@ -462,7 +497,7 @@ RowList keptOf(const RowList& order, const std::vector<bool>& within) {
 std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
                                      const std::vector<bool>& within, Field field, bool descending,
                                      const QCollator& collator, const std::atomic<bool>* stop,
-                                     const SortKeys* keys, const ValueStarts* starts) {
+                                     const ValueStarts* starts) {
     if (descending && starts && starts->size() == order.size() && !order.empty() && (*starts)[0])
         return backwardsByValues(order, within, *starts);
     RowList rows = within.empty() ? order : keptOf(order, within);
@@ -471,10 +506,10 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     const std::size_t count = rows.size();
     // Backwards, then each run of equal values forwards again: equal rows keep file order.
     std::reverse(rows.begin(), rows.end());
-    if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
-        keys = nullptr;
+    const std::optional<KeyRanks> ranks =
+        field == Field::Date ? std::nullopt : std::optional(keyRanksOf(catalogue, collator));
     const std::vector<unsigned char> runs =
-        valueStartsOf(catalogue, rows, field, true, collator, stop, keys);
+        valueStartsOf(catalogue, rows, field, true, collator, stop, ranks ? &*ranks : nullptr);
     if (stop && stop->load())
         return std::nullopt;
     std::size_t runStart = 0;
@@ -603,11 +638,12 @@ QString sortText(const Catalogue& catalogue, Field field, qsizetype row) {
 // Sorts rows stably in chunks of about two thousand, each chunk's texts read once into the
 // collator's sort keys and ordered by those, then merges the chunks: a comparison of two
 // texts costs far more than a comparison of two sort keys, and only the merges need them.
-// The chunks keep the sort keys' memory small. False when stopped.
-template <class MakeLess>
+// The chunks keep the sort keys' memory small. Items are rows, or places whose rows rowOf
+// gives. False when stopped.
+template <class MakeLess, class RowOf>
 bool sortByCollation(RowList& items, const Catalogue& catalogue, Field field, bool descending,
                      const QCollator& collator, unsigned workers, const MakeLess& makeLess,
-                     const Stopping& stopping) {
+                     const RowOf& rowOf, const Stopping& stopping) {
     constexpr qsizetype chunk = 2'048;
     const qsizetype count = qsizetype(items.size());
     const qsizetype chunks = std::max<qsizetype>(1, (count + chunk - 1) / chunk);
@@ -626,7 +662,8 @@ bool sortByCollation(RowList& items, const Catalogue& catalogue, Field field, bo
             texts.clear();
             order.clear();
             for (qsizetype i = from; i < to; ++i) {
-                texts.push_back(local.sortKey(sortText(catalogue, field, items[std::size_t(i)])));
+                texts.push_back(
+                    local.sortKey(sortText(catalogue, field, rowOf(items[std::size_t(i)]))));
                 order.push_back(quint32(i - from));
             }
             std::stable_sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
@@ -646,7 +683,7 @@ bool sortByCollation(RowList& items, const Catalogue& catalogue, Field field, bo
 // Whether a key says where it cannot decide (a digit, another character): such a key is
 // undecided against every key that shares what comes before.
 bool undecidedKey(const SortKey& key) {
-    for (std::size_t i = 0; i < 4 * key.size(); ++i) {
+    for (std::size_t i = 0; i < keyRanks; ++i) {
         const auto byte = static_cast<unsigned char>(key[i / 4] >> (24 - 8 * (i % 4)));
         if (byte == keyUnknown)
             return true;
@@ -656,207 +693,393 @@ bool undecidedKey(const SortKey& key) {
     return false;
 }
 
-// The sort of rows with compact keys, in its phases. The rows whose keys order them among
-// themselves (those of plain text, without digits, in their first 12 characters) are
-// sorted on the keys alone, and only runs of equal keys by their text: each run's lines
-// are read while they are in the cache, not from random places of the store all through
-// the sort. The others ("undecided") are sorted on their text, and both merged.
+// The rank of a key's character at, keyEnd where the text ended before it.
+unsigned rankAt(const SortKey& key, std::size_t at) {
+    const unsigned byte = (key[at / 4] >> (24 - 8 * (at % 4))) & 0xFF;
+    return byte == keyUnknown ? keyEnd : byte;
+}
+
+// The sort of rows on compact keys, in its phases, the keys worked out from each row's text
+// as they are needed: none is held for every record. The rows whose keys order them among
+// themselves (plain text, without digits, in their first 12 characters: "decided") are
+// placed by their keys' first two ranks, each pair's rows in the order they came in, and
+// each pair is then sorted on its keys, a rank at a time while it holds many rows. Runs of
+// equal keys are ordered by their text while their pair is at hand. The others
+// ("undecided") are sorted on their text and put among them. Rows are held by their places
+// in the rows given until the end, which tell equal values apart in the order they came in
+// (the collator may hold texts of the two kinds equal: a control character weighs nothing).
+// No phase holds more than the
+// sorted rows, the undecided ones twice, the keys of a sixth of the rows at most (2 bytes a
+// record) and, for the value starts, a byte a record.
 class KeyedSort {
 public:
     KeyedSort(const Catalogue& catalogue, Field field, bool descending, const QCollator& collator,
-              const SortKeys& keys, unsigned workers, const std::atomic<bool>* stop,
-              const Stopping& stopping)
+              unsigned workers, const std::atomic<bool>* stop, const Stopping& stopping)
         : m_catalogue(catalogue), m_field(field), m_descending(descending), m_collator(collator),
-          m_keys(keys), m_workers(workers), m_stop(stop), m_stopping(stopping) {}
+          m_ranks(keyRanksOf(catalogue, collator)), m_workers(workers), m_stop(stop),
+          m_stopping(stopping) {
+        for (const unsigned char r : m_ranks.rank) {
+            if (r != keyUnknown)
+                m_radix = std::max(m_radix, unsigned(r) + 1);
+        }
+    }
 
-    // Rows in file order (as found) keep it among equal keys by their numbers, which lets
-    // the keys be sorted without the stable sort's second copy of them.
     [[nodiscard]] std::optional<RowList> sort(const RowList& rows, ValueStarts* starts) {
-        m_fileOrder = std::is_sorted(rows.begin(), rows.end());
+        const bool marking = starts != nullptr;
+        if (marking)
+            m_own.assign(std::size_t(m_catalogue.size()), 0);
+        m_keepable = std::ptrdiff_t(rows.size() / 6);
+        m_rows = &rows;
         split(rows);
-        if (!sortOnFirstRanks() || !orderByNextRanks() || !mergeByKeys())
-            return std::nullopt;
-        const std::vector<std::pair<qsizetype, qsizetype>> runs = equalKeyRuns();
-        if (starts)
-            markDecidedStarts();
-        orderRunsByText(runs, starts != nullptr);
-        if (m_stopping() || !mergeUndecided(starts != nullptr))
+        if (m_stopping() || !sortPairs(rows, marking) || !placeUndecided(marking))
             return std::nullopt;
         if (starts)
             fillStarts(*starts);
+        const unsigned parts = partsFor(qsizetype(rows.size()), m_workers, 100'000);
+        runInParts(parts, [&](unsigned part) {
+            const std::size_t n = m_sorted.size();
+            for (std::size_t k = n * part / parts; k < n * (part + 1) / parts; ++k)
+                m_sorted[k] = rows[m_sorted[k]];
+        });
         return std::move(m_sorted);
     }
 
 private:
-    [[nodiscard]] auto prefix(quint32 row) const {
-        const SortKey& k = m_keys[row];
-        return std::pair(quint64(k[0]) << 32 | k[1], k[2]);
+    [[nodiscard]] SortKey keyAt(quint32 row) const {
+        return keyOf(m_catalogue, m_field, row, m_ranks);
     }
-    static quint32 high(quint64 item) { return quint32(item >> 32); }
-    [[nodiscard]] auto byRow() const {
-        return [less = RowLess(m_catalogue, m_field, m_descending, m_collator, &m_keys)](
-                   quint32 a, quint32 b) mutable { return less(a, b); };
+    [[nodiscard]] quint32 rowOf(quint32 place) const { return (*m_rows)[place]; }
+    // Where a rank goes among the others, in the sort's direction.
+    [[nodiscard]] unsigned slotOf(unsigned rank) const {
+        return m_descending ? m_radix - 1 - rank : rank;
+    }
+    // Where the ranks at and after it go among the others: the two ranks as one number.
+    [[nodiscard]] std::size_t pairAt(const SortKey& key, std::size_t at) const {
+        return std::size_t(slotOf(rankAt(key, at))) * m_radix + slotOf(rankAt(key, at + 1));
+    }
+    // Places by their rows' values.
+    [[nodiscard]] auto byPlace() const {
+        return [this, less = RowLess(m_catalogue, m_field, m_descending, m_collator, &m_ranks)](
+                   quint32 a, quint32 b) mutable { return less(rowOf(a), rowOf(b)); };
     }
 
-    // The two kinds told apart on every core, each part's rows kept in their order: counted
-    // first, then placed. The decided ones as their key's first four ranks above the row, 8
-    // bytes each: sorted as numbers, side by side. The rest of the key is looked at only
-    // where those are equal.
+    // Each row's key on every core, twice: the rows of each part counted by the pair of
+    // ranks they start with, then placed, the decided after room for the undecided.
     void split(const RowList& rows) {
-        const qsizetype count = qsizetype(rows.size());
-        const unsigned parts = partsFor(count, m_workers, 100'000);
-        const std::vector<std::size_t> undecidedIn =
-            keptBefore(std::size_t(count), parts,
-                       [&](std::size_t i) { return undecidedKey(m_keys[rows[i]]); });
-        m_undecided.assign(undecidedIn[parts], 0);
-        m_decided.assign(rows.size() - m_undecided.size(), 0);
+        const std::size_t count = rows.size();
+        const unsigned parts = partsFor(qsizetype(count), m_workers, 100'000);
+        const std::size_t pairs = std::size_t(m_radix) * m_radix;
+        std::vector<std::size_t> at(parts * pairs, 0); // a part's next place for each pair
+        std::vector<std::size_t> undecidedAt(parts + 1, 0);
+        const auto walk = [&](unsigned part, const auto& place) {
+            for (std::size_t i = count * part / parts, to = count * (part + 1) / parts; i < to;
+                 ++i) {
+                if ((i & 4095) == 0 && m_stopping())
+                    return;
+                const SortKey key = keyAt(rows[i]);
+                place(i, undecidedKey(key), pairAt(key, 0));
+            }
+        };
         runInParts(parts, [&](unsigned part) {
-            const qsizetype from = count * part / parts;
-            std::size_t u = undecidedIn[part], d = std::size_t(from) - undecidedIn[part];
-            for (qsizetype i = from; i < count * (part + 1) / parts; ++i) {
-                const quint32 row = rows[std::size_t(i)];
-                const SortKey& key = m_keys[row];
-                if (undecidedKey(key))
-                    m_undecided[u++] = row;
-                else
-                    m_decided[d++] = quint64(key[0]) << 32 | row;
-            }
+            std::size_t* mine = at.data() + part * pairs;
+            walk(part, [&](std::size_t, bool undecided, std::size_t pair) {
+                ++(undecided ? undecidedAt[part + 1] : mine[pair]);
+            });
         });
-        m_keyParts = partsFor(qsizetype(m_decided.size()), m_workers, 50'000);
-        m_bounds.resize(m_keyParts + 1);
-        for (unsigned p = 0; p <= m_keyParts; ++p)
-            m_bounds[p] = qsizetype(m_decided.size()) * p / m_keyParts;
-    }
-
-    [[nodiscard]] bool sortOnFirstRanks() {
-        runInParts(m_keyParts, [&](unsigned part) {
-            if (m_stopping())
-                return;
-            const auto from = m_decided.begin() + std::ptrdiff_t(m_bounds[part]);
-            const auto to = m_decided.begin() + std::ptrdiff_t(m_bounds[part + 1]);
-            if (!m_fileOrder) {
-                std::stable_sort(from, to, [&](quint64 a, quint64 b) {
-                    return m_descending ? high(b) < high(a) : high(a) < high(b);
-                });
-            } else if (!m_descending) {
-                std::sort(from, to); // by the ranks, then by the row
-            } else {
-                std::sort(from, to, [&](quint64 a, quint64 b) {
-                    return high(a) != high(b) ? high(b) < high(a) : a < b;
-                });
-            }
-        });
-        return !m_stopping();
-    }
-
-    // One part's runs of equal first ranks ordered by the key's next eight, gathered beside
-    // their rows so that each key is read once. What the part has read of the ranks goes
-    // back to the system as it goes: the rows in order take 4 bytes a record where those
-    // took 8, and never both at once.
-    void orderPartByNextRanks(unsigned part) {
-        std::vector<std::pair<quint64, quint32>> run;
-        const auto before = [&](const auto& x, const auto& y) {
-            if (x.first != y.first)
-                return m_descending ? y.first < x.first : x.first < y.first;
-            return m_fileOrder && x.second < y.second;
-        };
-        constexpr qsizetype releaseEvery = qsizetype(1) << 16; // 512 KiB of ranks
-        qsizetype released = m_bounds[part];
-        for (qsizetype i = m_bounds[part]; i < m_bounds[part + 1];) {
-            if (m_stopping())
-                return;
-            qsizetype j = i + 1;
-            while (j < m_bounds[part + 1] &&
-                   high(m_decided[std::size_t(j)]) == high(m_decided[std::size_t(i)]))
-                ++j;
-            run.clear();
-            for (qsizetype k = i; k < j; ++k) {
-                const auto row = quint32(m_decided[std::size_t(k)]);
-                const SortKey& key = m_keys[row];
-                run.emplace_back(quint64(key[1]) << 32 | key[2], row);
-            }
-            if (run.size() > 1 && m_fileOrder)
-                std::sort(run.begin(), run.end(), before); // rows tell equal keys apart
-            else if (run.size() > 1)
-                std::stable_sort(run.begin(), run.end(), before);
-            for (qsizetype k = i; k < j; ++k)
-                m_byKeys[std::size_t(k)] = run[std::size_t(k - i)].second;
-            if (j - released >= releaseEvery || j == m_bounds[part + 1]) {
-                releasePages(m_decided.data() + released, std::size_t(j - released) * 8);
-                released = j;
-            }
-            i = j;
+        for (unsigned part = 0; part < parts; ++part)
+            undecidedAt[part + 1] += undecidedAt[part];
+        m_pairStart.assign(pairs + 1, 0);
+        std::size_t next = undecidedAt[parts];
+        for (std::size_t pair = 0; pair < pairs; ++pair) {
+            m_pairStart[pair] = next;
+            for (unsigned part = 0; part < parts; ++part)
+                next += std::exchange(at[part * pairs + pair], next);
         }
-    }
-
-    [[nodiscard]] bool orderByNextRanks() {
-        m_byKeys = KeyOrder(m_decided.size()); // nothing written yet: see orderPartByNextRanks()
-        runInParts(m_keyParts, [&](unsigned part) { orderPartByNextRanks(part); });
-        std::vector<quint64>().swap(m_decided);
-        return !m_stopping();
-    }
-
-    [[nodiscard]] bool mergeByKeys() {
-        const auto keyLess = [&] {
-            return [&](quint32 a, quint32 b) {
-                return m_descending ? prefix(b) < prefix(a) : prefix(a) < prefix(b);
-            };
-        };
-        return mergeRuns(m_byKeys, std::move(m_bounds), m_keyParts, keyLess, m_stopping);
-    }
-
-    // Where one key starts a run of equal ones, found on every core: the runs of two rows or
-    // more.
-    [[nodiscard]] std::vector<std::pair<qsizetype, qsizetype>> equalKeyRuns() const {
-        const qsizetype count = qsizetype(m_byKeys.size());
-        std::vector<unsigned char> same(m_byKeys.size(), 0); // same[i]: i's key is i - 1's
-        runInParts(m_keyParts, [&](unsigned part) {
-            const qsizetype to = count * (part + 1) / m_keyParts;
-            for (qsizetype i = std::max<qsizetype>(1, count * part / m_keyParts); i < to; ++i)
-                same[std::size_t(i)] =
-                    prefix(m_byKeys[std::size_t(i)]) == prefix(m_byKeys[std::size_t(i - 1)]);
-        });
-        std::vector<std::pair<qsizetype, qsizetype>> runs;
-        for (qsizetype i = 0; i < count;) {
-            qsizetype j = i + 1;
-            while (j < count && same[std::size_t(j)])
-                ++j;
-            if (j - i > 1)
-                runs.emplace_back(i, j);
-            i = j;
-        }
-        return runs;
-    }
-
-    // For the value starts: each row's own in its kind's order (bit 0), and its kind (bit 1:
-    // ordered by keys). Rows of the two kinds never have one value.
-    void markDecidedStarts() {
-        const qsizetype count = qsizetype(m_byKeys.size());
-        m_own.assign(std::size_t(m_catalogue.size()), 0);
-        runInParts(m_keyParts, [&](unsigned part) {
-            for (qsizetype i = count * part / m_keyParts; i < count * (part + 1) / m_keyParts; ++i)
-                m_own[m_byKeys[std::size_t(i)]] = 3; // alone with its key: a value of its own
+        m_pairStart[pairs] = next;
+        m_sorted.assign(count, 0);
+        m_undecided.assign(undecidedAt[parts], 0);
+        runInParts(parts, [&](unsigned part) {
+            std::size_t* mine = at.data() + part * pairs;
+            std::size_t u = undecidedAt[part];
+            walk(part, [&](std::size_t i, bool undecided, std::size_t pair) {
+                (undecided ? m_undecided[u++] : m_sorted[mine[pair]++]) = quint32(i);
+            });
         });
     }
 
-    // What one thread keeps from run to run, so that a run allocates nothing new.
+    // What one thread keeps from pair to pair, so that a pair allocates nothing new.
     struct RunSpace {
         QCollator collator;
         std::vector<QByteArrayView> raw;
         std::vector<quint32> order, groupStart, groups, merged;
         std::vector<QCollatorSortKey> texts;
     };
+    // A range of rows is sorted on whole keys at once from this many down: 64 KiB of keys
+    // and places for each core.
+    static constexpr std::size_t fewRows = 4096;
+    struct PairSpace {
+        RunSpace run;
+        std::vector<std::pair<SortKey, quint32>> keyed;
+        std::vector<quint16> slotOfRow;
+        std::vector<std::pair<std::size_t, std::size_t>> equal; // runs of equal keys
+    };
+
+    // The keys of a range's rows, made once and moved with the rows while the range is cut:
+    // [k - from] is the key of m_sorted[k]. Kept while any part of the range waits.
+    struct KeptKeys {
+        std::shared_ptr<std::vector<SortKey>> keys;
+        std::size_t from = 0;
+    };
+    // Rows [a, b) of m_sorted, of keys equal before rank at, still to be sorted.
+    struct Range {
+        std::size_t a, b, at;
+        KeptKeys kept;
+    };
+    // The ranges still to be sorted, shared by the cores: a range of many rows is cut by
+    // its next ranks, and those of its parts that still hold many go back on the pile for
+    // any core to take, so that one large pair does not keep one core busy long after the
+    // others are done.
+    class Pile {
+    public:
+        void add(Range range) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_ranges.push_back(range);
+                ++m_open;
+            }
+            m_wake.notify_one();
+        }
+        // The next range, waiting while others are being cut; nothing once all are done.
+        [[nodiscard]] std::optional<Range> take() {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return !m_ranges.empty() || m_open == 0; });
+            if (m_ranges.empty())
+                return std::nullopt;
+            const Range range = m_ranges.back();
+            m_ranges.pop_back();
+            return range;
+        }
+        // A range taken is done, and any parts of it added.
+        void done() {
+            bool last = false;
+            {
+                const std::lock_guard lock(m_mutex);
+                last = --m_open == 0;
+            }
+            if (last)
+                m_wake.notify_all();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        std::vector<Range> m_ranges;
+        std::size_t m_open = 0; // ranges added and not yet done
+    };
+
+    // The pairs on every core, the largest taken first.
+    [[nodiscard]] bool sortPairs(const RowList& rows, bool marking) {
+        std::vector<std::size_t> order;
+        for (std::size_t pair = 0; pair + 1 < m_pairStart.size(); ++pair) {
+            if (m_pairStart[pair + 1] > m_pairStart[pair])
+                order.push_back(pair);
+        }
+        const auto size = [&](std::size_t pair) {
+            return m_pairStart[pair + 1] - m_pairStart[pair];
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return size(a) < size(b); });
+        Pile pile;
+        for (const std::size_t pair : order) // the largest last: taken first
+            pile.add(Range{m_pairStart[pair], m_pairStart[pair + 1], 2, {}});
+        const unsigned parts = partsFor(qsizetype(rows.size()), m_workers, 50'000);
+        runInParts(parts, [&](unsigned) {
+            PairSpace space{{sameCollator(m_collator), {}, {}, {}, {}, {}, {}}, {}, {}, {}};
+            while (const std::optional<Range> range = pile.take()) {
+                if (!m_stopping())
+                    sortRange(rows, *range, space, pile, marking);
+                pile.done();
+            }
+        });
+        return !m_stopping();
+    }
+
+    // A range: its rows' text ended within the pair (every key the same), few enough to
+    // sort on whole keys, or cut by its next two ranks.
+    void sortRange(const RowList& rows, const Range& range, PairSpace& space, Pile& pile,
+                   bool marking) {
+        const std::size_t a = range.a, b = range.b, at = range.at;
+        const SortKey first = keyAt(rows[m_sorted[a]]);
+        if (at == 2 && (rankAt(first, 0) == keyEnd || rankAt(first, 1) == keyEnd)) {
+            finishEqual(rows, a, b, space, marking);
+            return;
+        }
+        if (b - a <= fewRows) {
+            sortOnKeys(rows, a, b, range.kept, space);
+            finish(rows, a, b, space, marking);
+            return;
+        }
+        KeptKeys kept = range.kept;
+        const bool making = !kept.keys && (kept = keepKeys(a, b - a)).keys;
+        const std::vector<std::size_t> start = cutByRanks(rows, range, kept, making, space);
+        for (std::size_t slot = 0; slot + 1 < start.size(); ++slot) {
+            const std::size_t from = a + start[slot], to = a + start[slot + 1];
+            if (from == to)
+                continue;
+            const bool ended = slotOf(unsigned(slot / m_radix)) == keyEnd ||
+                               slotOf(unsigned(slot % m_radix)) == keyEnd;
+            if (ended || at + 2 == keyRanks) {
+                finishEqual(rows, from, to, space, marking);
+            } else if (to - from <= fewRows) {
+                sortOnKeys(rows, from, to, kept, space);
+                finish(rows, from, to, space, marking);
+            } else {
+                pile.add(Range{from, to, at + 2, kept});
+            }
+        }
+    }
+
+    // Room for the keys of n rows from m_sorted[from] on, if as many more fit in what may
+    // be kept at once (2 bytes a record); nothing if not.
+    [[nodiscard]] KeptKeys keepKeys(std::size_t from, std::size_t n) {
+        const auto rows = std::ptrdiff_t(n);
+        if (m_keepable.fetch_sub(rows) < rows) {
+            m_keepable += rows;
+            return {};
+        }
+        const auto release = [this, rows](std::vector<SortKey>* keys) {
+            delete keys;
+            m_keepable += rows;
+        };
+        return KeptKeys{std::shared_ptr<std::vector<SortKey>>(new std::vector<SortKey>(n), release),
+                        from};
+    }
+
+    // The key of m_sorted[k], from kept if it holds it.
+    [[nodiscard]] SortKey keyOfPlace(const RowList& rows, const KeptKeys& kept,
+                                     std::size_t k) const {
+        return kept.keys ? (*kept.keys)[k - kept.from] : keyAt(rows[m_sorted[k]]);
+    }
+
+    // A range's rows by the ranks at and after its at, in place: counted, then each moved
+    // straight to where its ranks' rows go, with its key if kept (made here when making).
+    // Where each two ranks' rows start, from the range's start.
+    std::vector<std::size_t> cutByRanks(const RowList& rows, const Range& range,
+                                        const KeptKeys& kept, bool making, PairSpace& space) {
+        const std::size_t a = range.a, b = range.b;
+        space.slotOfRow.resize(b - a);
+        std::vector<std::size_t> start(std::size_t(m_radix) * m_radix + 1, 0);
+        for (std::size_t k = a; k < b; ++k) {
+            SortKey key;
+            if (kept.keys && !making) {
+                key = (*kept.keys)[k - kept.from];
+            } else {
+                ahead(rows, k, b);
+                key = keyAt(rows[m_sorted[k]]);
+                if (making)
+                    (*kept.keys)[k - kept.from] = key;
+            }
+            const auto slot = quint16(pairAt(key, range.at));
+            space.slotOfRow[k - a] = slot;
+            ++start[slot + 1];
+        }
+        for (std::size_t slot = 0; slot + 1 < start.size(); ++slot)
+            start[slot + 1] += start[slot];
+        moveToSlots(a, start, kept.keys ? kept.keys->data() + (a - kept.from) : nullptr, space);
+        return start;
+    }
+
+    // The rows from m_sorted[a] on, each of the slot space.slotOfRow gives it, moved to its
+    // slot's rows, which start at start[slot] from a; their keys with them when given.
+    void moveToSlots(std::size_t a, const std::vector<std::size_t>& start, SortKey* keys,
+                     PairSpace& space) {
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t slot = 0; slot < fill.size(); ++slot) {
+            while (fill[slot] < start[slot + 1]) {
+                const std::size_t here = fill[slot]++;
+                quint32 place = m_sorted[a + here];
+                quint16 its = space.slotOfRow[here];
+                SortKey key = keys ? keys[here] : SortKey{};
+                while (its != slot) { // swapped with the one where it goes, until one fits here
+                    const std::size_t there = fill[its]++;
+                    std::swap(place, m_sorted[a + there]);
+                    std::swap(its, space.slotOfRow[there]);
+                    if (keys)
+                        std::swap(key, keys[there]);
+                }
+                m_sorted[a + here] = place;
+                space.slotOfRow[here] = its;
+                if (keys)
+                    keys[here] = key;
+            }
+        }
+    }
+
+    // Rows [a, b) of one key: by their places (the order they came in), then their text.
+    void finishEqual(const RowList& rows, std::size_t a, std::size_t b, PairSpace& space,
+                     bool marking) {
+        std::sort(m_sorted.begin() + std::ptrdiff_t(a), m_sorted.begin() + std::ptrdiff_t(b));
+        if (b - a > 1)
+            space.equal.emplace_back(a, b);
+        finish(rows, a, b, space, marking);
+    }
+
+    // Rows [a, b) in the order of their keys, space.equal their runs of equal keys: those
+    // runs ordered by their text.
+    void finish(const RowList& rows, std::size_t a, std::size_t b, PairSpace& space, bool marking) {
+        if (marking) {
+            for (std::size_t k = a; k < b; ++k)
+                m_own[rows[m_sorted[k]]] = 3; // alone with its key: a value of its own
+        }
+        for (const auto& [from, to] : space.equal)
+            orderRunByText(from, to, space.run, marking);
+        space.equal.clear();
+    }
+
+    // Asks for the text of rows some way ahead of k in [k, end) of m_sorted (still places),
+    // so that a row's line is on its way by the time its key is made.
+    void ahead(const RowList& rows, std::size_t k, std::size_t end) const {
+        constexpr std::size_t lineAhead = 16, indexAhead = 32;
+        if (k + indexAhead < end)
+            m_catalogue.prefetchIndex(rows[m_sorted[k + indexAhead]]);
+        if (k + lineAhead < end)
+            m_catalogue.prefetchLine(rows[m_sorted[k + lineAhead]]);
+    }
+
+    // A few rows on their keys, each made once; equal keys by their places.
+    void sortOnKeys(const RowList& rows, std::size_t a, std::size_t b, const KeptKeys& kept,
+                    PairSpace& space) {
+        space.keyed.clear();
+        for (std::size_t k = a; k < b; ++k) {
+            if (!kept.keys)
+                ahead(rows, k, b);
+            space.keyed.emplace_back(keyOfPlace(rows, kept, k), m_sorted[k]);
+        }
+        std::sort(space.keyed.begin(), space.keyed.end(), [&](const auto& x, const auto& y) {
+            if (x.first != y.first)
+                return m_descending ? y.first < x.first : x.first < y.first;
+            return x.second < y.second;
+        });
+        for (std::size_t k = 0, run = 0; k < space.keyed.size(); ++k) {
+            m_sorted[a + k] = space.keyed[k].second;
+            if (k + 1 == space.keyed.size() || space.keyed[k + 1].first != space.keyed[k].first) {
+                if (k > run)
+                    space.equal.emplace_back(a + run, a + k + 1);
+                run = k + 1;
+            }
+        }
+    }
 
     // Rows [a, b) of equal keys by their text. The rows of the very same bytes are found
     // first (a catalogue repeats many names): each text is then read once into the
     // collator's own sort key, and those are compared as bytes. Rows whose texts the
     // collator holds equal keep the order they came in.
-    void orderRunByText(qsizetype a, qsizetype b, RunSpace& space, bool marking) {
+    void orderRunByText(std::size_t a, std::size_t b, RunSpace& space, bool marking) {
         const auto n = quint32(b - a);
         space.raw.resize(n);
         space.order.resize(n);
         for (quint32 i = 0; i < n; ++i) {
-            space.raw[i] = sortBytes(m_catalogue, m_field, m_byKeys[std::size_t(a + i)]);
+            space.raw[i] = sortBytes(m_catalogue, m_field, rowOf(m_sorted[a + i]));
             space.order[i] = i;
         }
         const auto byteLess = [&raw = space.raw](quint32 x, quint32 y) {
@@ -873,7 +1096,7 @@ private:
             if (k == 0 || space.raw[space.order[k]] != space.raw[space.order[k - 1]]) {
                 space.groupStart.push_back(k);
                 space.texts.push_back(space.collator.sortKey(
-                    sortText(m_catalogue, m_field, m_byKeys[std::size_t(a + space.order[k])])));
+                    sortText(m_catalogue, m_field, rowOf(m_sorted[a + space.order[k]]))));
             }
         }
         space.groupStart.push_back(n);
@@ -885,13 +1108,13 @@ private:
         });
         mergeGroups(a, space, marking);
         for (quint32& m : space.merged)
-            m = m_byKeys[std::size_t(a + m)];
-        std::copy(space.merged.begin(), space.merged.end(), m_byKeys.begin() + std::ptrdiff_t(a));
+            m = m_sorted[a + m];
+        std::copy(space.merged.begin(), space.merged.end(), m_sorted.begin() + std::ptrdiff_t(a));
     }
 
     // The groups of a run in their order; groups the collator holds equal make one value,
     // its rows in their order.
-    void mergeGroups(qsizetype a, RunSpace& space, bool marking) {
+    void mergeGroups(std::size_t a, RunSpace& space, bool marking) {
         space.merged.clear();
         const auto& texts = space.texts;
         const auto& groups = space.groups;
@@ -909,70 +1132,107 @@ private:
                 std::sort(space.merged.begin() + std::ptrdiff_t(value), space.merged.end());
             if (marking) {
                 for (std::size_t k = value; k < space.merged.size(); ++k)
-                    m_own[m_byKeys[std::size_t(a + space.merged[k])]] = k == value ? 3 : 2;
+                    m_own[rowOf(m_sorted[a + space.merged[k]])] = k == value ? 3 : 2;
             }
             g = h;
         }
     }
 
-    // The runs of equal keys in parts of about the same number of rows.
-    void orderRunsByText(const std::vector<std::pair<qsizetype, qsizetype>>& runs, bool marking) {
-        const qsizetype count = qsizetype(m_byKeys.size());
-        const unsigned runParts = partsFor(count, m_workers, 50'000);
-        runInParts(runParts, [&](unsigned part) {
-            RunSpace space{sameCollator(m_collator), {}, {}, {}, {}, {}, {}};
-            const qsizetype from = count * part / runParts;
-            const qsizetype to = count * (part + 1) / runParts;
-            for (const auto& [a, b] : runs) {
-                if (a < from || a >= to)
-                    continue; // a run belongs to the part it starts in
-                if (m_stopping())
-                    return;
-                orderRunByText(a, b, space, marking);
-            }
-        });
-    }
-
-    // The undecided sorted on their text, then both kinds in one list, merged: the
-    // undecided first, so that of equal rows those come first as in one sort of all (equal
-    // rows are of one kind: the same text). With none undecided, the list is the rows in
-    // key order, copied into the list handed out.
-    [[nodiscard]] bool mergeUndecided(bool marking) {
-        const qsizetype split = qsizetype(m_undecided.size());
-        if (split > 0) {
-            if (!sortByCollation(
-                    m_undecided, m_catalogue, m_field, m_descending, m_collator, m_workers,
-                    [&] { return byRow(); }, m_stopping))
-                return false;
-            if (marking) {
-                const std::vector<unsigned char> mine = valueStartsOf(
-                    m_catalogue, m_undecided, m_field, m_descending, m_collator, m_stop, &m_keys);
-                for (std::size_t i = 0; i < m_undecided.size(); ++i)
-                    m_own[m_undecided[i]] = mine[i];
-            }
-        }
-        m_undecided.insert(m_undecided.end(), m_byKeys.begin(), m_byKeys.end());
-        KeyOrder().swap(m_byKeys);
-        const unsigned parts = partsFor(qsizetype(m_undecided.size()), m_workers, 50'000);
-        if (split > 0 && !mergeRuns(
-                             m_undecided, {0, split, qsizetype(m_undecided.size())}, parts,
-                             [&] { return byRow(); }, m_stopping))
+    // The undecided sorted on their text, then put among the decided, which wait after
+    // room for them: each undecided row after every decided row that sorts before it or is
+    // of the same value and came before it, and before the rest.
+    [[nodiscard]] bool placeUndecided(bool marking) {
+        const std::size_t undecided = m_undecided.size();
+        if (undecided == 0)
+            return true;
+        if (!sortByCollation(
+                m_undecided, m_catalogue, m_field, m_descending, m_collator, m_workers,
+                [&] { return byPlace(); }, [&](quint32 place) { return rowOf(place); }, m_stopping))
             return false;
-        m_sorted.swap(m_undecided);
+        if (marking) {
+            RowList rows(undecided);
+            for (std::size_t i = 0; i < undecided; ++i)
+                rows[i] = rowOf(m_undecided[i]);
+            const std::vector<unsigned char> mine = valueStartsOf(
+                m_catalogue, rows, m_field, m_descending, m_collator, m_stop, &m_ranks);
+            for (std::size_t i = 0; i < undecided; ++i)
+                m_own[rows[i]] = mine[i];
+        }
+        const std::vector<std::size_t> after = decidedBefore();
+        if (m_stopping())
+            return false;
+        // Left to right, the decided move back by the room the undecided after them leave.
+        std::size_t moved = 0; // the decided rows in their places
+        for (std::size_t i = 0; i < undecided; ++i) {
+            const auto from = m_sorted.begin() + std::ptrdiff_t(undecided + moved);
+            std::copy(from, from + std::ptrdiff_t(after[i] - moved),
+                      m_sorted.begin() + std::ptrdiff_t(moved + i));
+            moved = after[i];
+            m_sorted[moved + i] = m_undecided[i];
+        }
+        RowList().swap(m_undecided);
         return true;
     }
 
-    // Rows of one kind next to each other were next to each other in that kind's order.
-    // Looked up on every core (each row's flag is in a random place), then packed.
+    // For each undecided row, how many decided rows go before it. In parts on every core:
+    // the first of a part looked for by halves, each next from the one before, by steps that
+    // double until one is passed.
+    [[nodiscard]] std::vector<std::size_t> decidedBefore() const {
+        const std::size_t undecided = m_undecided.size();
+        const std::size_t decided = m_sorted.size() - undecided;
+        const auto first = m_sorted.begin() + std::ptrdiff_t(undecided);
+        std::vector<std::size_t> after(undecided);
+        const unsigned parts = partsFor(qsizetype(undecided), m_workers, 10'000);
+        runInParts(parts, [&](unsigned part) {
+            auto less = byPlace();
+            std::size_t j = 0;
+            for (std::size_t i = undecided * part / parts, to = undecided * (part + 1) / parts;
+                 i < to; ++i) {
+                if ((i & 1023) == 0 && m_stopping())
+                    return;
+                const quint32 place = m_undecided[i];
+                const auto sortsBefore = [&](quint32 d) {
+                    return less(d, place) || (d < place && !less(place, d));
+                };
+                std::size_t lo = j, hi = j;
+                if (i == undecided * part / parts) {
+                    lo = 0;
+                    hi = decided;
+                } else {
+                    for (std::size_t step = 1;
+                         hi < decided && sortsBefore(first[std::ptrdiff_t(hi)]); step *= 2) {
+                        lo = hi + 1;
+                        hi = std::min(decided, lo + step);
+                    }
+                }
+                j = std::size_t(std::partition_point(first + std::ptrdiff_t(lo),
+                                                     first + std::ptrdiff_t(hi), sortsBefore) -
+                                first);
+                after[i] = j;
+            }
+        });
+        return after;
+    }
+
+    // Rows of one kind next to each other were next to each other in that kind's order;
+    // rows of two kinds next to each other are compared. Looked up on every core (each
+    // row's flag is in a random place), then packed.
     void fillStarts(ValueStarts& starts) const {
         const qsizetype total = qsizetype(m_sorted.size());
         const unsigned parts = partsFor(total, m_workers, 50'000);
         std::vector<unsigned char> flags(m_sorted.size());
         runInParts(parts, [&](unsigned part) {
+            auto less = byPlace();
             for (qsizetype i = total * part / parts; i < total * (part + 1) / parts; ++i) {
-                const unsigned char now = m_own[m_sorted[std::size_t(i)]];
-                flags[std::size_t(i)] =
-                    i == 0 || ((now ^ m_own[m_sorted[std::size_t(i - 1)]]) & 2) || (now & 1);
+                const quint32 place = m_sorted[std::size_t(i)];
+                const unsigned char now = m_own[rowOf(place)];
+                if (i == 0) {
+                    flags[0] = 1;
+                } else {
+                    const quint32 before = m_sorted[std::size_t(i - 1)];
+                    flags[std::size_t(i)] =
+                        (now ^ m_own[rowOf(before)]) & 2 ? less(before, place) : (now & 1) != 0;
+                }
             }
         });
         starts.assign(flags.size(), false);
@@ -984,21 +1244,21 @@ private:
     const Field m_field;
     const bool m_descending;
     const QCollator& m_collator;
-    const SortKeys& m_keys;
+    const KeyRanks m_ranks;
     const unsigned m_workers;
     const std::atomic<bool>* m_stop;
     const Stopping& m_stopping;
-    bool m_fileOrder = false;
+    const RowList* m_rows = nullptr;           // the rows given
+    unsigned m_radix = 1;                      // the ranks, keyEnd among them
+    std::atomic<std::ptrdiff_t> m_keepable{0}; // rows whose keys may still be kept (12 bytes each)
+    std::vector<std::size_t> m_pairStart;      // where each pair of first ranks starts in m_sorted
     RowList m_undecided;
-    std::vector<quint64> m_decided;
-    unsigned m_keyParts = 1;
-    std::vector<qsizetype> m_bounds;
-    // The rows ordered by their keys, until the undecided join them in m_sorted: its pages
-    // are touched only as they are written.
-    using KeyOrder = std::vector<quint32, UntouchedAllocator<quint32>>;
-    KeyOrder m_byKeys;
+    // The decided rows by their places in the rows given, after room for the undecided,
+    // until each pair is sorted; then the rows themselves; at last every row in order.
     RowList m_sorted;
-    std::vector<unsigned char> m_own; // see markDecidedStarts()
+    // For the value starts: each row's own in its kind's order (bit 0), and its kind (bit 1:
+    // ordered by keys). Rows of the two kinds never have one value.
+    std::vector<unsigned char> m_own;
 };
 
 } // namespace
@@ -1049,40 +1309,28 @@ bool sortByDates(RowList& sorted, const Catalogue& catalogue, bool descending,
 std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows, Field field,
                                 bool descending, const QCollator& collator,
                                 const std::atomic<bool>* stop, unsigned workers,
-                                const SortKeys* keys, ValueStarts* starts) {
-    if (field == Field::Date || (keys && qsizetype(keys->size()) != catalogue.size()))
-        keys = nullptr; // dates sort as dates
+                                ValueStarts* starts) {
     const Stopping stopping = [stop] { return stop && stop->load(std::memory_order_relaxed); };
-    if (keys && rows.size() >= 1000)
-        return KeyedSort(catalogue, field, descending, collator, *keys, workers, stop, stopping)
+    if (field != Field::Date && rows.size() >= 1000)
+        return KeyedSort(catalogue, field, descending, collator, workers, stop, stopping)
             .sort(rows, starts);
-    const unsigned parts = partsFor(qsizetype(rows.size()), workers, 50'000);
     RowList sorted = rows;
     if (field == Field::Date && rows.size() >= 1000) {
         if (!sortByDates(sorted, catalogue, descending, collator, workers, stopping))
             return std::nullopt;
-        if (starts) {
-            const std::vector<unsigned char> flags =
-                valueStartsOf(catalogue, sorted, field, descending, collator, stop, nullptr);
-            starts->assign(flags.begin(), flags.end());
-        }
-        return sorted;
+    } else {
+        const auto byRow = [&] {
+            return [less = RowLess(catalogue, field, descending, collator)](
+                       quint32 a, quint32 b) mutable { return less(a, b); };
+        };
+        if (!sortInParts(sorted, partsFor(qsizetype(rows.size()), workers, 50'000), byRow,
+                         stopping))
+            return std::nullopt;
     }
-    const auto byRow = [&] {
-        return [less = RowLess(catalogue, field, descending, collator, keys)](
-                   quint32 a, quint32 b) mutable { return less(a, b); };
-    };
-    // Without keys, many rows sort sooner on the collator's sort keys, a chunk at a time.
-    if (keys || rows.size() < 1000 ? !sortInParts(sorted, parts, byRow, stopping)
-                                   : !sortByCollation(sorted, catalogue, field, descending,
-                                                      collator, workers, byRow, stopping))
-        return std::nullopt;
     if (starts) {
         const std::vector<unsigned char> flags =
-            valueStartsOf(catalogue, sorted, field, descending, collator, stop, keys);
-        starts->assign(flags.size(), false);
-        for (std::size_t i = 0; i < flags.size(); ++i)
-            (*starts)[i] = flags[i] != 0;
+            valueStartsOf(catalogue, sorted, field, descending, collator, stop, nullptr);
+        starts->assign(flags.begin(), flags.end());
     }
     return sorted;
 }

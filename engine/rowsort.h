@@ -5,26 +5,12 @@
 #include "fieldfilter.h"
 
 #include <QCollator>
-#include <array>
 #include <atomic>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace quarnel {
-
-// Compact sort keys of one text column, 12 bytes a record: the collation rank of each of a
-// field's first twelve characters (plain ASCII, and Latin-1 letters the collation weighs as
-// an ASCII letter at its first level), so that most comparisons end on them without the
-// field being read. A key says where it cannot decide (a digit, which sorts by its number,
-// any other character, or the end of what it holds): there the text is compared. Made in
-// parts on several threads; nothing when stop was set before the end.
-using SortKey = std::array<quint32, 3>;
-using SortKeys = std::vector<SortKey>;
-[[nodiscard]] std::optional<SortKeys> makeSortKeys(const Catalogue& catalogue, Field field,
-                                                   const QCollator& collator,
-                                                   const std::atomic<bool>* stop = nullptr,
-                                                   unsigned workers = 0);
 
 // Where each value begins in a sorted list: true for its first row and for every row whose
 // value differs from the one before.
@@ -34,30 +20,32 @@ using ValueStarts = std::vector<bool>;
 // before "Doom 10"); rows of equal value keep the order they came in. Descending reverses
 // the order of values, not of equal rows. Runs in parts on several threads; nothing when
 // stop was set before the end. workers = 0: one part for each core the process may use.
-// keys (of the same catalogue, field and collator, made by makeSortKeys) speed the sort up;
-// the order is the same without them. starts, when given, is filled for the rows returned.
-[[nodiscard]] std::optional<RowList>
-sortRows(const Catalogue& catalogue, const RowList& rows, Field field, bool descending,
-         const QCollator& collator, const std::atomic<bool>* stop = nullptr, unsigned workers = 0,
-         const SortKeys* keys = nullptr, ValueStarts* starts = nullptr);
+// Text is sorted on compact keys of the ranks of its first twelve characters, worked out
+// as they are needed: besides the rows in order, a sort holds at most 2 bytes a record of
+// keys, a byte a record when starts is given, and 8 bytes for each row whose first
+// characters hold a digit or a character of no rank of its own. starts, when given, is
+// filled for the rows returned.
+[[nodiscard]] std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows,
+                                              Field field, bool descending,
+                                              const QCollator& collator,
+                                              const std::atomic<bool>* stop = nullptr,
+                                              unsigned workers = 0, ValueStarts* starts = nullptr);
 
 // The first count rows of what sortRows would give, in that order, found without sorting
 // the rest: a sorted table's first screen before the whole order is done.
 [[nodiscard]] std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows,
                                                Field field, bool descending,
                                                const QCollator& collator, std::size_t count,
-                                               const std::atomic<bool>* stop = nullptr,
-                                               const SortKeys* keys = nullptr);
+                                               const std::atomic<bool>* stop = nullptr);
 
 // What sortRows would give for the rows marked in `within` (a flag a record, or every
 // record when empty), descending or not, read from order, the ascending sortRows of every
 // record: no comparison but where equal values meet, to keep their file order, and none at
-// all when the order's value starts are given (no keys are needed then).
+// all when the order's value starts are given.
 [[nodiscard]] std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& order,
                                                    const std::vector<bool>& within, Field field,
                                                    bool descending, const QCollator& collator,
                                                    const std::atomic<bool>* stop = nullptr,
-                                                   const SortKeys* keys = nullptr,
                                                    const ValueStarts* starts = nullptr);
 
 // A column rows are ordered by, and which way.

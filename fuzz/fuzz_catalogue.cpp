@@ -8,15 +8,19 @@
 //  - the file reader itself (the bytes written to a file and read in small blocks, by
 //    several threads) gives the same records as the in-memory parse;
 //  - the search finds exactly the records whose name contains the text;
-//  - the list shows each name whole or cut short with an ellipsis.
+//  - the list shows each name whole or cut short with an ellipsis;
+//  - the Find table's sort of a field (every record a few times over, so that it is sorted
+//    on keys) and its first screen give the order a stable sort with the collator gives.
 #include "catalogue/catalogue.h"
 #include "catalogue/reader.h"
 #include "engine/fieldfilter.h"
 #include "engine/namesearch.h"
+#include "engine/rowsort.h"
 #include "fuzzcheck.h"
 #include "slowfilter.h"
 
 #include <QByteArray>
+#include <QCollator>
 #include <QDir>
 #include <QString>
 #include <QStringDecoder>
@@ -118,6 +122,32 @@ QByteArray scratchFile() {
     return dir + "/quarnel-fuzz-" + QByteArray::number(qint64(::getpid())) + ".txt";
 }
 
+// Every record of c, each copies times over in file order, sorted by a text field as the
+// Find table sorts it, against sorting the same rows stably with the collator on their text
+// (cut at the thousand characters the table sorts by); and its first rows.
+void checkSort(const Catalogue& c, quarnel::Field field, bool descending) {
+    if (c.size() == 0)
+        return;
+    const qsizetype copies = (1000 + c.size() - 1) / c.size(); // enough for the sort on keys
+    quarnel::RowList rows;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        rows.insert(rows.end(), std::size_t(copies), quint32(r));
+    const QCollator collator = quarnel::findCollator();
+    QStringList texts;
+    for (qsizetype r = 0; r < c.size(); ++r)
+        texts.push_back(c.field(r, field).left(1000));
+    quarnel::RowList expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
+        const int order = collator.compare(texts[a], texts[b]);
+        return descending ? order > 0 : order < 0;
+    });
+    const auto sorted = quarnel::sortRows(c, rows, field, descending, collator, nullptr, 3);
+    check(sorted && *sorted == expected, "sort on keys");
+    const auto first = quarnel::firstRows(c, rows, field, descending, collator, 50);
+    check(first && *first == quarnel::RowList(expected.begin(), expected.begin() + 50),
+          "first screen of a sort");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -198,5 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // stars never runs away.
     const bool ranAway = !error.isEmpty() && needle.contains(u'/');
     check(filtered && (*filtered == simplyFound || ranAway), "find in fields");
+    checkSort(c, quarnel::Field(data[0] % 5), (data[0] & 4) != 0);
     return 0;
 }

@@ -284,15 +284,13 @@ void TestSession::aSortedColumnKeepsItsOrderNotItsKeys() {
     for (quint32 row = 2; row < 3000; row += 3)
         everyThird.push_back(row);
     const quarnel::RowList backwards(fileOrder.rbegin(), fileOrder.rend());
-    // Descending first: no order of every record is kept for it, its keys are.
+    // Descending first: no order of every record is kept for it.
     QCOMPARE(sortBy("", quarnel::Field::Name, true), fileOrder);
-    QCOMPARE(session.columnKeysKept(), std::size_t(1));
-    // Ascending: the order and where its values start are kept, and its keys go.
+    QCOMPARE(session.columnsKept(), std::size_t(0));
+    // Ascending: the order and where its values start are kept.
     QCOMPARE(sortBy("", quarnel::Field::Name, false), backwards);
-    QCOMPARE(session.columnKeysKept(), std::size_t(0));
     QCOMPARE(session.columnsKept(), std::size_t(1));
     (void)sortBy("", quarnel::Field::Creator, false);
-    QCOMPARE(session.columnKeysKept(), std::size_t(0));
     QCOMPARE(session.columnsKept(), std::size_t(2));
     // The names again, from their order alone: narrowed either way, then every record
     // backwards.
@@ -300,12 +298,11 @@ void TestSession::aSortedColumnKeepsItsOrderNotItsKeys() {
     QCOMPARE(sortBy("creator:C2", quarnel::Field::Name, false),
              quarnel::RowList(everyThird.rbegin(), everyThird.rend()));
     QCOMPARE(sortBy("", quarnel::Field::Name, true), fileOrder);
-    QCOMPARE(session.columnKeysKept(), std::size_t(0));
     QCOMPARE(session.columnsKept(), std::size_t(2));
 }
 
-// A column of few values is sorted by counting them, with no keys, and of the orders kept,
-// a counted one goes before one sorted on keys.
+// A column of few values is sorted by counting them, and of the orders kept, a counted one
+// goes before a sorted one.
 void TestSession::aColumnOfFewValuesIsCountedAndGoesFirst() {
     // Record i is named N(2999 - i), by creator C(i % 3), dated 1990 + i % 2.
     QStringList records;
@@ -329,18 +326,17 @@ void TestSession::aColumnOfFewValuesIsCountedAndGoesFirst() {
         for (quint32 row = creator; row < 3000; row += 3)
             byCreatorDescending.push_back(row);
     }
-    // Descending on keys would keep the keys (as for the names above); counted, none.
     QCOMPARE(sortBy(quarnel::Field::Creator, true), byCreatorDescending);
-    QCOMPARE(session.columnKeysKept(), std::size_t(0));
     QCOMPARE(sortBy(quarnel::Field::Name, false),
              quarnel::RowList(fileOrder.rbegin(), fileOrder.rend()));
     (void)sortBy(quarnel::Field::Creator, false);
     (void)sortBy(quarnel::Field::Date, false);
     QCOMPARE(session.columnsKept(), std::size_t(2));
-    // The dates' order took the creators' place, not the names': the names backwards come
-    // from their order, no keys made.
+    // The dates' order took the creators' place, not the names'.
+    QVERIFY(session.orderKept(quarnel::Field::Name));
+    QVERIFY(!session.orderKept(quarnel::Field::Creator));
+    QVERIFY(session.orderKept(quarnel::Field::Date));
     QCOMPARE(sortBy(quarnel::Field::Name, true), fileOrder);
-    QCOMPARE(session.columnKeysKept(), std::size_t(0));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// How the Find table sorts, on the core alone: sort keys, kept orders and their narrowing,
-// the sort in parts, and the table's model.
+// How the Find table sorts, on the core alone: the sort on keys, kept orders and their
+// narrowing, the sort in parts, and the table's model.
 #include "engine/fewvalues.h"
 #include "engine/findtablemodel.h"
 #include "engine/rowsort.h"
@@ -24,6 +24,7 @@ private Q_SLOTS:
     void sortingDates();
     void sortKeysKeepTheOrder_data();
     void sortKeysKeepTheOrder();
+    void equalValuesOfBothKinds();
     void narrowingALongOrderInParts();
     void narrowingBackwardsInParts_data();
     void narrowingBackwardsInParts();
@@ -101,21 +102,49 @@ void TestSort::sortKeysKeepTheOrder_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<bool>("descending");
     QTest::addColumn<bool>("windows1252");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("shared"); // the start a quarter of the names share
+    const QString doom = QStringLiteral("Doom");
     for (const bool windows1252 : {false, true}) {
         for (const bool descending : {false, true}) {
             const char* how = descending ? ", descending" : "";
             const char* bytes = windows1252 ? ", Windows-1252" : "";
-            QTest::addRow("C%s%s", how, bytes) << QLocale::c() << descending << windows1252;
+            QTest::addRow("C%s%s", how, bytes)
+                << QLocale::c() << descending << windows1252 << 3000 << doom;
             QTest::addRow("en_US%s%s", how, bytes)
-                << QLocale(QLocale::English, QLocale::UnitedStates) << descending << windows1252;
-            QTest::addRow("de_DE%s%s", how, bytes)
-                << QLocale(QLocale::German, QLocale::Germany) << descending << windows1252;
+                << QLocale(QLocale::English, QLocale::UnitedStates) << descending << windows1252
+                << 3000 << doom;
+            QTest::addRow("de_DE%s%s", how, bytes) << QLocale(QLocale::German, QLocale::Germany)
+                                                   << descending << windows1252 << 3000 << doom;
             // Swedish has letters of its own after z (\u00e5, \u00e4, \u00f6) and holds
             // \u00fc as y: accented letters do not always weigh as their base letter.
-            QTest::addRow("sv_SE%s%s", how, bytes)
-                << QLocale(QLocale::Swedish, QLocale::Sweden) << descending << windows1252;
+            QTest::addRow("sv_SE%s%s", how, bytes) << QLocale(QLocale::Swedish, QLocale::Sweden)
+                                                   << descending << windows1252 << 3000 << doom;
         }
     }
+    // Ten thousand names that share their first four characters are sorted a rank at a
+    // time: their keys made again at the first cut, as they are more than a sixth of the
+    // records, then made once and kept while the thousands left of one start are cut.
+    // Thousands that share all a key holds are one run of equal keys, ordered by the text.
+    for (const bool descending : {false, true}) {
+        const char* how = descending ? ", descending" : "";
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        QTest::addRow("en_US, many of one start%s", how)
+            << english << descending << false << 40'000 << doom;
+        QTest::addRow("sv_SE, many of one key%s", how)
+            << QLocale(QLocale::Swedish, QLocale::Sweden) << descending << false << 40'000
+            << QStringLiteral("Doom of the Ancients ");
+    }
+}
+
+// The order a stable sort of the names gives, compared as the collator compares them.
+static quarnel::RowList byCollator(const Catalogue& c, quarnel::RowList rows, bool descending,
+                                   const QCollator& collator) {
+    std::stable_sort(rows.begin(), rows.end(), [&](quint32 a, quint32 b) {
+        const int r = collator.compare(c.name(a), c.name(b));
+        return descending ? r > 0 : r < 0;
+    });
+    return rows;
 }
 
 // Sorting on the compact keys gives the order sorting on the text gives, for names of
@@ -124,6 +153,8 @@ void TestSort::sortKeysKeepTheOrder() {
     QFETCH(QLocale, locale);
     QFETCH(bool, descending);
     QFETCH(bool, windows1252);
+    QFETCH(int, records);
+    QFETCH(QString, shared);
     const QLocale before;
     QLocale::setDefault(locale);
     const quint32 seed = 20261224;
@@ -132,13 +163,13 @@ void TestSort::sortKeysKeepTheOrder() {
         "aAbBcCzZoOuUyYe  09-_.,'!&()[]:/\u00e9\u00c9\u00fc\u00df\u00f8\u00f6\u00d6\u00e5"
         "\u00e4\u00e6\u00f0\u00fe\u00f1\u00e7\u00fd\u00ff\u00e0");
     QStringList lines;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < records; ++i) {
         QString name;
         const int length = 1 + int(rng.bounded(20u)); // some past what a key holds
         for (int k = 0; k < length; ++k)
             name += alphabet[int(rng.bounded(quint32(alphabet.size())))];
         if (rng.bounded(4u) == 0)
-            name = QStringLiteral("Doom") + name; // many sharing a start
+            name = shared + name; // many sharing a start
         lines << name + QStringLiteral("\tc");
     }
     // Every character here is one of Latin-1, which Windows-1252 holds as one byte.
@@ -148,32 +179,26 @@ void TestSort::sortKeysKeepTheOrder() {
                             : catalogueFrom(lines);
     QCOMPARE(c.storesUtf8(), !windows1252);
     const QCollator collator = quarnel::findCollator();
-    const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator, nullptr, 3);
-    QVERIFY(keys);
-    quarnel::RowList all;
-    for (qsizetype r = 0; r < c.size(); ++r)
-        all.push_back(quint32(r));
-    const auto plain =
-        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 1);
+    quarnel::RowList all(std::size_t(c.size()));
+    std::iota(all.begin(), all.end(), 0u);
+    const quarnel::RowList plain = byCollator(c, all, descending, collator);
     const auto keyed =
-        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 4, &*keys);
-    // Rows not in file order keep the order they came in among equal names, keys or not.
+        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, 4);
+    // Rows not in file order keep the order they came in among equal names.
     quarnel::RowList shuffled = all;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(seed));
-    const auto plainShuffled =
-        quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending, collator, nullptr, 1);
-    const auto keyedShuffled = quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending,
-                                                 collator, nullptr, 4, &*keys);
+    const quarnel::RowList plainShuffled = byCollator(c, shuffled, descending, collator);
+    const auto keyedShuffled =
+        quarnel::sortRows(c, shuffled, quarnel::Field::Name, descending, collator, nullptr, 3);
     // The first screen alone, found before the whole order: the same rows.
-    const auto first = quarnel::firstRows(c, all, quarnel::Field::Name, descending, collator, 100,
-                                          nullptr, &*keys);
+    const auto first =
+        quarnel::firstRows(c, all, quarnel::Field::Name, descending, collator, 100, nullptr);
     QLocale::setDefault(before);
-    QVERIFY(plain && keyed && first);
-    QVERIFY2(*plain == *keyed, qPrintable(QStringLiteral("seed %1").arg(seed)));
-    QVERIFY(plainShuffled && keyedShuffled);
-    QVERIFY2(*plainShuffled == *keyedShuffled, qPrintable(QStringLiteral("seed %1").arg(seed)));
-    QVERIFY(*plainShuffled != *plain); // equal names came in another order
-    QVERIFY2(*first == quarnel::RowList(plain->begin(), plain->begin() + 100),
+    QVERIFY(keyed && first && keyedShuffled);
+    QVERIFY2(plain == *keyed, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    QVERIFY2(plainShuffled == *keyedShuffled, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    QVERIFY(plainShuffled != plain); // equal names came in another order
+    QVERIFY2(*first == quarnel::RowList(plain.begin(), plain.begin() + 100),
              qPrintable(QStringLiteral("seed %1").arg(seed)));
     // From the kept ascending order of every record: every other record, either direction.
     QLocale::setDefault(locale);
@@ -184,39 +209,71 @@ void TestSort::sortKeysKeepTheOrder() {
         within[r] = true;
         half.push_back(quint32(r));
     }
-    const auto fromOrder = quarnel::fromFullOrder(c, *up, within, quarnel::Field::Name, descending,
-                                                  collator, nullptr, &*keys);
-    const auto direct =
-        quarnel::sortRows(c, half, quarnel::Field::Name, descending, collator, nullptr, 1);
-    // Where the values start, from the sort on keys and from the one on the text alike, and
-    // every record backwards from them without a comparison.
-    quarnel::ValueStarts keyedStarts, plainStarts;
-    const auto upKeyed = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr,
-                                           4, &*keys, &keyedStarts);
-    const auto upPlain = quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr,
-                                           3, nullptr, &plainStarts);
-    const auto down = quarnel::sortRows(c, all, quarnel::Field::Name, true, collator, nullptr, 1);
+    const auto fromOrder =
+        quarnel::fromFullOrder(c, *up, within, quarnel::Field::Name, descending, collator, nullptr);
+    // Where the values start, and every record backwards from them without a comparison.
+    quarnel::ValueStarts starts;
+    const auto upMarked =
+        quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr, 4, &starts);
     QLocale::setDefault(before);
-    QVERIFY(fromOrder && direct && upKeyed && upPlain && down);
-    QVERIFY2(*fromOrder == *direct, qPrintable(QStringLiteral("seed %1").arg(seed)));
-    quarnel::ValueStarts expectedStarts(upKeyed->size(), true);
-    for (std::size_t i = 1; i < upKeyed->size(); ++i) {
-        expectedStarts[i] = collator.compare(c.field((*upKeyed)[i - 1], quarnel::Field::Name),
-                                             c.field((*upKeyed)[i], quarnel::Field::Name)) != 0;
+    QVERIFY(fromOrder && upMarked);
+    QVERIFY2(*fromOrder == byCollator(c, half, descending, collator),
+             qPrintable(QStringLiteral("seed %1").arg(seed)));
+    quarnel::ValueStarts expectedStarts(upMarked->size(), true);
+    for (std::size_t i = 1; i < upMarked->size(); ++i) {
+        expectedStarts[i] = collator.compare(c.field((*upMarked)[i - 1], quarnel::Field::Name),
+                                             c.field((*upMarked)[i], quarnel::Field::Name)) != 0;
     }
-    QCOMPARE(keyedStarts, expectedStarts);
-    QCOMPARE(plainStarts, expectedStarts);
-    const auto backwards = quarnel::fromFullOrder(c, *upKeyed, {}, quarnel::Field::Name, true,
-                                                  collator, nullptr, &*keys, &keyedStarts);
+    QCOMPARE(starts, expectedStarts);
+    QLocale::setDefault(locale);
+    const auto backwards = quarnel::fromFullOrder(c, *upMarked, {}, quarnel::Field::Name, true,
+                                                  collator, nullptr, &starts);
+    // Every other record backwards, from the value starts alone: no text read.
+    const auto halfBackwards = quarnel::fromFullOrder(c, *upMarked, within, quarnel::Field::Name,
+                                                      true, collator, nullptr, &starts);
+    QLocale::setDefault(before);
+    QVERIFY(backwards && halfBackwards);
+    QCOMPARE(*backwards, byCollator(c, all, true, collator));
+    QVERIFY2(*halfBackwards == byCollator(c, half, true, collator),
+             qPrintable(QStringLiteral("seed %1").arg(seed)));
+}
+
+// Texts the collator holds equal though the keys tell only one of them (a control character
+// weighs nothing): one value, its rows in file order either way round, with its start where
+// it starts; and every record backwards from the starts alone.
+void TestSort::equalValuesOfBothKinds() {
+    const QString plain = QStringLiteral("e"), withControl = QStringLiteral("\u009de");
+    QStringList records;
+    quarnel::RowList es, fs;
+    for (quint32 i = 0; i < 1200; ++i) {
+        records << (i % 3 == 2 ? QStringLiteral("f")
+                    : i % 3    ? withControl
+                               : plain) +
+                       QStringLiteral("\tc");
+        (i % 3 == 2 ? fs : es).push_back(i);
+    }
+    const Catalogue c = catalogueFrom(records);
+    const QCollator collator = quarnel::findCollator();
+    QCOMPARE(collator.compare(plain, withControl), 0);
+    quarnel::RowList all(1200);
+    std::iota(all.begin(), all.end(), 0u);
+    quarnel::ValueStarts starts;
+    const auto up =
+        quarnel::sortRows(c, all, quarnel::Field::Name, false, collator, nullptr, 3, &starts);
+    const auto down = quarnel::sortRows(c, all, quarnel::Field::Name, true, collator, nullptr, 3);
+    QVERIFY(up && down);
+    quarnel::RowList ascending = es, descending = fs;
+    ascending.insert(ascending.end(), fs.begin(), fs.end());
+    descending.insert(descending.end(), es.begin(), es.end());
+    QCOMPARE(*up, ascending);
+    QCOMPARE(*down, descending);
+    quarnel::ValueStarts expectedStarts(1200, false);
+    expectedStarts[0] = expectedStarts[800] = true;
+    QCOMPARE(starts, expectedStarts);
+    const auto backwards =
+        quarnel::fromFullOrder(c, *up, {}, quarnel::Field::Name, true, collator, nullptr, &starts);
     QVERIFY(backwards);
-    QCOMPARE(*backwards, *down);
-    // Every other record backwards, from the value starts alone: no keys, no text read.
-    const auto halfBackwards = quarnel::fromFullOrder(
-        c, *upKeyed, within, quarnel::Field::Name, true, collator, nullptr, nullptr, &keyedStarts);
-    const auto halfDown =
-        quarnel::sortRows(c, half, quarnel::Field::Name, true, collator, nullptr, 1);
-    QVERIFY(halfBackwards && halfDown);
-    QVERIFY2(*halfBackwards == *halfDown, qPrintable(QStringLiteral("seed %1").arg(seed)));
+    QCOMPARE(*backwards, descending);
 }
 
 // A kept order of more records than one part walks, narrowed by a filter: each part's
@@ -286,9 +343,8 @@ void TestSort::narrowingBackwardsInParts() {
         }
         end = from;
     }
-    const auto narrowed =
-        quarnel::fromFullOrder(c, order, within, quarnel::Field::Name, true,
-                               quarnel::findCollator(), nullptr, nullptr, &starts);
+    const auto narrowed = quarnel::fromFullOrder(c, order, within, quarnel::Field::Name, true,
+                                                 quarnel::findCollator(), nullptr, &starts);
     QVERIFY(narrowed);
     QCOMPARE(narrowed->size(), expected.size());
     QVERIFY(*narrowed == expected);
@@ -390,10 +446,10 @@ void TestSort::aLongKeyedSortInParts_data() {
     QTest::newRow("five parts, descending") << 5u << true;
 }
 
-// More records than a part gives back its ranks for at a time (65,536): records of plain
-// letters, all decided by their keys, in runs of equal first ranks of 676 each. Record i is
-// named "ab" and the four letters of (i * 7919) % count in base 26 (a for 0): by name, the
-// records come in the order of those numbers.
+// Records of plain letters, all decided by their keys and all of one pair of first ranks,
+// far more than are sorted on whole keys at once: sorted a rank at a time, four ranks deep.
+// Record i is named "ab" and the four letters of (i * 7919) % count in base 26 (a for 0):
+// by name, the records come in the order of those numbers.
 void TestSort::aLongKeyedSortInParts() {
     QFETCH(unsigned, workers);
     QFETCH(bool, descending);
@@ -416,12 +472,10 @@ void TestSort::aLongKeyedSortInParts() {
         expected.push_back(row);
     const Catalogue c = catalogueFrom(records);
     const QCollator collator = quarnel::findCollator();
-    const auto keys = quarnel::makeSortKeys(c, quarnel::Field::Name, collator, nullptr, workers);
     quarnel::RowList all(count);
     std::iota(all.begin(), all.end(), 0u);
-    QVERIFY(keys);
-    const auto sorted = quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator,
-                                          nullptr, workers, &*keys);
+    const auto sorted =
+        quarnel::sortRows(c, all, quarnel::Field::Name, descending, collator, nullptr, workers);
     QVERIFY(sorted);
     QVERIFY(*sorted == expected);
 }
