@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -53,42 +54,51 @@ constexpr std::size_t keyRanks = 12;
 constexpr unsigned char keyEnd = 0;
 constexpr unsigned char keyUnknown = 0xFF;
 
-// What keys are made with: the rank of each character of Latin-1, and how the store holds
-// its text.
+// What keys are made with: the rank of each character of Latin-1, the pairs of them the
+// collation takes as one letter (joined[x][y]: x then y), and how the store holds its text.
 struct KeyRanks {
     std::array<unsigned char, 256> rank;
+    std::array<std::bitset<256>, 256> joined;
     bool utf8;
 };
 
-// The rank of the character at raw[at], moving at past it, or keyUnknown when a key cannot
-// hold it: a key holds a rank a character, one byte of Windows-1252 or two of UTF-8 for a
-// character of Latin-1.
-unsigned char nextRank(QByteArrayView raw, qsizetype& at, bool utf8,
-                       const std::array<unsigned char, 256>& rank) {
+// The character of Latin-1 at raw[at], moving at past it; -1 where a key cannot hold it, and
+// -2 at the end: a key holds a rank a character, one byte of Windows-1252 or two of UTF-8
+// for a character of Latin-1.
+int nextLatin1(QByteArrayView raw, qsizetype& at, bool utf8) {
+    if (at >= raw.size())
+        return -2;
     const auto byte = static_cast<unsigned char>(raw[at]);
     const auto next = at + 1 < raw.size() ? static_cast<unsigned char>(raw[at + 1]) : 0;
     if (byte < 0x80 || (!utf8 && byte >= 0xA0)) {
         ++at;
-        return rank[byte];
+        return byte;
     }
     if (utf8 && (byte == 0xC2 || byte == 0xC3) && (next & 0xC0) == 0x80) {
         at += 2;
-        return rank[std::size_t((byte & 0x1F) << 6 | (next & 0x3F))];
+        return (byte & 0x1F) << 6 | (next & 0x3F);
     }
-    return keyUnknown;
+    return -1;
 }
 
 // A text's key: a rank a character, then keyEnd where it ends, or keyUnknown from a
-// character that cannot be told on (what follows either cannot be told).
-SortKey keyOf(QByteArrayView raw, bool utf8, const std::array<unsigned char, 256>& rank) {
+// character that cannot be told on (what follows either cannot be told): one of no rank,
+// or the first of a pair the collation takes as one letter.
+SortKey keyOf(QByteArrayView raw, const KeyRanks& ranks) {
     SortKey key{};
     bool told = true; // every rank so far known
-    qsizetype at = 0; // the next character's first byte
-    for (std::size_t i = 0; i < 4 * key.size(); ++i) {
+    qsizetype at = 0; // the first byte after c
+    int c = nextLatin1(raw, at, ranks.utf8);
+    for (std::size_t i = 0; i < keyRanks; ++i) {
         unsigned char r = keyUnknown;
         if (told) {
-            r = at < raw.size() ? nextRank(raw, at, utf8, rank) : keyEnd;
+            const int after = c < 0 ? -1 : nextLatin1(raw, at, ranks.utf8);
+            if (c == -2)
+                r = keyEnd;
+            else if (c >= 0 && !(after >= 0 && ranks.joined[std::size_t(c)][std::size_t(after)]))
+                r = ranks.rank[std::size_t(c)];
             told = r != keyEnd && r != keyUnknown;
+            c = after;
         }
         key[i / 4] |= quint32(r) << (24 - 8 * (i % 4));
     }
@@ -97,7 +107,7 @@ SortKey keyOf(QByteArrayView raw, bool utf8, const std::array<unsigned char, 256
 
 // A row's key in a field.
 SortKey keyOf(const Catalogue& catalogue, Field field, qsizetype row, const KeyRanks& ranks) {
-    return keyOf(sortBytes(catalogue, field, row), ranks.utf8, ranks.rank);
+    return keyOf(sortBytes(catalogue, field, row), ranks);
 }
 
 // The order of two keys: <0 or >0 where they decide it, 0 where the text must.
@@ -253,8 +263,30 @@ std::array<unsigned char, 256> latinRanks(const QCollator& model) {
     return rank;
 }
 
+// The pairs of characters the collation takes as one letter, which does not sort as its
+// characters' ranks say ("ch" in Czech, after h; "aa" in Danish, after z; "sz" in
+// Hungarian, after every s and another letter): x then y is one letter where it does not
+// weigh as x, a soft hyphen (which weighs nothing and keeps them apart) and y.
+std::array<std::bitset<256>, 256> joinedPairs(const QCollator& model,
+                                              const std::array<unsigned char, 256>& rank) {
+    QCollator collator = sameCollator(model);
+    std::array<std::bitset<256>, 256> joined{};
+    for (char16_t x = 0x20; x <= 0xFF; ++x) {
+        if (rank[x] == keyUnknown)
+            continue;
+        for (char16_t y = 0x20; y <= 0xFF; ++y) {
+            if (y >= 0x7F && y < 0xA0)
+                continue; // control characters
+            const char16_t pair[2] = {x, y}, apart[3] = {x, u'\u00AD', y};
+            joined[x][y] = collator.compare(QStringView(pair, 2), QStringView(apart, 3)) != 0;
+        }
+    }
+    return joined;
+}
+
 KeyRanks keyRanksOf(const Catalogue& catalogue, const QCollator& collator) {
-    return KeyRanks{latinRanks(collator), catalogue.storesUtf8()};
+    const std::array<unsigned char, 256> rank = latinRanks(collator);
+    return KeyRanks{rank, joinedPairs(collator, rank), catalogue.storesUtf8()};
 }
 
 // Items [0, count) in parts [count * p / parts, count * (p + 1) / parts): where each
@@ -274,19 +306,25 @@ std::vector<std::size_t> keptBefore(std::size_t count, unsigned parts, const Kee
     return at;
 }
 
+// The rank of t[i], a character of plain ASCII not the first of a pair taken as one letter;
+// keyUnknown for any other.
+unsigned char plainRank(QByteArrayView t, qsizetype i, const KeyRanks& ranks) {
+    const auto byte = static_cast<unsigned char>(t[i]);
+    if (byte >= 0x80)
+        return keyUnknown;
+    const auto next = i + 1 < t.size() ? static_cast<unsigned char>(t[i + 1]) : 0;
+    return next >= 0x20 && next < 0x80 && ranks.joined[byte][next] ? keyUnknown : ranks.rank[byte];
+}
+
 // What two texts' bytes tell of their values: they differ (in a character of plain ASCII
 // whose rank differs, all before it of equal rank), they are the same bytes, or the
 // collator has to say.
 enum class FirstLevel { Differ, SameBytes, Unknown };
 
-FirstLevel firstLevel(QByteArrayView x, QByteArrayView y,
-                      const std::array<unsigned char, 128>& rank) {
+FirstLevel firstLevel(QByteArrayView x, QByteArrayView y, const KeyRanks& ranks) {
     if (x == y)
         return FirstLevel::SameBytes;
-    const auto rankOf = [&](QByteArrayView t, qsizetype i) {
-        const auto byte = static_cast<unsigned char>(t[i]);
-        return byte < 0x80 ? rank[byte] : keyUnknown;
-    };
+    const auto rankOf = [&](QByteArrayView t, qsizetype i) { return plainRank(t, i, ranks); };
     for (qsizetype i = 0;; ++i) {
         const bool xEnded = i >= x.size(), yEnded = i >= y.size();
         if (xEnded && yEnded)
@@ -315,15 +353,16 @@ std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowLi
     std::vector<unsigned char> starts(count, 1);
     const unsigned parts = partsFor(qsizetype(count), 0, 50'000);
     const bool text = field != Field::Date;
-    const std::array<unsigned char, 128> rank =
-        text ? asciiRanks(collator) : std::array<unsigned char, 128>{};
+    std::optional<KeyRanks> own;
+    if (text && !ranks)
+        ranks = &own.emplace(keyRanksOf(catalogue, collator));
     const auto raw = [&](quint32 row) {
         return field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
     };
     // Whether row a's value is another than b's, the row before it.
     const auto startsValue = [&](RowLess& less, quint32 a, quint32 b) {
         if (text) {
-            const FirstLevel said = firstLevel(raw(a), raw(b), rank);
+            const FirstLevel said = firstLevel(raw(a), raw(b), *ranks);
             if (said != FirstLevel::Unknown)
                 return said == FirstLevel::Differ;
         }

@@ -120,6 +120,15 @@ void TestSort::sortKeysKeepTheOrder_data() {
             // \u00fc as y: accented letters do not always weigh as their base letter.
             QTest::addRow("sv_SE%s%s", how, bytes) << QLocale(QLocale::Swedish, QLocale::Sweden)
                                                    << descending << windows1252 << 3000 << doom;
+            // Czech sorts ch as one letter after h, Danish aa as one after z, Hungarian cs
+            // after c and before d: the pair does not sort as its letters' ranks say.
+            QTest::addRow("cs_CZ%s%s", how, bytes)
+                << QLocale(QLocale::Czech, QLocale::CzechRepublic) << descending << windows1252
+                << 3000 << doom;
+            QTest::addRow("da_DK%s%s", how, bytes) << QLocale(QLocale::Danish, QLocale::Denmark)
+                                                   << descending << windows1252 << 3000 << doom;
+            QTest::addRow("hu_HU%s%s", how, bytes) << QLocale(QLocale::Hungarian, QLocale::Hungary)
+                                                   << descending << windows1252 << 3000 << doom;
         }
     }
     // Ten thousand names that share their first four characters are sorted a rank at a
@@ -160,7 +169,7 @@ void TestSort::sortKeysKeepTheOrder() {
     const quint32 seed = 20261224;
     QRandomGenerator rng(seed);
     const QString alphabet = QStringLiteral(
-        "aAbBcCzZoOuUyYe  09-_.,'!&()[]:/\u00e9\u00c9\u00fc\u00df\u00f8\u00f6\u00d6\u00e5"
+        "aAbBcChHsSzZoOuUyYe  09-_.,'!&()[]:/\u00e9\u00c9\u00fc\u00df\u00f8\u00f6\u00d6\u00e5"
         "\u00e4\u00e6\u00f0\u00fe\u00f1\u00e7\u00fd\u00ff\u00e0");
     QStringList lines;
     for (int i = 0; i < records; ++i) {
