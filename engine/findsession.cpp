@@ -109,7 +109,7 @@ std::size_t FindSession::SortCache::held() const {
     return n;
 }
 
-void FindSession::SortCache::kept(std::size_t column) {
+void FindSession::SortCache::kept(std::size_t column, bool coming) {
     keptAt[column] = ++keeps;
     // The other columns keep their ascending orders only: their descending orders would be
     // most of the memory a new sort takes.
@@ -117,7 +117,10 @@ void FindSession::SortCache::kept(std::size_t column) {
         if (c != column)
             descending[c] = nullptr;
     }
-    for (std::size_t left = held(); left > keptColumns; --left) {
+    // A column whose order is coming counts as kept already: no more orders than that stay
+    // beside the sort that makes it.
+    for (std::size_t left = held() + (coming && !holds(column) ? 1 : 0); left > keptColumns;
+         --left) {
         // The one kept longest ago goes (its jobs that hold it still may finish with it),
         // of those whose values were counted first: counted again in a moment, where the
         // others take a sort.
@@ -571,16 +574,16 @@ FindSession::sortFound(const Job& job, const std::shared_ptr<const RowList>& mat
     };
     const Catalogue& catalogue = *job.catalogue;
     const bool everyRecord = qsizetype(matched->size()) == catalogue.size();
-    keep([&](SortCache& c) { c.kept(column); }); // the others' orders go before the sort
+    // Kept when ascending over every record: the order every later filter and the other
+    // direction read from, with where its values start, so that backwards needs no
+    // comparison.
+    const bool keeping = everyRecord && !job.descending;
+    keep([&](SortCache& c) { c.kept(column, keeping); }); // the others go before the sort
     // The whole catalogue's order of this column, kept: a filter narrows it, and the other
     // direction reads it backwards, without a sort; that one is kept too. A few records are
     // sorted sooner than every record's order is walked.
     if (order && (everyRecord || matched->size() * 1024 >= std::size_t(catalogue.size())))
         return fromKeptOrder(job, matched, order, backwards, starts);
-    // Kept when ascending over every record: the order every later filter and the other
-    // direction read from, with where its values start, so that backwards needs no
-    // comparison.
-    const bool keeping = everyRecord && !job.descending;
     auto madeStarts = keeping ? std::make_shared<ValueStarts>() : nullptr;
     std::optional<RowList> sorted =
         byFewValues(job, *matched, field, job.descending, madeStarts.get());

@@ -265,10 +265,10 @@ private:
         // Columns whose order kept was made by counting their values.
         std::array<bool, FieldCount> counted{};
         void clear(const std::shared_ptr<const Catalogue>& now);
-        // Something of column is kept now (or it is about to be sorted): of the columns
-        // before, only one ascending order stays, the most recent one's of those sorted
-        // if there are any (a counted one is soon made again).
-        void kept(std::size_t column);
+        // Something of column is kept now (or it is about to be sorted, its order coming
+        // when coming): of the columns before, only one ascending order stays, the most
+        // recent one's of those sorted if there are any (a counted one is soon made again).
+        void kept(std::size_t column, bool coming = false);
         // Whether something of a column is kept, and of how many columns.
         [[nodiscard]] bool holds(std::size_t column) const;
         [[nodiscard]] std::size_t held() const;

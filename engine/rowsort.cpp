@@ -266,21 +266,32 @@ std::array<unsigned char, 256> latinRanks(const QCollator& model) {
 // The pairs of characters the collation takes as one letter, which does not sort as its
 // characters' ranks say ("ch" in Czech, after h; "aa" in Danish, after z; "sz" in
 // Hungarian, after every s and another letter): x then y is one letter where it does not
-// weigh as x, a soft hyphen (which weighs nothing and keeps them apart) and y.
+// weigh as x, a soft hyphen (which weighs nothing and keeps them apart) and y. Asked for
+// every letter of a rank and every letter of Latin-1 (and the middle dot of Catalan's
+// "l\u00b7l"), on every core.
 std::array<std::bitset<256>, 256> joinedPairs(const QCollator& model,
                                               const std::array<unsigned char, 256>& rank) {
-    QCollator collator = sameCollator(model);
-    std::array<std::bitset<256>, 256> joined{};
-    for (char16_t x = 0x20; x <= 0xFF; ++x) {
-        if (rank[x] == keyUnknown)
-            continue;
-        for (char16_t y = 0x20; y <= 0xFF; ++y) {
-            if (y >= 0x7F && y < 0xA0)
-                continue; // control characters
-            const char16_t pair[2] = {x, y}, apart[3] = {x, u'\u00AD', y};
-            joined[x][y] = collator.compare(QStringView(pair, 2), QStringView(apart, 3)) != 0;
+    std::vector<char16_t> firsts, seconds;
+    for (char16_t c = 0x20; c <= 0xFF; ++c) {
+        if (QChar(c).isLetter() || c == 0xB7) {
+            seconds.push_back(c);
+            if (rank[c] != keyUnknown)
+                firsts.push_back(c);
         }
     }
+    std::array<std::bitset<256>, 256> joined{};
+    const unsigned parts = partsFor(qsizetype(firsts.size()), 0, 8);
+    runInParts(parts, [&](unsigned part) {
+        QCollator collator = sameCollator(model);
+        for (std::size_t i = firsts.size() * part / parts; i < firsts.size() * (part + 1) / parts;
+             ++i) {
+            const char16_t x = firsts[i];
+            for (const char16_t y : seconds) {
+                const char16_t pair[2] = {x, y}, apart[3] = {x, u'\u00AD', y};
+                joined[x][y] = collator.compare(QStringView(pair, 2), QStringView(apart, 3)) != 0;
+            }
+        }
+    });
     return joined;
 }
 

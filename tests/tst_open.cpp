@@ -382,11 +382,11 @@ void TestOpen::resultsAfterAReload() {
     QTRY_VERIFY(loaded.count() >= 1);
     QTRY_COMPARE(w.catalogue().size(), 3);
 
-    // The search is made again on the new file (the old one is let go): Doom II is gone, and
-    // a click shows Doom where it is now.
+    // The search is made again on the new file (the old one is let go), off the GUI thread:
+    // once its answer is shown, Doom II is gone, and a click shows Doom where it is now.
+    QTRY_COMPARE(w.resultsWindow()->resultsCatalogue().get(), &w.catalogue());
     QCOMPARE(results->model()->rowCount(), 1);
     QCOMPARE(results->model()->index(0, 0).data().toString(), QStringLiteral("Doom"));
-    QCOMPARE(w.resultsWindow()->resultsCatalogue().get(), &w.catalogue());
     const QRect r = results->visualRect(results->model()->index(0, 0));
     QTest::mouseClick(results->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
     QCOMPARE(w.selectedRow(), 2);
