@@ -23,8 +23,8 @@ using ValueStarts = std::vector<bool>;
 // Text is sorted on compact keys of the ranks of its first twelve characters, worked out
 // as they are needed: besides the rows in order, a sort holds at most 2 bytes a record of
 // keys, a byte a record when starts is given, and 8 bytes for each row whose first
-// characters hold a digit or a character of no rank of its own. starts, when given, is
-// filled for the rows returned.
+// characters hold a digit, a character of no rank of its own, or two the collation takes
+// as one letter. starts, when given, is filled for the rows returned.
 [[nodiscard]] std::optional<RowList> sortRows(const Catalogue& catalogue, const RowList& rows,
                                               Field field, bool descending,
                                               const QCollator& collator,
