@@ -34,9 +34,9 @@ namespace quarnel {
 // Every request has a serial, and only the newest is answered: a filter the user typed
 // past is abandoned, never published. A newer filter that narrows the one still looking
 // (the user typed on) waits for that one's records and looks among them only; any other
-// stops the one before. Once a column has been sorted over every record, its order is kept, which a
-// later filter narrows and the other direction reads backwards; all of it kept while the catalogue
-// stays the same.
+// stops the one before. Once a column has been sorted over every record, its order is kept:
+// a later filter narrows it and the other direction reads it backwards, while the
+// catalogue stays the same.
 class FindSession : public QObject {
     Q_OBJECT
 

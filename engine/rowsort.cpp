@@ -300,6 +300,14 @@ KeyRanks keyRanksOf(const Catalogue& catalogue, const QCollator& collator) {
     return KeyRanks{rank, joinedPairs(collator, rank), catalogue.storesUtf8()};
 }
 
+// The ranks a field's keys are made with; none for dates, which compare as dates.
+std::optional<KeyRanks> keyRanksFor(const Catalogue& catalogue, Field field,
+                                    const QCollator& collator) {
+    if (field == Field::Date)
+        return std::nullopt;
+    return keyRanksOf(catalogue, collator);
+}
+
 // Items [0, count) in parts [count * p / parts, count * (p + 1) / parts): where each
 // part's kept items start in one list of every part's kept items, in order, and last how
 // many that list holds. Each part is counted on a core of its own.
@@ -354,25 +362,21 @@ FirstLevel firstLevel(QByteArrayView x, QByteArrayView y, const KeyRanks& ranks)
 }
 
 // Where a new value starts in rows sorted one way or the other, found in parts on every
-// core. Neighbours in order mostly differ in a plain ASCII character of the same rank table
-// the keys come from: told from the bytes, without the collator; the rest are compared as
-// in the sort.
+// core. With the ranks the keys come from, neighbours that differ in a plain ASCII
+// character are told from the bytes, without the collator; the rest are compared as in the
+// sort.
 std::vector<unsigned char> valueStartsOf(const Catalogue& catalogue, const RowList& rows,
                                          Field field, bool descending, const QCollator& collator,
                                          const std::atomic<bool>* stop, const KeyRanks* ranks) {
     const std::size_t count = rows.size();
     std::vector<unsigned char> starts(count, 1);
     const unsigned parts = partsFor(qsizetype(count), 0, 50'000);
-    const bool text = field != Field::Date;
-    std::optional<KeyRanks> own;
-    if (text && !ranks)
-        ranks = &own.emplace(keyRanksOf(catalogue, collator));
     const auto raw = [&](quint32 row) {
         return field == Field::Name ? catalogue.rawName(row) : catalogue.rawField(row, field);
     };
     // Whether row a's value is another than b's, the row before it.
     const auto startsValue = [&](RowLess& less, quint32 a, quint32 b) {
-        if (text) {
+        if (ranks) {
             const FirstLevel said = firstLevel(raw(a), raw(b), *ranks);
             if (said != FirstLevel::Unknown)
                 return said == FirstLevel::Differ;
@@ -452,9 +456,7 @@ bool firstOf(const Catalogue& catalogue, Field field, bool descending, const QCo
 std::optional<RowList> firstRows(const Catalogue& catalogue, const RowList& rows, Field field,
                                  bool descending, const QCollator& collator, std::size_t count,
                                  const std::atomic<bool>* stop) {
-    // Dates compare as dates; text on its keys first.
-    const std::optional<KeyRanks> ranks =
-        field == Field::Date ? std::nullopt : std::optional(keyRanksOf(catalogue, collator));
+    const std::optional<KeyRanks> ranks = keyRanksFor(catalogue, field, collator);
     // Equal rows in the order they came, as the stable sort keeps them: rows come in file
     // order, so by their numbers. The first rows of each part on every core, then the
     // first of those.
@@ -556,8 +558,7 @@ std::optional<RowList> fromFullOrder(const Catalogue& catalogue, const RowList& 
     const std::size_t count = rows.size();
     // Backwards, then each run of equal values forwards again: equal rows keep file order.
     std::reverse(rows.begin(), rows.end());
-    const std::optional<KeyRanks> ranks =
-        field == Field::Date ? std::nullopt : std::optional(keyRanksOf(catalogue, collator));
+    const std::optional<KeyRanks> ranks = keyRanksFor(catalogue, field, collator);
     const std::vector<unsigned char> runs =
         valueStartsOf(catalogue, rows, field, true, collator, stop, ranks ? &*ranks : nullptr);
     if (stop && stop->load())
@@ -781,7 +782,7 @@ public:
         m_keepable = std::ptrdiff_t(rows.size() / 6);
         m_rows = &rows;
         split(rows);
-        if (m_stopping() || !sortPairs(rows, marking) || !placeUndecided(marking))
+        if (m_stopping() || !sortPairs(marking) || !placeUndecided(marking))
             return std::nullopt;
         if (starts)
             fillStarts(*starts);
@@ -806,6 +807,10 @@ private:
     // Where the ranks at and after it go among the others: the two ranks as one number.
     [[nodiscard]] std::size_t pairAt(const SortKey& key, std::size_t at) const {
         return std::size_t(slotOf(rankAt(key, at))) * m_radix + slotOf(rankAt(key, at + 1));
+    }
+    // Whether a key's text ends within its first two ranks: every key of its pair is the same.
+    [[nodiscard]] static bool endsWithinPair(const SortKey& key) {
+        return rankAt(key, 0) == keyEnd || rankAt(key, 1) == keyEnd;
     }
     // Places by their rows' values.
     [[nodiscard]] auto byPlace() const {
@@ -928,7 +933,7 @@ private:
     };
 
     // The pairs on every core, the largest taken first.
-    [[nodiscard]] bool sortPairs(const RowList& rows, bool marking) {
+    [[nodiscard]] bool sortPairs(bool marking) {
         std::vector<std::size_t> order;
         for (std::size_t pair = 0; pair + 1 < m_pairStart.size(); ++pair) {
             if (m_pairStart[pair + 1] > m_pairStart[pair])
@@ -942,12 +947,12 @@ private:
         Pile pile;
         for (const std::size_t pair : order) // the largest last: taken first
             pile.add(Range{m_pairStart[pair], m_pairStart[pair + 1], 2, {}});
-        const unsigned parts = partsFor(qsizetype(rows.size()), m_workers, 50'000);
+        const unsigned parts = partsFor(qsizetype(m_sorted.size()), m_workers, 50'000);
         runInParts(parts, [&](unsigned) {
             PairSpace space{{sameCollator(m_collator), {}, {}, {}, {}, {}, {}}, {}, {}, {}};
             while (const std::optional<Range> range = pile.take()) {
                 if (!m_stopping())
-                    sortRange(rows, *range, space, pile, marking);
+                    sortRange(*range, space, pile, marking);
                 pile.done();
             }
         });
@@ -956,22 +961,20 @@ private:
 
     // A range: its rows' text ended within the pair (every key the same), few enough to
     // sort on whole keys, or cut by its next two ranks.
-    void sortRange(const RowList& rows, const Range& range, PairSpace& space, Pile& pile,
-                   bool marking) {
+    void sortRange(const Range& range, PairSpace& space, Pile& pile, bool marking) {
         const std::size_t a = range.a, b = range.b, at = range.at;
-        const SortKey first = keyAt(rows[m_sorted[a]]);
-        if (at == 2 && (rankAt(first, 0) == keyEnd || rankAt(first, 1) == keyEnd)) {
-            finishEqual(rows, a, b, space, marking);
+        if (at == 2 && endsWithinPair(keyAt(rowOf(m_sorted[a])))) {
+            finishEqual(a, b, space, marking);
             return;
         }
         if (b - a <= fewRows) {
-            sortOnKeys(rows, a, b, range.kept, space);
-            finish(rows, a, b, space, marking);
+            sortOnKeys(a, b, range.kept, space);
+            finish(a, b, space, marking);
             return;
         }
         KeptKeys kept = range.kept;
         const bool making = !kept.keys && (kept = keepKeys(a, b - a)).keys;
-        const std::vector<std::size_t> start = cutByRanks(rows, range, kept, making, space);
+        const std::vector<std::size_t> start = cutByRanks(range, kept, making, space);
         for (std::size_t slot = 0; slot + 1 < start.size(); ++slot) {
             const std::size_t from = a + start[slot], to = a + start[slot + 1];
             if (from == to)
@@ -979,10 +982,10 @@ private:
             const bool ended = slotOf(unsigned(slot / m_radix)) == keyEnd ||
                                slotOf(unsigned(slot % m_radix)) == keyEnd;
             if (ended || at + 2 == keyRanks) {
-                finishEqual(rows, from, to, space, marking);
+                finishEqual(from, to, space, marking);
             } else if (to - from <= fewRows) {
-                sortOnKeys(rows, from, to, kept, space);
-                finish(rows, from, to, space, marking);
+                sortOnKeys(from, to, kept, space);
+                finish(from, to, space, marking);
             } else {
                 pile.add(Range{from, to, at + 2, kept});
             }
@@ -1006,16 +1009,15 @@ private:
     }
 
     // The key of m_sorted[k], from kept if it holds it.
-    [[nodiscard]] SortKey keyOfPlace(const RowList& rows, const KeptKeys& kept,
-                                     std::size_t k) const {
-        return kept.keys ? (*kept.keys)[k - kept.from] : keyAt(rows[m_sorted[k]]);
+    [[nodiscard]] SortKey keyOfPlace(const KeptKeys& kept, std::size_t k) const {
+        return kept.keys ? (*kept.keys)[k - kept.from] : keyAt(rowOf(m_sorted[k]));
     }
 
     // A range's rows by the ranks at and after its at, in place: counted, then each moved
     // straight to where its ranks' rows go, with its key if kept (made here when making).
     // Where each two ranks' rows start, from the range's start.
-    std::vector<std::size_t> cutByRanks(const RowList& rows, const Range& range,
-                                        const KeptKeys& kept, bool making, PairSpace& space) {
+    std::vector<std::size_t> cutByRanks(const Range& range, const KeptKeys& kept, bool making,
+                                        PairSpace& space) {
         const std::size_t a = range.a, b = range.b;
         space.slotOfRow.resize(b - a);
         std::vector<std::size_t> start(std::size_t(m_radix) * m_radix + 1, 0);
@@ -1024,8 +1026,8 @@ private:
             if (kept.keys && !making) {
                 key = (*kept.keys)[k - kept.from];
             } else {
-                ahead(rows, k, b);
-                key = keyAt(rows[m_sorted[k]]);
+                ahead(k, b);
+                key = keyAt(rowOf(m_sorted[k]));
                 if (making)
                     (*kept.keys)[k - kept.from] = key;
             }
@@ -1066,20 +1068,19 @@ private:
     }
 
     // Rows [a, b) of one key: by their places (the order they came in), then their text.
-    void finishEqual(const RowList& rows, std::size_t a, std::size_t b, PairSpace& space,
-                     bool marking) {
+    void finishEqual(std::size_t a, std::size_t b, PairSpace& space, bool marking) {
         std::sort(m_sorted.begin() + std::ptrdiff_t(a), m_sorted.begin() + std::ptrdiff_t(b));
         if (b - a > 1)
             space.equal.emplace_back(a, b);
-        finish(rows, a, b, space, marking);
+        finish(a, b, space, marking);
     }
 
     // Rows [a, b) in the order of their keys, space.equal their runs of equal keys: those
     // runs ordered by their text.
-    void finish(const RowList& rows, std::size_t a, std::size_t b, PairSpace& space, bool marking) {
+    void finish(std::size_t a, std::size_t b, PairSpace& space, bool marking) {
         if (marking) {
             for (std::size_t k = a; k < b; ++k)
-                m_own[rows[m_sorted[k]]] = 3; // alone with its key: a value of its own
+                m_own[rowOf(m_sorted[k])] = 3; // alone with its key: a value of its own
         }
         for (const auto& [from, to] : space.equal)
             orderRunByText(from, to, space.run, marking);
@@ -1088,22 +1089,21 @@ private:
 
     // Asks for the text of rows some way ahead of k in [k, end) of m_sorted (still places),
     // so that a row's line is on its way by the time its key is made.
-    void ahead(const RowList& rows, std::size_t k, std::size_t end) const {
+    void ahead(std::size_t k, std::size_t end) const {
         constexpr std::size_t lineAhead = 16, indexAhead = 32;
         if (k + indexAhead < end)
-            m_catalogue.prefetchIndex(rows[m_sorted[k + indexAhead]]);
+            m_catalogue.prefetchIndex(rowOf(m_sorted[k + indexAhead]));
         if (k + lineAhead < end)
-            m_catalogue.prefetchLine(rows[m_sorted[k + lineAhead]]);
+            m_catalogue.prefetchLine(rowOf(m_sorted[k + lineAhead]));
     }
 
     // A few rows on their keys, each made once; equal keys by their places.
-    void sortOnKeys(const RowList& rows, std::size_t a, std::size_t b, const KeptKeys& kept,
-                    PairSpace& space) {
+    void sortOnKeys(std::size_t a, std::size_t b, const KeptKeys& kept, PairSpace& space) {
         space.keyed.clear();
         for (std::size_t k = a; k < b; ++k) {
             if (!kept.keys)
-                ahead(rows, k, b);
-            space.keyed.emplace_back(keyOfPlace(rows, kept, k), m_sorted[k]);
+                ahead(k, b);
+            space.keyed.emplace_back(keyOfPlace(kept, k), m_sorted[k]);
         }
         std::sort(space.keyed.begin(), space.keyed.end(), [&](const auto& x, const auto& y) {
             if (x.first != y.first)

@@ -105,30 +105,27 @@ void TestSort::sortKeysKeepTheOrder_data() {
     QTest::addColumn<int>("records");
     QTest::addColumn<QString>("shared"); // the start a quarter of the names share
     const QString doom = QStringLiteral("Doom");
+    const std::pair<const char*, QLocale> locales[] = {
+        {"C", QLocale::c()},
+        {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+        // Swedish has letters of its own after z (\u00e5, \u00e4, \u00f6) and holds
+        // \u00fc as y: accented letters do not always weigh as their base letter.
+        {"sv_SE", QLocale(QLocale::Swedish, QLocale::Sweden)},
+        // Czech sorts ch as one letter after h, Danish aa as one after z, Hungarian cs
+        // after c and before d: the pair does not sort as its letters' ranks say.
+        {"cs_CZ", QLocale(QLocale::Czech, QLocale::CzechRepublic)},
+        {"da_DK", QLocale(QLocale::Danish, QLocale::Denmark)},
+        {"hu_HU", QLocale(QLocale::Hungarian, QLocale::Hungary)},
+    };
     for (const bool windows1252 : {false, true}) {
         for (const bool descending : {false, true}) {
             const char* how = descending ? ", descending" : "";
             const char* bytes = windows1252 ? ", Windows-1252" : "";
-            QTest::addRow("C%s%s", how, bytes)
-                << QLocale::c() << descending << windows1252 << 3000 << doom;
-            QTest::addRow("en_US%s%s", how, bytes)
-                << QLocale(QLocale::English, QLocale::UnitedStates) << descending << windows1252
-                << 3000 << doom;
-            QTest::addRow("de_DE%s%s", how, bytes) << QLocale(QLocale::German, QLocale::Germany)
-                                                   << descending << windows1252 << 3000 << doom;
-            // Swedish has letters of its own after z (\u00e5, \u00e4, \u00f6) and holds
-            // \u00fc as y: accented letters do not always weigh as their base letter.
-            QTest::addRow("sv_SE%s%s", how, bytes) << QLocale(QLocale::Swedish, QLocale::Sweden)
-                                                   << descending << windows1252 << 3000 << doom;
-            // Czech sorts ch as one letter after h, Danish aa as one after z, Hungarian cs
-            // after c and before d: the pair does not sort as its letters' ranks say.
-            QTest::addRow("cs_CZ%s%s", how, bytes)
-                << QLocale(QLocale::Czech, QLocale::CzechRepublic) << descending << windows1252
-                << 3000 << doom;
-            QTest::addRow("da_DK%s%s", how, bytes) << QLocale(QLocale::Danish, QLocale::Denmark)
-                                                   << descending << windows1252 << 3000 << doom;
-            QTest::addRow("hu_HU%s%s", how, bytes) << QLocale(QLocale::Hungarian, QLocale::Hungary)
-                                                   << descending << windows1252 << 3000 << doom;
+            for (const auto& [name, locale] : locales) {
+                QTest::addRow("%s%s%s", name, how, bytes)
+                    << locale << descending << windows1252 << 3000 << doom;
+            }
         }
     }
     // Ten thousand names that share their first four characters are sorted a rank at a
