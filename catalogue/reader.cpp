@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -209,16 +210,26 @@ struct BlockRead {
 // is still in the core's cache rather than in one more pass over the whole file.
 constexpr std::size_t sliceBytes = std::size_t(256) << 10;
 
-// A file in the page cache: a read is a copy, and copies on every core at once are many
-// times faster than one stream. Each block's inside is counted as it arrives; the few
-// bytes around each block's end, which look into its neighbours, once all are in.
-class CachedParallelRead {
+// What a read past the page cache asks of its memory, offsets and lengths: a multiple of
+// the device's block, which is at most this on the disks in use.
+constexpr std::size_t directAlignment = 4096;
+
+// A file read by all threads at once, each its own blocks. In the page cache, a read is a
+// copy, and copies on every core at once are many times faster than one stream. Not in
+// it, the blocks are read straight from the disk into their places (directFd, opened with
+// O_DIRECT), many at a time: a read through the page cache would have the system find
+// memory for the file twice, and on a virtual machine that is what a cold read waits on.
+// Each block's inside is counted as it arrives; the few bytes around each block's end,
+// which look into its neighbours, once all are in.
+class ParallelRead {
 public:
-    CachedParallelRead(int fd, char* data, std::size_t size, std::size_t block,
-                       const ReadOptions& options, int attempt)
-        : m_fd(fd), m_data(data), m_size(size), m_block(block),
-          m_blocks((size + block - 1) / block), m_counting(block > 2 * reach), m_options(options),
-          m_attempt(attempt), m_blockCounts(m_counting ? m_blocks : 0), m_shortAt(size) {}
+    ParallelRead(int fd, int directFd, char* data, std::size_t size, std::size_t block,
+                 const ReadOptions& options, int attempt)
+        : m_fd(fd), m_directFd(directFd), m_data(data), m_size(size), m_block(block),
+          m_blocks((size + block - 1) / block),
+          m_directEnd(directFd >= 0 ? size / directAlignment * directAlignment : 0),
+          m_counting(block > 2 * reach), m_options(options), m_attempt(attempt),
+          m_blockCounts(m_counting ? m_blocks : 0), m_shortAt(size) {}
 
     [[nodiscard]] BlockRead run(unsigned threads) {
         {
@@ -270,13 +281,14 @@ private:
         }
     }
 
-    // Block k, a slice at a time, each slice counted while it is in the core's cache.
+    // Block k, a slice at a time, each slice counted while it is in the core's cache (past
+    // the page cache, the whole block at once: what the disk writes is in no core's cache).
     void readBlock(std::size_t k) {
         const std::size_t from = k * m_block, to = std::min(m_size, from + m_block);
         const auto [countFrom, countTo] = m_counting ? inside(k) : std::pair{from, from};
         std::size_t at = from, counted = countFrom;
         while (at < to) {
-            const ssize_t n = ::pread(m_fd, m_data + at, std::min(to - at, sliceBytes), off_t(at));
+            const ssize_t n = readAt(at, to);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -304,9 +316,23 @@ private:
             m_options.control->bytesDone += at - from;
     }
 
-    const int m_fd;
+    // Some of [at, to): past the page cache in one read where the file's blocks allow it
+    // (all but its last few bytes), else, and where the file system refuses that, through
+    // the cache a slice at a time.
+    ssize_t readAt(std::size_t at, std::size_t to) {
+        if (at < m_directEnd && at % directAlignment == 0 && !m_directRefused.load()) {
+            const std::size_t end = std::min(to, m_directEnd);
+            const ssize_t n = ::pread(m_directFd, m_data + at, end - at, off_t(at));
+            if (n >= 0 || errno != EINVAL)
+                return n;
+            m_directRefused = true;
+        }
+        return ::pread(m_fd, m_data + at, std::min(to - at, sliceBytes), off_t(at));
+    }
+
+    const int m_fd, m_directFd;
     char* const m_data;
-    const std::size_t m_size, m_block, m_blocks;
+    const std::size_t m_size, m_block, m_blocks, m_directEnd;
     const bool m_counting;
     const ReadOptions& m_options;
     const int m_attempt;
@@ -314,11 +340,12 @@ private:
     std::atomic<std::size_t> m_nextBlock{0};
     std::atomic<std::size_t> m_shortAt;
     std::atomic<int> m_error{0};
+    std::atomic<bool> m_directRefused{false};
 };
 
-BlockRead readCachedInParallel(int fd, char* data, std::size_t size, std::size_t block,
-                               unsigned threads, const ReadOptions& options, int attempt) {
-    return CachedParallelRead(fd, data, size, block, options, attempt).run(threads);
+BlockRead readInParallel(int fd, int directFd, char* data, std::size_t size, std::size_t block,
+                         unsigned threads, const ReadOptions& options, int attempt) {
+    return ParallelRead(fd, directFd, data, size, block, options, attempt).run(threads);
 }
 
 // A file read from the disk, in order, one block at a time, while the other threads count
@@ -462,18 +489,49 @@ bool readable(int fd, const ReadOptions& options, Attempt& a, struct stat& befor
     return true;
 }
 
-// The file's bytes into a.bytes, in parallel when it is in the page cache.
-BlockRead readBytes(int fd, std::size_t size, const ReadOptions& options, int attempt, Attempt& a) {
+// A second descriptor of the opened file that reads past the page cache, or -1 where the
+// file system has none, or the name is another file's by now.
+int openDirect(const QByteArray& path, const struct stat& opened) {
+#if defined(O_DIRECT)
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECT);
+    struct stat st {};
+    if (fd >= 0 &&
+        (::fstat(fd, &st) != 0 || st.st_dev != opened.st_dev || st.st_ino != opened.st_ino)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)path, (void)opened;
+    return -1;
+#endif
+}
+
+// The file's bytes into a.bytes: in parallel when it is in the page cache, or can be read
+// past it; otherwise in order.
+BlockRead readBytes(int fd, const QByteArray& path, const struct stat& opened,
+                    const ReadOptions& options, int attempt, Attempt& a) {
+    const auto size = std::size_t(opened.st_size);
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     a.bytes.resize(size);
+    char* const data = a.bytes.data();
     const std::size_t block = std::max<std::size_t>(options.blockSize, 1);
     const std::size_t blocks = (size + block - 1) / block;
     const unsigned threads = unsigned(std::min<std::size_t>(
         options.workers ? options.workers : usableCores(), std::max<std::size_t>(blocks, 1)));
-    if (options.parallelWhenCached && blocks > 1 && cachedWhole(fd, a.bytes.data(), size, block))
-        return readCachedInParallel(fd, a.bytes.data(), size, block, threads, options, attempt);
+    if (options.parallelWhenCached && blocks > 1) {
+        if (!options.readAsCold && cachedWhole(fd, data, size, block))
+            return readInParallel(fd, -1, data, size, block, threads, options, attempt);
+        const bool aligned = block % directAlignment == 0 &&
+                             reinterpret_cast<std::uintptr_t>(data) % directAlignment == 0;
+        if (const int direct = options.directWhenCold && aligned ? openDirect(path, opened) : -1;
+            direct >= 0) {
+            const FdCloser closer{direct};
+            return readInParallel(fd, direct, data, size, block, threads, options, attempt);
+        }
+    }
 #ifdef POSIX_FADV_WILLNEED
     // All of it is read: asked for at once, the whole file is queued for the disk (in a few
     // milliseconds) rather than a read-ahead window at a time. From a cold cache, half the
@@ -497,7 +555,7 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     if (!readable(fd, options, a, before))
         return a;
     const auto size = std::size_t(before.st_size);
-    const BlockRead read = readBytes(fd, size, options, attempt, a);
+    const BlockRead read = readBytes(fd, path, before, options, attempt, a);
     if (read.error != 0 || cancelled(options)) {
         a.errorNumber = read.error;
         a.cancelled = read.error == 0;

@@ -62,8 +62,15 @@ struct ReadOptions {
     // A file that changes while it is read is read again, at most this many more times.
     int rereads = 3;
     // A file whose blocks are all in the page cache already (checked at its start, middle
-    // and end) is read by all threads at once, each its own blocks; otherwise in order.
+    // and end) is read by all threads at once, each its own blocks; otherwise in order,
+    // but for directWhenCold.
     bool parallelWhenCached = true;
+    // With parallelWhenCached, a file not in the page cache is read by all threads at once
+    // too, straight from the disk past the cache, where the file system can and the blocks
+    // are of whole pages.
+    bool directWhenCold = true;
+    // For tests: a file is read as one not in the page cache is, whatever the cache holds.
+    bool readAsCold = false;
     // Called once per read, after its first block (for tests: a file changing meanwhile).
     std::function<void(int attempt)> afterFirstBlock;
     // Progress and cancellation; none: the read cannot be stopped.

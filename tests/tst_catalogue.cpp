@@ -81,6 +81,8 @@ private Q_SLOTS:
     void continuesWhatWasShown();
     void charactersAcrossBlockEnds_data();
     void charactersAcrossBlockEnds();
+    void readPastTheCache_data();
+    void readPastTheCache();
     void changingFile_data();
     void changingFile();
     void hugeFieldKeepsLaterFields_data();
@@ -576,26 +578,90 @@ void TestCatalogue::charactersAcrossBlockEnds() {
     QCOMPARE(allRecords(loaded.catalogue), allRecords(one));
 }
 
+void TestCatalogue::readPastTheCache_data() {
+    QTest::addColumn<QByteArray>("bytes"); // placed at `at`, the rest lines of filler
+    QTest::addColumn<qsizetype>("at");
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("block");
+    const qsizetype page = 4096, block = qsizetype(64) << 10, pages = 1200; // 4.7 MiB
+    const QByteArray euro = "\xe2\x82\xac\tc\tp\tf\ts\td\r\n";
+    QTest::newRow("whole pages, a character across a block's end")
+        << euro << 7 * block - 1 << pages * page << block;
+    // The last few bytes are not a whole page: those are read through the cache.
+    QTest::newRow("a character across the start of the last part page")
+        << euro << pages * page - 2 << pages * page + 777 << block;
+    QTest::newRow("a CR LF across the start of the last part page")
+        << QByteArray("\r\nName\tc\tp\tf\ts\td\r\n") << pages * page - 1 << pages * page + 100
+        << block;
+    // The filler's CR the last byte of a whole page, its LF all of the last part page.
+    QTest::newRow("ends a byte into a page")
+        << euro << pages * page - 40 << pages * page + 1 << block;
+    // Blocks the disk cannot read into their places: in order, through the cache.
+    QTest::newRow("blocks not of whole pages")
+        << euro << qsizetype(5 * 65'000 - 1) << pages * page + 10 << qsizetype(65'000);
+}
+
+// A file not in the page cache is read by several threads straight from the disk, a block
+// of whole pages at a time, and its last part page through the cache: what they make of
+// it is what one pass over the bytes makes.
+void TestCatalogue::readPastTheCache() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, at);
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, block);
+    const QByteArray line = "Name\tc\tp\tf\ts\td\r\n";
+    QByteArray file = "h\r\n";
+    const auto fillTo = [&](qsizetype end) {
+        while (file.size() + line.size() < end)
+            file += line;
+        file += QByteArray(end - file.size() - 2, 'x') + "\r\n";
+    };
+    fillTo(at);
+    file += bytes;
+    fillTo(size);
+    QCOMPARE(file.size(), size);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    QVERIFY(writeFile(path, file));
+    quarnel::ReadOptions options;
+    options.blockSize = std::size_t(block);
+    options.workers = 3;
+    options.readAsCold = true;
+    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path), options);
+    QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
+    QVERIFY(loaded.warning.isEmpty());
+    const Catalogue one = Catalogue::fromBytes(Catalogue::Bytes(file.begin(), file.end()), 1);
+    QCOMPARE(one.encoding(), Encoding::Utf8);
+    QCOMPARE(loaded.catalogue.encoding(), Encoding::Utf8);
+    QCOMPARE(loaded.catalogue.lineEnds(), one.lineEnds());
+    QCOMPARE(loaded.catalogue.size(), one.size());
+    QCOMPARE(allRecords(loaded.catalogue), allRecords(one));
+}
+
 void TestCatalogue::changingFile_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("warned");
     QTest::addColumn<bool>("parallel");
-    for (const bool parallel : {false, true}) {
-        const char* how = parallel ? "all at once" : "in order";
+    QTest::addColumn<bool>("cold"); // read as a file not in the page cache, past it
+    for (const auto& [parallel, cold] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{true, true}}) {
+        const char* how = cold ? "past the cache" : parallel ? "all at once" : "in order";
         // Each read sees one version of the file, never a mix of two.
         QTest::addRow("rewritten once, %s", how)
-            << QStringLiteral("rewrite") << QStringList{QStringLiteral("New")} << false << parallel;
+            << QStringLiteral("rewrite") << QStringList{QStringLiteral("New")} << false << parallel
+            << cold;
         QTest::addRow("replaced by a rename, %s", how)
-            << QStringLiteral("rename") << QStringList{QStringLiteral("New")} << false << parallel;
+            << QStringLiteral("rename") << QStringList{QStringLiteral("New")} << false << parallel
+            << cold;
         QTest::addRow("truncated once, %s", how)
-            << QStringLiteral("truncate") << QStringList{} << false << parallel;
+            << QStringLiteral("truncate") << QStringList{} << false << parallel << cold;
         // Bounded by the size at each open: what the last read saw, and a word of warning.
         QTest::addRow("keeps growing, %s", how)
             << QStringLiteral("grow")
             << QStringList{QStringLiteral("Old"), QStringLiteral("More"), QStringLiteral("More"),
                            QStringLiteral("More")}
-            << true << parallel;
+            << true << parallel << cold;
     }
 }
 
@@ -604,14 +670,18 @@ void TestCatalogue::changingFile() {
     QFETCH(QStringList, names);
     QFETCH(bool, warned);
     QFETCH(bool, parallel);
+    QFETCH(bool, cold);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    const QByteArray oldBytes = "h\r\nOld\tc\tp\tf\ts\td\r\n" + QByteArray(4000, 'x') + "\r\n";
+    // Past the cache, blocks of whole pages, in a block of memory aligned for them.
+    const qsizetype filler = cold ? qsizetype(5) << 20 : 4000;
+    const QByteArray oldBytes = "h\r\nOld\tc\tp\tf\ts\td\r\n" + QByteArray(filler, 'x') + "\r\n";
     QVERIFY(writeFile(path, oldBytes));
 
     quarnel::ReadOptions options;
-    options.blockSize = 16;
+    options.blockSize = cold ? std::size_t(1) << 20 : 16;
     options.parallelWhenCached = parallel;
+    options.readAsCold = cold;
     int reads = 0;
     bool changed = true; // every change made (checked here, not on the reading thread)
     options.afterFirstBlock = [&](int attempt) {
