@@ -386,6 +386,10 @@ private:
 
 namespace {
 
+// Groups within groups are read, matched and let go by calls within calls: a bound on
+// their depth keeps a query of thousands of parentheses from running out of stack.
+constexpr int deepestGroup = 100;
+
 // Reads conditions, groups and ORs into a group, up to its closing parenthesis (depth > 0)
 // or the query's end. Conditions side by side all hold, and bind tighter than OR.
 class GroupReader {
@@ -425,6 +429,12 @@ private:
     bool readItem(QueryGroup::Clause& clause, int depth) {
         const bool negated = m_reader.at() == u'-' && m_reader.at(1) == u'(';
         if (negated || m_reader.at() == u'(') {
+            if (depth >= deepestGroup) {
+                m_query.error =
+                    said(QT_TRANSLATE_NOOP("quarnel::Query", "Parentheses nest more than %1 deep"))
+                        .arg(deepestGroup);
+                return false;
+            }
             m_reader.advance(negated ? 2 : 1);
             QueryGroup inner;
             inner.negated = negated;

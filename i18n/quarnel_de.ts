@@ -57,7 +57,7 @@
     <message>
         <location filename="../findwindow/findwindow.cpp" line="65"/>
         <location filename="../findwindow/findwindow.cpp" line="66"/>
-        <location filename="../findwindow/findwindow.cpp" line="393"/>
+        <location filename="../findwindow/findwindow.cpp" line="395"/>
         <source>Find in Catalogue</source>
         <translation>Im Katalog suchen</translation>
     </message>
@@ -123,12 +123,12 @@
         <translation>Gefundene Datensätze</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="336"/>
+        <location filename="../findwindow/findwindow.cpp" line="338"/>
         <source>count these values</source>
         <translation>diese Werte zu zählen</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="394"/>
+        <location filename="../findwindow/findwindow.cpp" line="396"/>
         <source>Find in %1 (%Ln records)</source>
         <translation>
             <numerusform>In %1 suchen (%Ln Datensatz)</numerusform>
@@ -136,17 +136,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="438"/>
+        <location filename="../findwindow/findwindow.cpp" line="440"/>
         <source>Too many records to find in</source>
         <translation>Zu viele Datensätze zum Suchen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="472"/>
+        <location filename="../findwindow/findwindow.cpp" line="474"/>
         <source>Not enough memory to %1.</source>
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="838"/>
+        <location filename="../findwindow/findwindow.cpp" line="827"/>
         <source>, and %Ln removed</source>
         <translation>
             <numerusform>, und %Ln entfernter</numerusform>
@@ -154,77 +154,77 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="843"/>
+        <location filename="../findwindow/findwindow.cpp" line="832"/>
         <source> (the records removed were too many to keep)</source>
         <translation> (die entfernten Datensätze waren zu viele, um sie zu behalten)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="849"/>
+        <location filename="../findwindow/findwindow.cpp" line="838"/>
         <source>Added at the last read</source>
         <translation>Beim letzten Lesen hinzugekommen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="849"/>
+        <location filename="../findwindow/findwindow.cpp" line="838"/>
         <source>Changed at the last read</source>
         <translation>Beim letzten Lesen geändert</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="850"/>
+        <location filename="../findwindow/findwindow.cpp" line="839"/>
         <source>Removed at the last read</source>
         <translation>Beim letzten Lesen entfernt</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="864"/>
+        <location filename="../findwindow/findwindow.cpp" line="853"/>
         <source>%1 added, %2 changed, %3 removed since %4</source>
         <translation>%1 neu, %2 geändert, %3 entfernt seit %4</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="928"/>
+        <location filename="../findwindow/findwindow.cpp" line="917"/>
         <source>Save this query…</source>
         <translation>Diese Abfrage speichern…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="935"/>
+        <location filename="../findwindow/findwindow.cpp" line="924"/>
         <source>Rename</source>
         <translation>Umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="936"/>
+        <location filename="../findwindow/findwindow.cpp" line="925"/>
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="943"/>
+        <location filename="../findwindow/findwindow.cpp" line="932"/>
         <source>Rename the query</source>
         <translation>Abfrage umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="944"/>
+        <location filename="../findwindow/findwindow.cpp" line="933"/>
         <source>New name of “%1”:</source>
         <translation>Neuer Name für „%1“:</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="947"/>
+        <location filename="../findwindow/findwindow.cpp" line="936"/>
         <source>A query is named so already, or the name is empty.</source>
         <translation>Eine Abfrage heißt schon so, oder der Name ist leer.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="960"/>
+        <location filename="../findwindow/findwindow.cpp" line="949"/>
         <source>Save this query</source>
         <translation>Diese Abfrage speichern</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="961"/>
+        <location filename="../findwindow/findwindow.cpp" line="950"/>
         <source>Name (quarnel --find @NAME runs it):</source>
         <translation>Name (quarnel --find @NAME führt sie aus):</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="964"/>
+        <location filename="../findwindow/findwindow.cpp" line="953"/>
         <source>A saved query needs a name.</source>
         <translation>Eine gespeicherte Abfrage braucht einen Namen.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="334"/>
+        <location filename="../findwindow/findwindow.cpp" line="336"/>
         <source>find these records</source>
         <translation>diese Datensätze zu finden</translation>
     </message>
@@ -234,79 +234,78 @@
         <translation>&lt;p&gt;Jedes Wort irgendwo im Datensatz (oder im daneben gewählten Feld).&lt;/p&gt;&lt;p&gt;&lt;b&gt;&quot;eine Wortfolge&quot;&lt;/b&gt;: ihre Wörter in dieser Reihenfolge, direkt hintereinander&lt;br&gt;&lt;b&gt;-wort&lt;/b&gt;, &lt;b&gt;-&quot;eine Wortfolge&quot;&lt;/b&gt;: Datensätze ohne sie&lt;br&gt;&lt;b&gt;a OR b&lt;/b&gt;: eines von beiden; &lt;b&gt;(a OR b) c&lt;/b&gt;, &lt;b&gt;-(a b)&lt;/b&gt;: Gruppen&lt;br&gt;&lt;b&gt;hersteller:nintendo&lt;/b&gt;, &lt;b&gt;problem:&quot;does not work&quot;&lt;/b&gt;: in diesem Feld (spielname, hersteller, problem, abhilfe, ton, datum)&lt;br&gt;&lt;b&gt;abhilfe:=&lt;/b&gt;: das Feld ist leer; &lt;b&gt;-abhilfe:=&lt;/b&gt;: es ist nicht leer; &lt;b&gt;hersteller:=Atari&lt;/b&gt;: das ganze Feld ist genau das&lt;br&gt;&lt;b&gt;star*&lt;/b&gt;: ein Wort, das mit star beginnt; &lt;b&gt;/Ausdruck/&lt;/b&gt;: ein regulärer Ausdruck&lt;br&gt;&lt;b&gt;datum:1990..1995&lt;/b&gt;, &lt;b&gt;datum:1994-1996&lt;/b&gt;, &lt;b&gt;datum:&amp;lt;1990&lt;/b&gt;, &lt;b&gt;datum:&amp;gt;=2000&lt;/b&gt;: Daten als Daten (199? liegt in 1990..1999, 1997? ist 1997, nicht ganz sicher)&lt;/p&gt;</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="335"/>
+        <location filename="../findwindow/findwindow.cpp" line="337"/>
         <source>sort these records</source>
         <translation>diese Datensätze zu sortieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="494"/>
+        <location filename="../findwindow/findwindow.cpp" line="496"/>
         <source>show these records</source>
         <translation>diese Datensätze zu zeigen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="605"/>
+        <location filename="../findwindow/findwindow.cpp" line="609"/>
         <source>Only records with this %1</source>
         <translation>Nur Datensätze mit diesem Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="606"/>
+        <location filename="../findwindow/findwindow.cpp" line="610"/>
         <source>Without this %1</source>
         <translation>Ohne diesen Wert in %1</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="608"/>
+        <location filename="../findwindow/findwindow.cpp" line="612"/>
         <source>Save found records as…</source>
         <translation>Gefundene Datensätze speichern unter…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="617"/>
+        <location filename="../findwindow/findwindow.cpp" line="621"/>
         <source>Catalogue, as the open one (*.txt *.tsv)</source>
         <translation>Katalog, wie der geöffnete (*.txt *.tsv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="618"/>
+        <location filename="../findwindow/findwindow.cpp" line="622"/>
         <source>CSV (*.csv)</source>
         <translation>CSV (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="619"/>
+        <location filename="../findwindow/findwindow.cpp" line="623"/>
         <source>CSV for spreadsheets, UTF-8 with a byte-order mark (*.csv)</source>
         <translation>CSV für Tabellenkalkulationen, UTF-8 mit Byte-Order-Mark (*.csv)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="628"/>
+        <location filename="../findwindow/findwindow.cpp" line="632"/>
         <source>Save found records as</source>
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="654"/>
+        <location filename="../findwindow/findwindow.cpp" line="658"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="678"/>
+        <location filename="../findwindow/findwindow.cpp" line="682"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="337"/>
-        <location filename="../findwindow/findwindow.cpp" line="346"/>
-        <location filename="../findwindow/findwindow.cpp" line="710"/>
+        <location filename="../findwindow/findwindow.cpp" line="339"/>
+        <location filename="../findwindow/findwindow.cpp" line="348"/>
         <source>copy these records</source>
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="669"/>
+        <location filename="../findwindow/findwindow.cpp" line="673"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="681"/>
+        <location filename="../findwindow/findwindow.cpp" line="685"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="682"/>
+        <location filename="../findwindow/findwindow.cpp" line="686"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -314,17 +313,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="805"/>
+        <location filename="../findwindow/findwindow.cpp" line="794"/>
         <source>Fit the columns to the window</source>
         <translation>Spalten an das Fenster anpassen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="816"/>
+        <location filename="../findwindow/findwindow.cpp" line="805"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="836"/>
+        <location filename="../findwindow/findwindow.cpp" line="825"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -332,7 +331,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="835"/>
+        <location filename="../findwindow/findwindow.cpp" line="824"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
@@ -489,7 +488,7 @@
         <translation>Ihre Suchergebnisse</translation>
     </message>
     <message>
-        <location filename="../search/form2.cpp" line="27"/>
+        <location filename="../search/form2.cpp" line="28"/>
         <source>Search results</source>
         <translation>Suchergebnisse</translation>
     </message>
@@ -577,7 +576,7 @@
 <context>
     <name>quarnel::FindSession</name>
     <message>
-        <location filename="../engine/findsession.cpp" line="711"/>
+        <location filename="../engine/findsession.cpp" line="793"/>
         <source>not enough memory</source>
         <translation>nicht genug Speicher</translation>
     </message>
@@ -585,77 +584,77 @@
 <context>
     <name>quarnel::LoadResult</name>
     <message>
-        <location filename="../catalogue/reader.cpp" line="39"/>
+        <location filename="../catalogue/reader.cpp" line="40"/>
         <source>No such file or directory</source>
         <translation>Datei oder Verzeichnis nicht gefunden</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="40"/>
+        <location filename="../catalogue/reader.cpp" line="41"/>
         <source>Permission denied</source>
         <translation>Keine Berechtigung</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="41"/>
+        <location filename="../catalogue/reader.cpp" line="42"/>
         <source>Operation not permitted</source>
         <translation>Vorgang nicht zulässig</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="42"/>
+        <location filename="../catalogue/reader.cpp" line="43"/>
         <source>Not a directory</source>
         <translation>Ist kein Verzeichnis</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="43"/>
+        <location filename="../catalogue/reader.cpp" line="44"/>
         <source>Too many levels of symbolic links</source>
         <translation>Zu viele Ebenen aus symbolischen Verknüpfungen</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="44"/>
+        <location filename="../catalogue/reader.cpp" line="45"/>
         <source>File name too long</source>
         <translation>Dateiname zu lang</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="45"/>
+        <location filename="../catalogue/reader.cpp" line="46"/>
         <source>Input/output error</source>
         <translation>Eingabe-/Ausgabefehler</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="46"/>
+        <location filename="../catalogue/reader.cpp" line="47"/>
         <source>Cannot allocate memory</source>
         <translation>Nicht genügend Hauptspeicher verfügbar</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="47"/>
+        <location filename="../catalogue/reader.cpp" line="48"/>
         <source>Too many open files</source>
         <translation>Zu viele offene Dateien</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="48"/>
+        <location filename="../catalogue/reader.cpp" line="49"/>
         <source>Resource temporarily unavailable</source>
         <translation>Die Ressource ist zur Zeit nicht verfügbar</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="52"/>
+        <location filename="../catalogue/reader.cpp" line="53"/>
         <source>not enough memory to read it</source>
         <translation>nicht genug Speicher, um ihn zu lesen</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="54"/>
+        <location filename="../catalogue/reader.cpp" line="55"/>
         <source>not a regular file</source>
         <translation>keine gewöhnliche Datei</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="436"/>
+        <location filename="../catalogue/reader.cpp" line="463"/>
         <source>is a folder, not a file</source>
         <translation>ist ein Ordner, keine Datei</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="454"/>
+        <location filename="../catalogue/reader.cpp" line="481"/>
         <source>it is mostly empty space (a sparse file), not a catalogue</source>
         <translation>er besteht fast nur aus Leerraum (eine Sparse-Datei) und ist kein Katalog</translation>
     </message>
     <message>
-        <location filename="../catalogue/reader.cpp" line="695"/>
+        <location filename="../catalogue/reader.cpp" line="759"/>
         <source>the program&apos;s own folder is unknown</source>
         <translation>der Ordner des Programms ist unbekannt</translation>
     </message>
@@ -678,42 +677,47 @@
         <translation>„%1“ ist kein lesbarer regulärer Ausdruck: %2 (bei Zeichen %3)</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="261"/>
+        <location filename="../engine/query.cpp" line="290"/>
         <source>“%1” is no kind of change: write changed:added, changed:changed, changed:removed or changed: alone</source>
         <translation>„%1“ ist keine Art von Änderung: schreiben Sie geändert:neu, geändert:geändert, geändert:entfernt oder geändert: allein</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="277"/>
+        <location filename="../engine/query.cpp" line="306"/>
         <source>“%1” is no field: use name, creator, problem, fix, sound or date</source>
         <translation>„%1“ ist kein Feld: Verwenden Sie spielname, hersteller, problem, abhilfe, ton oder datum</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="295"/>
+        <location filename="../engine/query.cpp" line="324"/>
         <source>The quote opened at “%1” is not closed</source>
         <translation>Das bei „%1“ geöffnete Anführungszeichen wird nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="322"/>
+        <location filename="../engine/query.cpp" line="351"/>
         <source>The regular expression opened at “%1” is not closed</source>
         <translation>Der bei „%1“ begonnene reguläre Ausdruck ist nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="372"/>
+        <location filename="../engine/query.cpp" line="405"/>
         <source>A parenthesis closes that was never opened</source>
         <translation>Eine Klammer wird geschlossen, die nie geöffnet wurde</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="379"/>
+        <location filename="../engine/query.cpp" line="412"/>
         <source>OR with nothing before it</source>
         <translation>OR ohne etwas davor</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="390"/>
+        <location filename="../engine/query.cpp" line="423"/>
         <source>A parenthesis is not closed</source>
         <translation>Eine Klammer ist nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="421"/>
+        <location filename="../engine/query.cpp" line="433"/>
+        <source>Parentheses nest more than %1 deep</source>
+        <translation>Klammern sind mehr als %1 tief verschachtelt</translation>
+    </message>
+    <message>
+        <location filename="../engine/query.cpp" line="460"/>
         <source>OR with nothing after it</source>
         <translation>OR ohne etwas danach</translation>
     </message>

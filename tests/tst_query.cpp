@@ -636,6 +636,13 @@ void TestQuery::malformedQueries_data() {
     QTest::newRow("a group") << QStringLiteral("(a OR b) c") << true;
     QTest::newRow("a group not closed") << QStringLiteral("(a OR b") << false;
     QTest::newRow("a group never opened") << QStringLiteral("a OR b)") << false;
+    const auto nested = [](const QString& open, int depth) {
+        return open.repeated(depth) + QStringLiteral("a") + QStringLiteral(")").repeated(depth);
+    };
+    QTest::newRow("groups 100 deep") << nested(QStringLiteral("("), 100) << true;
+    QTest::newRow("groups 101 deep") << nested(QStringLiteral("("), 101) << false;
+    QTest::newRow("negated groups 101 deep") << nested(QStringLiteral("-("), 101) << false;
+    QTest::newRow("100,000 parentheses open") << QStringLiteral("(").repeated(100'000) << false;
     QTest::newRow("OR with nothing before") << QStringLiteral("OR b") << false;
     QTest::newRow("OR with nothing after") << QStringLiteral("a OR") << false;
     QTest::newRow("OR twice") << QStringLiteral("a OR OR b") << false;
