@@ -712,7 +712,7 @@
         <translation>Eine Klammer ist nicht geschlossen</translation>
     </message>
     <message>
-        <location filename="../engine/query.cpp" line="433"/>
+        <location filename="../engine/query.cpp" line="434"/>
         <source>Parentheses nest more than %1 deep</source>
         <translation>Klammern sind mehr als %1 tief verschachtelt</translation>
     </message>
