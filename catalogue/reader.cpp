@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -489,28 +490,31 @@ bool readable(int fd, const ReadOptions& options, Attempt& a, struct stat& befor
     return true;
 }
 
-// A second descriptor of the opened file that reads past the page cache, or -1 where the
-// file system has none, or the name is another file's by now.
-int openDirect(const QByteArray& path, const struct stat& opened) {
+// A second descriptor of the file open as fd that reads past the page cache, or -1 where
+// the file system has none. Opened through the first one's entry in /proc, not by its
+// name: that name may be another file's by now.
+int openDirect(int fd, const struct stat& opened) {
 #if defined(O_DIRECT)
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECT);
+    char entry[40];
+    std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
+    const int direct = ::open(entry, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECT);
     struct stat st {};
-    if (fd >= 0 &&
-        (::fstat(fd, &st) != 0 || st.st_dev != opened.st_dev || st.st_ino != opened.st_ino)) {
-        ::close(fd);
+    if (direct >= 0 &&
+        (::fstat(direct, &st) != 0 || st.st_dev != opened.st_dev || st.st_ino != opened.st_ino)) {
+        ::close(direct);
         return -1;
     }
-    return fd;
+    return direct;
 #else
-    (void)path, (void)opened;
+    (void)fd, (void)opened;
     return -1;
 #endif
 }
 
 // The file's bytes into a.bytes: in parallel when it is in the page cache, or can be read
 // past it; otherwise in order.
-BlockRead readBytes(int fd, const QByteArray& path, const struct stat& opened,
-                    const ReadOptions& options, int attempt, Attempt& a) {
+BlockRead readBytes(int fd, const struct stat& opened, const ReadOptions& options, int attempt,
+                    Attempt& a) {
     const auto size = std::size_t(opened.st_size);
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -526,7 +530,7 @@ BlockRead readBytes(int fd, const QByteArray& path, const struct stat& opened,
             return readInParallel(fd, -1, data, size, block, threads, options, attempt);
         const bool aligned = block % directAlignment == 0 &&
                              reinterpret_cast<std::uintptr_t>(data) % directAlignment == 0;
-        if (const int direct = options.directWhenCold && aligned ? openDirect(path, opened) : -1;
+        if (const int direct = options.directWhenCold && aligned ? openDirect(fd, opened) : -1;
             direct >= 0) {
             const FdCloser closer{direct};
             return readInParallel(fd, direct, data, size, block, threads, options, attempt);
@@ -555,7 +559,7 @@ Attempt readOnce(const QByteArray& path, const ReadOptions& options, int attempt
     if (!readable(fd, options, a, before))
         return a;
     const auto size = std::size_t(before.st_size);
-    const BlockRead read = readBytes(fd, path, before, options, attempt, a);
+    const BlockRead read = readBytes(fd, before, options, attempt, a);
     if (read.error != 0 || cancelled(options)) {
         a.errorNumber = read.error;
         a.cancelled = read.error == 0;
