@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,21 @@ Rows allRecords(const Catalogue& c) {
         rows.append(fieldsOf(c.record(r)));
     }
     return rows;
+}
+
+// bytes read back from a file of their own, in blocks of block bytes on workers threads;
+// cold: read as a file that is not in the page cache. Empty when it cannot be written.
+std::optional<quarnel::LoadResult> readBack(const QByteArray& bytes, std::size_t block,
+                                            unsigned workers, bool cold = false) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.txt"));
+    if (!writeFile(path, bytes))
+        return std::nullopt;
+    quarnel::ReadOptions options;
+    options.blockSize = block;
+    options.workers = workers;
+    options.readAsCold = cold;
+    return quarnel::loadCatalogue(QFile::encodeName(path), options);
 }
 
 QStringList rec(const char* name, const char* letter, const char* date) {
@@ -522,13 +538,9 @@ void TestCatalogue::countedAcrossSlices() {
     fillTo(((3 * 320 + 256) << 10) - 1);
     bytes += "\r\n"; // the CR ends a slice
     fillTo(1450 << 10);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    QVERIFY(writeFile(path, bytes));
-    quarnel::ReadOptions options;
-    options.blockSize = std::size_t(320) << 10;
-    options.workers = 2;
-    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path), options);
+    const std::optional<quarnel::LoadResult> read = readBack(bytes, std::size_t(320) << 10, 2);
+    QVERIFY(read);
+    const quarnel::LoadResult& loaded = *read;
     QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
     const Catalogue one = Catalogue::fromBytes(Catalogue::Bytes(bytes.begin(), bytes.end()), 1);
     QCOMPARE(one.encoding(), Encoding::Utf8);
@@ -564,13 +576,9 @@ void TestCatalogue::charactersAcrossBlockEnds() {
     }
     while (bytes.size() < 5 * block)
         bytes += line;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    QVERIFY(writeFile(path, bytes));
-    quarnel::ReadOptions options;
-    options.blockSize = std::size_t(block);
-    options.workers = 2;
-    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path), options);
+    const std::optional<quarnel::LoadResult> read = readBack(bytes, std::size_t(block), 2);
+    QVERIFY(read);
+    const quarnel::LoadResult& loaded = *read;
     QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
     QCOMPARE(loaded.catalogue.encoding(), Encoding::Utf8);
     const Catalogue one = Catalogue::fromBytes(Catalogue::Bytes(bytes.begin(), bytes.end()), 1);
@@ -620,14 +628,9 @@ void TestCatalogue::readPastTheCache() {
     file += bytes;
     fillTo(size);
     QCOMPARE(file.size(), size);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Data.txt"));
-    QVERIFY(writeFile(path, file));
-    quarnel::ReadOptions options;
-    options.blockSize = std::size_t(block);
-    options.workers = 3;
-    options.readAsCold = true;
-    const quarnel::LoadResult loaded = quarnel::loadCatalogue(QFile::encodeName(path), options);
+    const std::optional<quarnel::LoadResult> read = readBack(file, std::size_t(block), 3, true);
+    QVERIFY(read);
+    const quarnel::LoadResult& loaded = *read;
     QVERIFY2(!loaded.failed(), qPrintable(loaded.error()));
     QVERIFY(loaded.warning.isEmpty());
     const Catalogue one = Catalogue::fromBytes(Catalogue::Bytes(file.begin(), file.end()), 1);
