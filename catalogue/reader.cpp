@@ -530,8 +530,7 @@ BlockRead readBytes(int fd, const struct stat& opened, const ReadOptions& option
             return readInParallel(fd, -1, data, size, block, threads, options, attempt);
         const bool aligned = block % directAlignment == 0 &&
                              reinterpret_cast<std::uintptr_t>(data) % directAlignment == 0;
-        if (const int direct = options.directWhenCold && aligned ? openDirect(fd, opened) : -1;
-            direct >= 0) {
+        if (const int direct = aligned ? openDirect(fd, opened) : -1; direct >= 0) {
             const FdCloser closer{direct};
             return readInParallel(fd, direct, data, size, block, threads, options, attempt);
         }

@@ -61,14 +61,11 @@ struct ReadOptions {
     unsigned workers = 0;
     // A file that changes while it is read is read again, at most this many more times.
     int rereads = 3;
-    // A file whose blocks are all in the page cache already (checked at its start, middle
-    // and end) is read by all threads at once, each its own blocks; otherwise in order,
-    // but for directWhenCold.
+    // A file is read by all threads at once, each its own blocks: copied from the page
+    // cache when all of it is there (judged by its start, middle and end), else straight
+    // from the disk past the cache, where the file system can and the blocks are of whole
+    // pages. Otherwise, or when this is false, it is read in order through the cache.
     bool parallelWhenCached = true;
-    // With parallelWhenCached, a file not in the page cache is read by all threads at once
-    // too, straight from the disk past the cache, where the file system can and the blocks
-    // are of whole pages.
-    bool directWhenCold = true;
     // For tests: a file is read as one not in the page cache is, whatever the cache holds.
     bool readAsCold = false;
     // Called once per read, after its first block (for tests: a file changing meanwhile).
