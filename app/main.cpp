@@ -79,7 +79,9 @@ Find from a shell, with no display:
                    first (values grouped as the filter compares them)
   FILE may be - for standard input. QUERY @NAME runs the query saved under NAME
   in the Find window.
-  Exit status: 0 records found, 1 none, 2 an error.
+  Exit status: --find (with --count or --count-by too) 0 records found, 1 none;
+  --diff 0 no difference, 1 differences; 2 an error in every mode (one line on
+  standard error).
   QUERY: words; "a phrase"; -word and -"a phrase" (without); a OR b (either;
   side by side binds tighter); (groups) and -(groups); field:word and
   field:"a phrase"; field:= (empty) and -field:= (not empty); field:=value and
@@ -100,7 +102,11 @@ Without FILE, the first of these that exists is shown:
 
 In the window: Ctrl+O opens another catalogue, F5 reloads it (it also reloads
 by itself when the file changes), Ctrl+L goes to the search box, Ctrl+Q quits;
-a right-click shows these commands. See quarnel(1).
+a right-click shows these commands. Ctrl+F opens the Find window: a table of
+every record that narrows as the query above is typed, sorts by any columns,
+counts the values of a column with a chart of the years, marks what a reload
+changed, keeps the queries asked and saved, and saves the records found as a
+catalogue or CSV. See quarnel(1).
 )";
 
 constexpr char versionText[] = "quarnel " QUARNEL_VERSION R"(

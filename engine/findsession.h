@@ -41,6 +41,7 @@ class FindSession : public QObject {
     Q_OBJECT
 
 public:
+    using ChangeMarks = quarnel::ChangeMarks;
     // What a request gives: the records found, in file order and in the order asked for,
     // tagged with the request and the catalogue they were found in.
     struct Result {
@@ -76,7 +77,6 @@ public:
         std::shared_ptr<const Catalogue> catalogue;
         qsizetype record = -1;
     };
-    using ChangeMarks = quarnel::ChangeMarks;
     // What could not be done for want of memory.
     enum class Work { Find, Sort, Copy, Count };
     // The distinct values of a column among some records, and how many have each.

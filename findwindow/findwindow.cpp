@@ -338,7 +338,7 @@ void FindWindow::connectSession() {
                        : what == Work::Count ? tr("count these values")
                                              : tr("copy these records"));
     });
-    connect(m_session, &quarnel::FindSession::copyReady, this, [this](const QString& text) {
+    connect(m_session, &quarnel::FindSession::copyReady, this, [](const QString& text) {
         QGuiApplication::restoreOverrideCursor();
         if (!text.isEmpty())
             QGuiApplication::clipboard()->setText(text);

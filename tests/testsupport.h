@@ -10,15 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
-
-// The Find window remembers its place in the user's settings: a test keeps them in a folder
-// of its own, made once for the process (call from initMain, before Qt starts).
-inline void keepSettingsApart() {
-    static QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-}
 
 // The offscreen platform says of every window raised, given a fixed size or grabbing the
 // keyboard (a menu) that it cannot do that: true, of no use to a test, and in thousands of

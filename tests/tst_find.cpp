@@ -88,9 +88,6 @@ QStringList column(const FindWindow& find, int col) {
 class TestFind : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { keepSettingsApart(); }
-
 private Q_SLOTS:
     void initTestCase() { quietOffscreenPlatform(); }
     void filterAndChoose();

@@ -52,9 +52,6 @@ QString countText(const FindWindow& find) {
 class TestOutOfMemory : public QObject {
     Q_OBJECT
 
-public:
-    static void initMain() { keepSettingsApart(); }
-
 private Q_SLOTS:
     void initTestCase();
     void findWindowSaysItAndGoesOn_data();

@@ -63,6 +63,12 @@ void TestPerformance::loadPeakMemoryIsCloseToTheFileSize() {
     // decoded copies.
     QVERIFY(quarnel::findNames(loaded.catalogue, QStringLiteral("Star")).size() > 0);
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    QSKIP("ThreadSanitizer's shadow memory is counted in the process's: the load ran, "
+          "unmeasured");
+#endif
+#endif
     const qint64 peakGrowth = (statusKiB("VmHWM") - before) * 1024;
     qInfo("file %lld bytes, peak growth %lld bytes (%.2fx)", fileBytes, peakGrowth,
           double(peakGrowth) / double(fileBytes));

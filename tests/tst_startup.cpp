@@ -76,10 +76,6 @@ QStringList places(std::initializer_list<const char*> names) {
 class TestStartup : public QObject {
     Q_OBJECT
 
-public:
-    // The saved queries the shell reads are this test's own.
-    static void initMain() { keepSettingsApart(); }
-
 private Q_SLOTS:
     void ownFolderNotTheCurrentOne();
     void noRunPathIntoTheCurrentFolder();
