@@ -7,12 +7,12 @@
 #include "engine/findsession.h"
 #include "engine/query.h"
 #include "engine/queryhistory.h"
+#include "engine/userstore.h"
 #include "engine/valuecounts.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QSettings>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -238,9 +238,9 @@ int runFind(const FindCommand& command) {
     // @NAME: the query saved under that name in the Find window.
     QString text = command.query;
     if (text.startsWith(u'@')) {
-        QSettings settings(QStringLiteral("quarnel"), QStringLiteral("quarnel"));
+        quarnel::UserStore store;
         const std::optional<QString> saved =
-            quarnel::QueryHistory(settings).savedQuery(text.sliced(1));
+            quarnel::QueryHistory(store).savedQuery(text.sliced(1));
         if (!saved)
             return fail(QStringLiteral("no saved query is named %1").arg(text.sliced(1)));
         text = *saved;

@@ -363,7 +363,7 @@ void FieldMatcher::addPattern(const Condition& c) {
 bool FieldMatcher::patternFound(const Pattern& pattern, qsizetype row) const {
     const auto foundIn = [&](QByteArrayView raw) {
         const QString& text = foldedText(raw, pattern.expression || m_matchCase);
-        const QRegularExpressionMatch m = pattern.re.match(QStringView(text));
+        const QRegularExpressionMatch m = pattern.re.match(text);
         if (!m.isValid()) { // ran away: said once, for the first record it ran away on
             qint64 none = -1;
             if (m_runaway->row.compare_exchange_strong(none, row))

@@ -6,6 +6,7 @@
 #include "engine/query.h"
 #include "engine/queryhistory.h"
 #include "engine/rowsort.h"
+#include "engine/userstore.h"
 #include "matchdelegate.h"
 #include "widgets/look.h"
 #include "widgets/recordtableview.h"
@@ -46,10 +47,6 @@
 
 namespace {
 
-QSettings settings() {
-    return QSettings(QStringLiteral("quarnel"), QStringLiteral("quarnel"));
-}
-
 // Below this many rows a sort is over before a busy cursor could be seen.
 constexpr std::size_t busyRows = 50'000;
 
@@ -58,8 +55,8 @@ constexpr std::size_t busyRows = 50'000;
 FindWindow::FindWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
-      m_settings(std::make_unique<QSettings>(QStringLiteral("quarnel"), QStringLiteral("quarnel"))),
-      m_history(std::make_unique<quarnel::QueryHistory>(*m_settings)),
+      m_store(std::make_unique<quarnel::UserStore>()),
+      m_history(std::make_unique<quarnel::QueryHistory>(*m_store)),
       m_session(new quarnel::FindSession(this)) {
     setObjectName(QStringLiteral("FindWindow"));
     setWindowTitle(tr("Find in Catalogue"));
@@ -299,7 +296,7 @@ void FindWindow::restorePlace() {
             parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(size);
-    QSettings saved = settings();
+    const QSettings saved(m_store->path(), QSettings::IniFormat);
     m_placed = restoreGeometry(saved.value(QStringLiteral("find/geometry")).toByteArray());
     m_columnsSized =
         columns->restoreState(saved.value(QStringLiteral("find/columns")).toByteArray());
@@ -627,7 +624,7 @@ void FindWindow::chooseSaveFile() {
         filters << kind.first;
     QString chosenFilter = filters.first();
     // Where the user last saved to: the catalogue's own folder may not be theirs.
-    const QString folder = settings().value(QStringLiteral("find/saveFolder")).toString();
+    const QString folder = m_store->value(QStringLiteral("find/saveFolder")).toString();
     const QString typed = QFileDialog::getSaveFileName(
         this, tr("Save found records as"),
         !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath(),
@@ -640,9 +637,12 @@ void FindWindow::chooseSaveFile() {
             chosen = kind.second;
     }
     const quarnel::SaveTarget target = quarnel::saveTarget(typed, chosen);
-    if (saveFoundAs(target.path, target.format))
-        settings().setValue(QStringLiteral("find/saveFolder"),
-                            QFileInfo(target.path).absolutePath());
+    if (saveFoundAs(target.path, target.format)) {
+        const QString folder = QFileInfo(target.path).absolutePath();
+        m_store->change([&folder](QSettings& settings) {
+            settings.setValue(QStringLiteral("find/saveFolder"), folder);
+        });
+    }
 }
 
 bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
@@ -955,7 +955,8 @@ void FindWindow::saveQuery() {
 
 void FindWindow::showCountsPane(bool shown) {
     m_counts->setVisible(shown);
-    settings().setValue(QStringLiteral("find/counts"), shown);
+    m_store->change(
+        [shown](QSettings& settings) { settings.setValue(QStringLiteral("find/counts"), shown); });
     requestCounts();
 }
 
@@ -969,11 +970,12 @@ void FindWindow::requestCounts() {
 }
 
 void FindWindow::closeEvent(QCloseEvent* event) {
-    QSettings saved = settings();
-    saved.setValue(QStringLiteral("find/split"), m_split->saveState());
-    saved.setValue(QStringLiteral("find/geometry"), saveGeometry());
-    saved.setValue(QStringLiteral("find/columns"), m_table->horizontalHeader()->saveState());
-    saved.setValue(QStringLiteral("find/columnsByUser"), m_userSized);
+    m_store->change([this](QSettings& saved) {
+        saved.setValue(QStringLiteral("find/split"), m_split->saveState());
+        saved.setValue(QStringLiteral("find/geometry"), saveGeometry());
+        saved.setValue(QStringLiteral("find/columns"), m_table->horizontalHeader()->saveState());
+        saved.setValue(QStringLiteral("find/columnsByUser"), m_userSized);
+    });
     QWidget::closeEvent(event);
 }
 

@@ -27,11 +27,10 @@ class QToolButton;
 class CountsPane;
 class MatchDelegate;
 
-class QSettings;
-
 namespace quarnel {
 class FindTableModel;
 class QueryHistory;
+class UserStore;
 } // namespace quarnel
 
 // Find as you type in every field: a table of the whole catalogue, narrowed to the records
@@ -158,7 +157,7 @@ private:
     QToolButton* m_showCounts = nullptr;
     QToolButton* m_queries = nullptr;
     QMenu* m_queriesMenu = nullptr;
-    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<quarnel::UserStore> m_store;
     std::unique_ptr<quarnel::QueryHistory> m_history;
     QTimer* m_rememberTimer = nullptr;
     int m_historyAt = -1;    // the query brought back, or -1 while the user's own text shows

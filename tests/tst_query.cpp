@@ -6,6 +6,7 @@
 #include "engine/query.h"
 #include "engine/queryhistory.h"
 #include "engine/savefound.h"
+#include "engine/userstore.h"
 #include "generator.h"
 #include "testsupport.h"
 
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void hugeFieldIsMatchedInPieces();
     void historyKeepsReadableQueries();
     void savedQueriesByName();
+    void twoInstancesKeepEachOthersQueries_data();
+    void twoInstancesKeepEachOthersQueries();
     void saveTargets_data();
     void saveTargets();
     void savesStopAndMark();
@@ -778,9 +781,10 @@ void TestQuery::csvFields_data() {
 
 void TestQuery::historyKeepsReadableQueries() {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("quarnel.conf"));
+    // In a folder not made yet, as on the first use ever.
+    const QString file = dir.filePath(QStringLiteral("quarnel/quarnel.conf"));
     {
-        QSettings settings(file, QSettings::IniFormat);
+        quarnel::UserStore settings(file);
         quarnel::QueryHistory history(settings);
         QVERIFY(history.remember(QStringLiteral("doom")));
         QVERIFY(!history.remember(QStringLiteral("  ")));
@@ -789,7 +793,7 @@ void TestQuery::historyKeepsReadableQueries() {
         QVERIFY(history.remember(QStringLiteral("doom"))); // once, now the newest
         QCOMPARE(history.recent(), (QStringList{QStringLiteral("zelda"), QStringLiteral("doom")}));
     }
-    QSettings settings(file, QSettings::IniFormat);
+    quarnel::UserStore settings(file);
     quarnel::QueryHistory history(settings);
     QCOMPARE(history.recent(), (QStringList{QStringLiteral("zelda"), QStringLiteral("doom")}));
     // At most a hundred: the oldest go.
@@ -802,7 +806,7 @@ void TestQuery::historyKeepsReadableQueries() {
 
 void TestQuery::savedQueriesByName() {
     QTemporaryDir dir;
-    QSettings settings(dir.filePath(QStringLiteral("quarnel.conf")), QSettings::IniFormat);
+    quarnel::UserStore settings(dir.filePath(QStringLiteral("quarnel.conf")));
     quarnel::QueryHistory history(settings);
     QVERIFY(history.save(QStringLiteral("broken"), QStringLiteral("problem:\"does not work\"")));
     QVERIFY(history.save(QStringLiteral("nineties"), QStringLiteral("date:1990..1999")));
@@ -822,6 +826,86 @@ void TestQuery::savedQueriesByName() {
     QCOMPARE(again.saved().front().first, QStringLiteral("not working")); // in the order saved
     QVERIFY(history.remove(QStringLiteral("nineties")));
     QVERIFY(!quarnel::QueryHistory(settings).savedQuery(QStringLiteral("nineties")));
+}
+
+namespace {
+
+// Texts written as C strings in a table.
+[[nodiscard]] QStringList texts(std::initializer_list<const char*> list) {
+    QStringList out;
+    for (const char* t : list)
+        out << QString::fromUtf8(t);
+    return out;
+}
+
+} // namespace
+
+void TestQuery::twoInstancesKeepEachOthersQueries_data() {
+    // Two instances read the file at start, then change it in turns, each from what it read:
+    // every change is applied to what the file holds by then. The file holds at first the
+    // saved query alpha ("a") and the recent query "old".
+    QTest::addColumn<QStringList>("steps");  // "A|B OP ARGS"
+    QTest::addColumn<QString>("answers");    // each step's result, 1 or 0
+    QTest::addColumn<QStringList>("recent"); // then, oldest first
+    QTest::addColumn<QStringList>("saved");  // then, NAME=QUERY in order
+    QTest::newRow("one saves, the other asks")
+        << texts({"A save beta=konami", "A remember konami", "B remember mario"})
+        << QStringLiteral("111") << texts({"old", "konami", "mario"})
+        << texts({"alpha=a", "beta=konami"});
+    QTest::newRow("both save") << texts({"A save x=1", "B save y=2", "A save z=3"})
+                               << QStringLiteral("111") << texts({"old"})
+                               << texts({"alpha=a", "x=1", "y=2", "z=3"});
+    QTest::newRow("one name saved by both")
+        << texts({"A save n=1", "B save n=2"}) << QStringLiteral("11") << texts({"old"})
+        << texts({"alpha=a", "n=2"});
+    QTest::newRow("renamed what the other removed")
+        << texts({"A remove alpha", "B rename alpha>gamma", "B remove alpha"})
+        << QStringLiteral("100") << texts({"old"}) << QStringList();
+    QTest::newRow("renamed onto a name the other took")
+        << texts({"A save gamma=g", "B rename alpha>gamma"}) << QStringLiteral("10")
+        << texts({"old"}) << texts({"alpha=a", "gamma=g"});
+    QTest::newRow("asked in turns")
+        << texts({"A remember a1", "B remember b1", "A remember a2", "B remember old"})
+        << QStringLiteral("1111") << texts({"a1", "b1", "a2", "old"}) << texts({"alpha=a"});
+}
+
+void TestQuery::twoInstancesKeepEachOthersQueries() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, answers);
+    QFETCH(QStringList, recent);
+    QFETCH(QStringList, saved);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("quarnel.conf"));
+    QVERIFY(writeFile(file, "[queries]\nrecent=old\nsavedNames=alpha\nsavedTexts=a\n"));
+    quarnel::UserStore storeA(file), storeB(file);
+    quarnel::QueryHistory a(storeA), b(storeB);
+    QString said;
+    for (const QString& step : steps) {
+        quarnel::QueryHistory& h = step.startsWith(u'A') ? a : b;
+        const QString op = step.section(u' ', 1, 1);
+        const QString arg = step.section(u' ', 2);
+        bool ok = false;
+        if (op == QLatin1String("remember"))
+            ok = h.remember(arg);
+        else if (op == QLatin1String("save"))
+            ok = h.save(arg.section(u'=', 0, 0), arg.section(u'=', 1));
+        else if (op == QLatin1String("rename"))
+            ok = h.rename(arg.section(u'>', 0, 0), arg.section(u'>', 1));
+        else if (op == QLatin1String("remove"))
+            ok = h.remove(arg);
+        said += ok ? u'1' : u'0';
+    }
+    QCOMPARE(said, answers);
+    quarnel::UserStore fresh(file);
+    const quarnel::QueryHistory read(fresh);
+    QCOMPARE(read.recent(), recent);
+    QStringList pairs;
+    for (const auto& [name, text] : read.saved())
+        pairs << name + u'=' + text;
+    QCOMPARE(pairs, saved);
+    // The instance that changed last shows what the file holds.
+    const quarnel::QueryHistory& last = steps.last().startsWith(u'A') ? a : b;
+    QCOMPARE(last.recent(), recent);
 }
 
 void TestQuery::saveTargets_data() {

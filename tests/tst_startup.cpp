@@ -3,13 +3,13 @@
 // from the current folder may stand in for the program's own folder, and no binary the
 // build makes carries a run path that would let the loader look there.
 #include "engine/queryhistory.h"
+#include "engine/userstore.h"
 #include "testsupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -261,9 +261,8 @@ void TestStartup::findFromAShell_data() {
         "New Year\tY2K Soft\tCrashes\tPatch\tNone\t01.01.1996\r\n");
     // A query saved in the Find window, by its name (the settings are this test's own).
     {
-        QSettings settings(QStringLiteral("quarnel"), QStringLiteral("quarnel"));
-        quarnel::QueryHistory(settings).save(QStringLiteral("the b one"),
-                                             QStringLiteral("name:beta"));
+        quarnel::UserStore store;
+        quarnel::QueryHistory(store).save(QStringLiteral("the b one"), QStringLiteral("name:beta"));
     }
     row("a saved query", {QStringLiteral("--find"), QStringLiteral("@the b one"), three}, 0, beta);
     row("a saved query's count",
