@@ -100,27 +100,6 @@ std::optional<quarnel::RowList> findAndOrder(std::shared_ptr<const quarnel::Cata
     return found;
 }
 
-// All of standard input, for FILE "-" (a catalogue in a pipe); nothing when it cannot be
-// read (errno says why).
-std::optional<quarnel::Catalogue::Bytes> standardInput() {
-    quarnel::Catalogue::Bytes bytes;
-    std::size_t have = 0;
-    for (;;) {
-        if (bytes.size() - have < (1 << 16))
-            bytes.resize(std::max<std::size_t>(bytes.size() * 2, 1 << 20));
-        const ssize_t n = ::read(STDIN_FILENO, bytes.data() + have, bytes.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        have += std::size_t(n);
-    }
-    bytes.resize(have);
-    return bytes;
-}
-
 // A record's line, or the header, as printed: the bytes as the file holds them, or with
 // --utf8 in UTF-8 whatever the file's encoding.
 void addLine(Output& out, const quarnel::Catalogue& catalogue, QByteArrayView line, bool utf8,
@@ -139,16 +118,20 @@ int fail(const QString& what) {
 
 // The catalogue to find in: a file, or standard input for "-". Nothing when it cannot be
 // read, error saying why.
-std::shared_ptr<const quarnel::Catalogue> catalogueFor(const QByteArray& path, QString& error) {
+std::shared_ptr<const quarnel::Catalogue> catalogueFor(const QByteArray& path, bool inputClosed,
+                                                       QString& error) {
     if (path == "-") {
-        std::optional<quarnel::Catalogue::Bytes> bytes = standardInput();
-        if (!bytes) {
-            error = QStringLiteral("cannot read the catalogue from standard input: %1")
-                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (inputClosed) {
+            error = QStringLiteral("cannot read the catalogue from standard input: it is closed");
             return nullptr;
         }
-        return std::make_shared<const quarnel::Catalogue>(
-            quarnel::Catalogue::fromBytes(std::move(*bytes)));
+        quarnel::LoadResult read = quarnel::loadCatalogueFrom(STDIN_FILENO);
+        if (read.failed()) {
+            error = QStringLiteral("cannot read the catalogue from standard input: %1")
+                        .arg(read.error());
+            return nullptr;
+        }
+        return std::make_shared<const quarnel::Catalogue>(std::move(read.catalogue));
     }
     quarnel::LoadResult loaded = quarnel::loadCatalogue(path);
     if (loaded.failed()) {
@@ -258,7 +241,8 @@ int runFind(const FindCommand& command) {
     if (!path)
         return fail(QStringLiteral("no catalogue: the program's own folder is unknown"));
     QString error;
-    const std::shared_ptr<const quarnel::Catalogue> catalogue = catalogueFor(*path, error);
+    const std::shared_ptr<const quarnel::Catalogue> catalogue =
+        catalogueFor(*path, command.standardInputClosed, error);
     if (!catalogue)
         return fail(error);
     const quarnel::FindQuery query{text, command.field, command.matchCase, command.matchAccents};
@@ -321,10 +305,12 @@ int runDiff(const DiffCommand& command) {
     if (command.before == "-" && command.after == "-")
         return fail(QStringLiteral("only one of OLD and NEW can be standard input"));
     QString error;
-    const std::shared_ptr<const quarnel::Catalogue> before = catalogueFor(command.before, error);
+    const std::shared_ptr<const quarnel::Catalogue> before =
+        catalogueFor(command.before, command.standardInputClosed, error);
     if (!before)
         return fail(error);
-    const std::shared_ptr<const quarnel::Catalogue> after = catalogueFor(command.after, error);
+    const std::shared_ptr<const quarnel::Catalogue> after =
+        catalogueFor(command.after, command.standardInputClosed, error);
     if (!after)
         return fail(error);
     std::optional<quarnel::Changes> changes;

@@ -25,6 +25,7 @@ struct FindCommand {
     bool header = false;  // the catalogue's header line first
     bool utf8 = false;    // the lines in UTF-8, ended by LF, whatever the file's encoding
     int countBy = -1;     // a Field: each distinct value of it and its number of records
+    bool standardInputClosed = false; // the program was started with descriptor 0 closed
 };
 
 // Prints the records found as catalogue lines (their bytes as stored, in the order asked
@@ -35,9 +36,10 @@ struct FindCommand {
 
 // quarnel --diff OLD NEW: what changed between two versions of a catalogue, as diff says it.
 struct DiffCommand {
-    QByteArray before, after; // as the system's bytes ("-": standard input)
-    bool count = false;       // ADDED<TAB>CHANGED<TAB>REMOVED only
-    bool utf8 = false;        // the lines in UTF-8, whatever the files' encodings
+    QByteArray before, after;         // as the system's bytes ("-": standard input)
+    bool count = false;               // ADDED<TAB>CHANGED<TAB>REMOVED only
+    bool utf8 = false;                // the lines in UTF-8, whatever the files' encodings
+    bool standardInputClosed = false; // the program was started with descriptor 0 closed
 };
 
 // Prints a line for each difference: "+<TAB>LINE" added and "~<TAB>LINE" changed (the new

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -379,6 +380,11 @@ CommandLine readCommandLine(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Started with standard input closed, the first file the program opens would take its
+    // descriptor and be read as "-": /dev/null holds the place, and "-" says it is closed.
+    const bool inputClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;
+    if (inputClosed && ::open("/dev/null", O_RDONLY | O_CLOEXEC) != STDIN_FILENO)
+        return 2;
     leaveCurrentFolderIfMistaken();
     const CommandLine line = readCommandLine(argc, argv);
     switch (line.then) {
@@ -389,10 +395,14 @@ int main(int argc, char* argv[]) {
     case CommandLine::Then::Find: {
         FindCommand find = line.find;
         find.file = line.file;
+        find.standardInputClosed = inputClosed;
         return runFind(find);
     }
-    case CommandLine::Then::Diff:
-        return runDiff(line.diff);
+    case CommandLine::Then::Diff: {
+        DiffCommand diff = line.diff;
+        diff.standardInputClosed = inputClosed;
+        return runDiff(diff);
+    }
     case CommandLine::Then::Wrong:
         std::fprintf(stderr, "quarnel: %s\nTry 'quarnel --help' for more information.\n",
                      qPrintable(line.wrong));

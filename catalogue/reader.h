@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
@@ -80,6 +81,16 @@ struct ReadOptions {
 [[nodiscard]] LoadResult loadCatalogue(const QByteArray& nativePath, const ReadOptions& options);
 [[nodiscard]] LoadResult loadCatalogue(const QByteArray& nativePath);
 [[nodiscard]] LoadResult loadCatalogue(const QString& path);
+
+// What a catalogue read from a stream (FILE "-": standard input) may hold at the most:
+// more than a 10,000,000-record catalogue needs (1.3 GB), less than an endless input
+// ("yes |") could take of the machine's memory.
+inline constexpr std::size_t streamLimit = std::size_t(2) << 30; // 2 GiB
+
+// Reads the catalogue in all that descriptor fd gives until its end, up to limit bytes: a
+// longer input is refused ("larger than ..."), and so is one there is not memory for, with
+// the reason; nothing is read past limit + 1 bytes.
+[[nodiscard]] LoadResult loadCatalogueFrom(int fd, std::size_t limit = streamLimit);
 
 // The folder that holds the running executable, as the system's bytes, found from the
 // executable's real path; nothing when the system does not say.

@@ -10,8 +10,10 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using quarnel::Catalogue;
@@ -59,6 +61,8 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void streamReadWholeWithinItsBound_data();
+    void streamReadWholeWithinItsBound();
     void shownSafely_data();
     void shownSafely();
     void utf16KeepsWhatItCannotDecodeVisible_data();
@@ -962,6 +966,58 @@ void TestCatalogue::continuesWhatWasShown() {
     QFETCH(QStringList, whole);
     QFETCH(bool, continues);
     QCOMPARE(quarnel::continues(catalogueFrom(head), catalogueFrom(whole)), continues);
+}
+
+void TestCatalogue::streamReadWholeWithinItsBound_data() {
+    QTest::addColumn<int>("records");  // of 32 bytes each, after a header of 8
+    QTest::addColumn<qint64>("limit"); // bytes
+    QTest::addColumn<int>("shown");    // records read, or -1: refused as too large
+    QTest::newRow("empty") << 0 << qint64(100) << 0;
+    QTest::newRow("within") << 2 << qint64(100) << 2;
+    QTest::newRow("exactly the bound") << 2 << qint64(8 + 2 * 32) << 2;
+    QTest::newRow("one byte past it") << 2 << qint64(8 + 2 * 32 - 1) << -1;
+    // Many reads, each of what the pipe holds at the time (64 KiB), and many growths.
+    QTest::newRow("several MiB") << 200'000 << qint64(1) * 1024 * 1024 * 1024 << 200'000;
+    QTest::newRow("several MiB, one byte short") << 200'000 << qint64(8 + 200'000 * 32 - 1) << -1;
+}
+
+void TestCatalogue::streamReadWholeWithinItsBound() {
+    QFETCH(int, records);
+    QFETCH(qint64, limit);
+    QFETCH(int, shown);
+    QByteArray bytes = "Header\r\n";
+    for (int i = 0; i < records; ++i)
+        bytes += QByteArray("Game ").append(QByteArray::number(i).rightJustified(7, '0')) +
+                 "\tMakers\tP\tF\tS\t1999\r\n"; // 32 bytes
+    QCOMPARE(bytes.size(), qsizetype(8) + qsizetype(records) * 32);
+    // A refused stream's writer is told by EPIPE, not ended by the signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    std::thread writer([&] {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n =
+                ::write(ends[1], bytes.constData() + at, std::size_t(bytes.size() - at));
+            if (n <= 0)
+                break; // the reader stopped reading (refused): the rest is not wanted
+            at += n;
+        }
+        ::close(ends[1]);
+    });
+    const quarnel::LoadResult read = quarnel::loadCatalogueFrom(ends[0], std::size_t(limit));
+    ::close(ends[0]);
+    writer.join();
+    if (shown < 0) {
+        QVERIFY(read.failed());
+        QVERIFY2(read.error().startsWith(QLatin1String("larger than")), qPrintable(read.error()));
+        return;
+    }
+    QVERIFY2(!read.failed(), qPrintable(read.error()));
+    QCOMPARE(read.catalogue.size(), qsizetype(shown));
+    if (shown > 0)
+        QCOMPARE(read.catalogue.record(shown - 1).fields[0],
+                 QStringLiteral("Game %1").arg(shown - 1, 7, 10, QLatin1Char('0')));
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

@@ -363,6 +363,23 @@ void TestStartup::findFailsInOneLine_data() {
     QTest::newRow("what changed") << QStringLiteral("\"$0\" --find 'name:a changed:removed' \"$1\"")
                                   << 2 << QStringLiteral("quarnel --diff OLD NEW");
 
+    // Standard input: closed, endless, or past the bound (2 GiB) of what a stream may hold.
+    QTest::newRow("standard input closed")
+        << QStringLiteral("\"$0\" --find star --count - <&-") << 2
+        << QStringLiteral("cannot read the catalogue from standard input: it is closed");
+    QTest::newRow("diff with standard input closed")
+        << QStringLiteral("\"$0\" --diff - \"$1\" <&-") << 2
+        << QStringLiteral("cannot read the catalogue from standard input: it is closed");
+    QTest::newRow("standard input past the bound")
+        << QStringLiteral("head -c 2147483649 /dev/zero | \"$0\" --find star --count -") << 2
+        << QStringLiteral("standard input: larger than 2048 MiB");
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory cannot be had under such a limit.
+    QTest::newRow("endless standard input, memory short")
+        << QStringLiteral("ulimit -v 3000000; yes | \"$0\" --find star --count -") << 2
+        << QStringLiteral("standard input: not enough memory to read it");
+#endif
+
     // A reader that stops early ends it quietly.
     QTest::newRow("a closed pipe")
         << QStringLiteral("(\"$0\" --find '' \"$1\"; echo \"exit $?\" >&2) | head -c 10 >/dev/null")
@@ -383,7 +400,7 @@ void TestStartup::findFailsInOneLine() {
     p.setProcessEnvironment(withoutDisplay());
     p.start(QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"), command, QStringLiteral(QUARNEL_PROGRAM), large});
-    QVERIFY(p.waitForFinished(20'000));
+    QVERIFY(p.waitForFinished(60'000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), exitCode);
     QVERIFY2(err.contains(errHas), qPrintable(err));
