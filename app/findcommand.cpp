@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +143,22 @@ std::shared_ptr<const quarnel::Catalogue> catalogueFor(const QByteArray& path, b
     return std::make_shared<const quarnel::Catalogue>(std::move(loaded.catalogue));
 }
 
+// Whether standard output is the file at path (the same device and file number): output
+// written onto the catalogue being read would grow it while it is read, or empty it.
+bool outputIsFile(const QByteArray& path) {
+    struct stat out {
+    }, file{};
+    return path != "-" && ::fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) &&
+           ::stat(path.constData(), &file) == 0 && out.st_dev == file.st_dev &&
+           out.st_ino == file.st_ino;
+}
+
+int failOntoInput(const QByteArray& path) {
+    return fail(QStringLiteral("the output is catalogue %1 itself: nothing is written onto the "
+                               "file that is read")
+                    .arg(QFile::decodeName(path)));
+}
+
 // The records found, or their number, to standard output.
 void printFound(Output& out, const quarnel::Catalogue& catalogue, const quarnel::RowList& found,
                 const FindCommand& command) {
@@ -240,6 +257,8 @@ int runFind(const FindCommand& command) {
         command.file ? command.file : quarnel::defaultCataloguePath();
     if (!path)
         return fail(QStringLiteral("no catalogue: the program's own folder is unknown"));
+    if (outputIsFile(*path))
+        return failOntoInput(*path);
     QString error;
     const std::shared_ptr<const quarnel::Catalogue> catalogue =
         catalogueFor(*path, command.standardInputClosed, error);
@@ -304,6 +323,10 @@ int runDiff(const DiffCommand& command) {
     std::signal(SIGPIPE, SIG_IGN);
     if (command.before == "-" && command.after == "-")
         return fail(QStringLiteral("only one of OLD and NEW can be standard input"));
+    for (const QByteArray& path : {command.before, command.after}) {
+        if (outputIsFile(path))
+            return failOntoInput(path);
+    }
     QString error;
     const std::shared_ptr<const quarnel::Catalogue> before =
         catalogueFor(command.before, command.standardInputClosed, error);

@@ -778,17 +778,18 @@ void FindSession::finishCopy(const std::shared_ptr<QString>& text, bool failed) 
 }
 
 bool FindSession::save(std::shared_ptr<const Catalogue> catalogue, RowList rows, SaveFormat format,
-                       const QString& path, std::shared_ptr<const ChangeMarks> changes) {
+                       const QString& path, std::shared_ptr<const ChangeMarks> changes,
+                       QByteArray protect) {
     if (m_save || !catalogue)
         return false;
     auto control = std::make_shared<SaveControl>();
     m_saveTotal = rows.size();
     auto run = [this, changes = std::move(changes), catalogue = std::move(catalogue),
-                rows = std::move(rows), format, path, control] {
+                rows = std::move(rows), format, path, control, protect = std::move(protect)] {
         QString error;
         try {
             error = saveRecords(*catalogue, rows, format, path, control.get(),
-                                removedRecordsOf(*catalogue, changes.get()));
+                                removedRecordsOf(*catalogue, changes.get()), protect);
         } catch (const std::bad_alloc&) {
             error = QCoreApplication::translate("quarnel::FindSession", "not enough memory");
         }

@@ -186,9 +186,11 @@ public:
 
     // Writes the records, in the order given, to path (see saveRecords) on a thread of its
     // own: saveFinished() says how it ended. false when a save runs already. Rows past the
-    // catalogue's own are the removed records of changes.
+    // catalogue's own are the removed records of changes. protect: the catalogue's file,
+    // never saved over.
     bool save(std::shared_ptr<const Catalogue> catalogue, RowList rows, SaveFormat format,
-              const QString& path, std::shared_ptr<const ChangeMarks> changes = nullptr);
+              const QString& path, std::shared_ptr<const ChangeMarks> changes = nullptr,
+              QByteArray protect = {});
     // Stops the save that runs: nothing of it is left.
     void stopSave();
     [[nodiscard]] bool isSaving() const { return m_save != nullptr; }

@@ -4,6 +4,7 @@
 #include "fieldfilter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -129,8 +130,39 @@ private:
 
 } // namespace
 
+SaveRefusal saveRefusal(const QString& path, const QByteArray& protect) {
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return SaveRefusal::None; // a new file (or one the write will say it cannot make)
+    if (!S_ISREG(target.st_mode))
+        return SaveRefusal::NotARegularFile;
+    struct stat source {};
+    if (!protect.isEmpty() && ::stat(protect.constData(), &source) == 0 &&
+        source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+        return SaveRefusal::IsTheCatalogue;
+    return SaveRefusal::None;
+}
+
+QString refusalText(SaveRefusal refusal) {
+    switch (refusal) {
+    case SaveRefusal::None:
+        break;
+    case SaveRefusal::IsTheCatalogue:
+        return QCoreApplication::translate("quarnel::SaveFound",
+                                           "it is the catalogue the records were found in");
+    case SaveRefusal::NotARegularFile:
+        return QCoreApplication::translate(
+            "quarnel::SaveFound",
+            "it is not a regular file (a named pipe, a device or a socket), and is not replaced");
+    }
+    return {};
+}
+
 QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat format,
-                    const QString& path, SaveControl* control, const Catalogue* removed) {
+                    const QString& path, SaveControl* control, const Catalogue* removed,
+                    const QByteArray& protect) {
+    if (const SaveRefusal refused = saveRefusal(path, protect); refused != SaveRefusal::None)
+        return refusalText(refused);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
@@ -150,6 +182,11 @@ QString saveRecords(const Catalogue& catalogue, const RowList& rows, SaveFormat 
         const QString why = out.errorString();
         out.cancelWriting();
         return why;
+    }
+    // What path names may have changed while the records were written.
+    if (const SaveRefusal refused = saveRefusal(path, protect); refused != SaveRefusal::None) {
+        out.cancelWriting();
+        return refusalText(refused);
     }
     if (!out.commit())
         return out.errorString();

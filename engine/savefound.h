@@ -33,16 +33,34 @@ struct SaveControl {
     std::atomic<std::size_t> written{0}; // records written so far
 };
 
+// Why a save to path is refused before anything is written.
+enum class SaveRefusal {
+    None,
+    // path names the catalogue the records were found in (the same device and file
+    // number, by whatever name: a link, a bind mount, a file system that ignores case):
+    // it would lose every record not found.
+    IsTheCatalogue,
+    // path is there but is no regular file (a named pipe, a device, a socket): a save
+    // would put a file in its place.
+    NotARegularFile,
+};
+// protect: the catalogue's file, as the system's bytes; empty for none.
+[[nodiscard]] SaveRefusal saveRefusal(const QString& path, const QByteArray& protect);
+// The refusal in the user's language; empty for None.
+[[nodiscard]] QString refusalText(SaveRefusal refusal);
+
 // Writes rows of catalogue, in that order, to the file at path: to a new file in the same
 // folder, renamed over path only once it is whole (an existing file keeps its
-// permissions). Returns why it could not, in the user's language; empty when it did, or
-// when control's stop was set before the end (then nothing is written). Never leaves a
+// permissions). Refuses what saveRefusal refuses, checked before the write and again
+// before the rename. Returns why it could not, in the user's language; empty when it did,
+// or when control's stop was set before the end (then nothing is written). Never leaves a
 // half-written file behind. Rows from catalogue's size on are records of removed (the
 // records removed at the last read, see ChangeMarks), written as catalogue's.
 [[nodiscard]] QString saveRecords(const Catalogue& catalogue, const RowList& rows,
                                   SaveFormat format, const QString& path,
                                   SaveControl* control = nullptr,
-                                  const Catalogue* removed = nullptr);
+                                  const Catalogue* removed = nullptr,
+                                  const QByteArray& protect = {});
 
 // Whether two paths name one file (the same device and file number), whatever their names:
 // through a link, a bind mount or a file system that ignores case.

@@ -649,10 +649,13 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
     const std::shared_ptr<const quarnel::Catalogue>& catalogue = m_model->catalogue();
     if (!catalogue || m_session->isSaving())
         return false;
-    // Never over the catalogue itself, by whatever name (a link, a bind mount, a file
-    // system that ignores case): it would lose every record not found.
-    if (path.contains(QChar::ReplacementCharacter) ||
-        (!m_sourceFile.isEmpty() && quarnel::sameFile(QFile::encodeName(path), m_sourceFile))) {
+    // Never over the catalogue itself, by whatever name, nor in place of what is no regular
+    // file; the save checks again before its file takes the name.
+    // (A name that cannot be told to the system is refused as the catalogue always was.)
+    const quarnel::SaveRefusal refused = path.contains(QChar::ReplacementCharacter)
+                                             ? quarnel::SaveRefusal::IsTheCatalogue
+                                             : quarnel::saveRefusal(path, m_sourceFile);
+    if (refused == quarnel::SaveRefusal::IsTheCatalogue) {
         quarnel::openWarning(
             this,
             tr("The found records are not saved over %1: it is the catalogue they were found "
@@ -661,7 +664,16 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
             "saveRefusedBox");
         return false;
     }
-    if (!m_session->save(catalogue, m_model->records(), format, path, m_model->rowChanges()))
+    if (refused == quarnel::SaveRefusal::NotARegularFile) {
+        quarnel::openWarning(this,
+                             tr("The found records are not saved as %1: it is not a regular "
+                                "file (a named pipe, a device or a socket). Choose another file.")
+                                 .arg(path),
+                             "saveRefusedBox");
+        return false;
+    }
+    if (!m_session->save(catalogue, m_model->records(), format, path, m_model->rowChanges(),
+                         m_sourceFile))
         return false;
     m_status->hide();
     return true;

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <sys/stat.h>
 
 using quarnel::Catalogue;
 using quarnel::FindQuery;
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void hugeFieldIsMatchedInPieces();
     void historyKeepsReadableQueries();
     void savedQueriesByName();
+    void saveRefusesWhatItMustNotReplace_data();
+    void saveRefusesWhatItMustNotReplace();
     void twoInstancesKeepEachOthersQueries_data();
     void twoInstancesKeepEachOthersQueries();
     void saveTargets_data();
@@ -826,6 +829,49 @@ void TestQuery::savedQueriesByName() {
     QCOMPARE(again.saved().front().first, QStringLiteral("not working")); // in the order saved
     QVERIFY(history.remove(QStringLiteral("nineties")));
     QVERIFY(!quarnel::QueryHistory(settings).savedQuery(QStringLiteral("nineties")));
+}
+
+void TestQuery::saveRefusesWhatItMustNotReplace_data() {
+    QTest::addColumn<QString>("target"); // in a folder holding Data.txt (the catalogue),
+                                         // other.txt, a named pipe "fifo" and links
+    QTest::addColumn<int>("refusal");    // a SaveRefusal
+    using R = quarnel::SaveRefusal;
+    QTest::newRow("a new file") << QStringLiteral("new.txt") << int(R::None);
+    QTest::newRow("another file") << QStringLiteral("other.txt") << int(R::None);
+    QTest::newRow("the catalogue") << QStringLiteral("Data.txt") << int(R::IsTheCatalogue);
+    QTest::newRow("a link to it") << QStringLiteral("link.txt") << int(R::IsTheCatalogue);
+    QTest::newRow("a named pipe") << QStringLiteral("fifo") << int(R::NotARegularFile);
+    QTest::newRow("a link to a named pipe")
+        << QStringLiteral("fifolink") << int(R::NotARegularFile);
+    QTest::newRow("a device") << QStringLiteral("/dev/null") << int(R::NotARegularFile);
+}
+
+void TestQuery::saveRefusesWhatItMustNotReplace() {
+    QFETCH(QString, target);
+    QFETCH(int, refusal);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data.txt"));
+    const QByteArray bytes = catalogueBytes({QStringLiteral("Alpha\tA Co")});
+    QVERIFY(writeFile(data, bytes));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("other.txt")), "x"));
+    QVERIFY(QFile::link(data, dir.filePath(QStringLiteral("link.txt"))));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("fifo")),
+                        dir.filePath(QStringLiteral("fifolink"))));
+    const QString path = target.startsWith(u'/') ? target : dir.filePath(target);
+    QCOMPARE(int(quarnel::saveRefusal(path, QFile::encodeName(data))), refusal);
+    // The save itself refuses the same, writing nothing (a pipe is not opened: no reader
+    // would ever come), and leaves what was there as it was.
+    const quarnel::Catalogue c = catalogueFrom({QStringLiteral("Alpha\tA Co")});
+    const QString said = quarnel::saveRecords(c, {0}, quarnel::SaveFormat::Csv, path, nullptr,
+                                              nullptr, QFile::encodeName(data));
+    QCOMPARE(said, quarnel::refusalText(quarnel::SaveRefusal(refusal)));
+    QFile again(data);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), bytes);
+    struct stat st {};
+    QVERIFY(::stat(fifo.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 namespace {

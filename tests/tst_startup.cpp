@@ -380,6 +380,17 @@ void TestStartup::findFailsInOneLine_data() {
         << QStringLiteral("standard input: not enough memory to read it");
 #endif
 
+    // Output onto the catalogue read, by its name or another: refused before a byte is
+    // written (the file stays as it was: the next row reads it whole).
+    QTest::newRow("output appended to the catalogue")
+        << QStringLiteral("\"$0\" --find '' \"$1\" >> \"$1\"; rc=$?; "
+                          "n=$(\"$0\" --find '' --count \"$1\"); "
+                          "[ \"$n\" = 20000 ] || echo \"it grew to $n\" >&2; exit $rc")
+        << 2 << QStringLiteral("is catalogue");
+    QTest::newRow("output onto a link to it")
+        << QStringLiteral("ln -s \"$1\" \"$1.link\" && \"$0\" --diff \"$1\" \"$1\" >> \"$1.link\"")
+        << 2 << QStringLiteral("nothing is written onto the file that is read");
+
     // A reader that stops early ends it quietly.
     QTest::newRow("a closed pipe")
         << QStringLiteral("(\"$0\" --find '' \"$1\"; echo \"exit $?\" >&2) | head -c 10 >/dev/null")
