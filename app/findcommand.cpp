@@ -112,8 +112,9 @@ void addLine(Output& out, const quarnel::Catalogue& catalogue, QByteArrayView li
     out.add(end);
 }
 
+// One line whatever the names and queries it quotes hold (see oneLine).
 int fail(const QString& what) {
-    std::fprintf(stderr, "quarnel: %s\n", what.toLocal8Bit().constData());
+    std::fprintf(stderr, "quarnel: %s\n", quarnel::oneLine(what).toLocal8Bit().constData());
     return 2;
 }
 

@@ -405,7 +405,7 @@ int main(int argc, char* argv[]) {
     }
     case CommandLine::Then::Wrong:
         std::fprintf(stderr, "quarnel: %s\nTry 'quarnel --help' for more information.\n",
-                     qPrintable(line.wrong));
+                     qPrintable(quarnel::oneLine(line.wrong)));
         return 2;
     case CommandLine::Then::Run:
         break;

@@ -681,6 +681,13 @@ QString cutText(QString text, qsizetype limit) {
     return text;
 }
 
+QString oneLine(QString text) {
+    text = visibleControls(std::move(text));
+    for (const char16_t control : {u'\t', u'\n', u'\r'})
+        text.replace(QChar(control), QChar(char16_t(0x2400 + control)));
+    return text;
+}
+
 QString visibleControls(QString text) {
     const auto isHidden = [](QChar c) {
         const char16_t u = c.unicode();

@@ -265,6 +265,12 @@ void appendUtf8Of1252(QByteArrayView bytes, QByteArray& out);
 // ("\u2039RLO\u203A"). What is stored and copied keeps the characters themselves.
 [[nodiscard]] QString visibleControls(QString text);
 
+// What a message (an error line, a message box) shows of a text it names, such as a file
+// name or a query: as visibleControls shows it, and TAB, CR and LF too as their symbols
+// (U+2409, U+240D, U+240A), so that a message is always one line and nothing in it steers
+// a terminal (an escape sequence, a bell) or reverses what follows.
+[[nodiscard]] QString oneLine(QString text);
+
 // Exposed for tests: whether bytes are well-formed UTF-8 (no overlongs, no surrogates), as
 // checked when the file is read in the given number of parts at once.
 [[nodiscard]] bool isValidUtf8(QByteArrayView bytes, unsigned parts = 1) noexcept;

@@ -55,15 +55,15 @@ CatalogueOwner::CatalogueOwner(PendingLoad startup, Reader reader, QObject* pare
         if (loaded.failed()) {
             // Said once on standard error, in English for a log; the window says it too.
             std::fprintf(stderr, "quarnel: cannot read catalogue %s: %s\n",
-                         shownPath().toLocal8Bit().constData(),
-                         loaded.error().toLocal8Bit().constData());
+                         oneLine(shownPath()).toLocal8Bit().constData(),
+                         oneLine(loaded.error()).toLocal8Bit().constData());
             fail(Request::Open, m_path, loaded);
         } else {
             m_readStamp = loaded.stamp;
             m_catalogue = std::make_shared<const Catalogue>(std::move(loaded.catalogue));
             if (!loaded.warning.isEmpty())
                 std::fprintf(stderr, "quarnel: catalogue %s: %s\n",
-                             QFile::decodeName(m_path).toLocal8Bit().constData(),
+                             oneLine(QFile::decodeName(m_path)).toLocal8Bit().constData(),
                              loaded.warning.toLocal8Bit().constData());
         }
     }
@@ -174,7 +174,7 @@ void CatalogueOwner::finish(quint64 token, LoadResult loaded) {
     }
     if (!loaded.warning.isEmpty())
         std::fprintf(stderr, "quarnel: catalogue %s: %s\n",
-                     QFile::decodeName(job.path).toLocal8Bit().constData(),
+                     oneLine(QFile::decodeName(job.path)).toLocal8Bit().constData(),
                      loaded.warning.toLocal8Bit().constData());
     auto catalogue = std::make_shared<const Catalogue>(std::move(loaded.catalogue));
     Change change = Change::Reloaded;

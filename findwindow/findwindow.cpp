@@ -99,6 +99,7 @@ void FindWindow::makeControls() {
     }
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("findError"));
+    m_error->setTextFormat(Qt::PlainText); // it quotes the query, which is no markup
     m_error->setWordWrap(true);
     m_error->hide();
 
@@ -879,7 +880,9 @@ void FindWindow::sayCount(const QString& text) {
     QAccessible::updateAccessibility(&changed);
 }
 
-void FindWindow::sayError(const QString& error) {
+void FindWindow::sayError(const QString& said) {
+    // The query quoted in it is shown as plain text, on one line.
+    const QString error = quarnel::oneLine(said);
     const bool changed = error != m_error->text();
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());

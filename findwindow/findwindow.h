@@ -139,7 +139,7 @@ private:
     void sayCount(const QString& text);
     // What changed when the catalogue was last read again, beside the count.
     void showChanges();
-    void sayError(const QString& error);
+    void sayError(const QString& said);
     // Columns as wide as a sample of the rows shown needs, the name and the fix sharing
     // what is left.
     void sizeColumns();

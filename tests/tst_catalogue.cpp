@@ -61,6 +61,8 @@ class TestCatalogue : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void messagesQuoteOnOneLine_data();
+    void messagesQuoteOnOneLine();
     void streamReadWholeWithinItsBound_data();
     void streamReadWholeWithinItsBound();
     void shownSafely_data();
@@ -1018,6 +1020,27 @@ void TestCatalogue::streamReadWholeWithinItsBound() {
     if (shown > 0)
         QCOMPARE(read.catalogue.record(shown - 1).fields[0],
                  QStringLiteral("Game %1").arg(shown - 1, 7, 10, QLatin1Char('0')));
+}
+
+void TestCatalogue::messagesQuoteOnOneLine_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QStringLiteral("Data.txt") << QStringLiteral("Data.txt");
+    QTest::newRow("line breaks") << QStringLiteral("a\nb\r\nc")
+                                 << QStringLiteral("a\u240Ab\u240D\u240Ac");
+    QTest::newRow("a TAB") << QStringLiteral("a\tb") << QStringLiteral("a\u2409b");
+    QTest::newRow("a title and a clear screen")
+        << QStringLiteral("\x1b]0;T\x07\x1b[2J") << QStringLiteral("\u241B]0;T\u2407\u241B[2J");
+    QTest::newRow("a C1 CSI") << QStringLiteral("a\u009B2J") << QStringLiteral("a\u241B[2J");
+    QTest::newRow("a right-to-left override")
+        << QStringLiteral("txt.\u202Eexe") << QStringLiteral("txt.\u2039RLO\u203Aexe");
+    QTest::newRow("a line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\u2424b");
+}
+
+void TestCatalogue::messagesQuoteOnOneLine() {
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(quarnel::oneLine(text), shown);
 }
 
 QTEST_GUILESS_MAIN(TestCatalogue)

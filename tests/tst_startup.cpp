@@ -380,6 +380,18 @@ void TestStartup::findFailsInOneLine_data() {
         << QStringLiteral("standard input: not enough memory to read it");
 #endif
 
+    // What an error quotes is shown as plain text, on one line: no escape reaches the
+    // terminal, no line break splits the line.
+    QTest::newRow("a query with a terminal's escapes")
+        << QStringLiteral("\"$0\" --find \"$(printf '@\\033]0;T\\007\\033[2J')\" \"$1\"") << 2
+        << QStringLiteral("no saved query is named \u241B]0;T\u2407\u241B[2J");
+    QTest::newRow("a line break in a file's name")
+        << QStringLiteral("\"$0\" --find x \"$(printf '/no/such\\nfile')\"") << 2
+        << QStringLiteral("cannot read catalogue /no/such\u240Afile");
+    QTest::newRow("an option with a line break")
+        << QStringLiteral("\"$0\" \"$(printf -- '--x\\ny')\"") << 2
+        << QStringLiteral("Unknown option 'x\u240Ay'");
+
     // Output onto the catalogue read, by its name or another: refused before a byte is
     // written (the file stays as it was: the next row reads it whole).
     QTest::newRow("output appended to the catalogue")
@@ -415,7 +427,9 @@ void TestStartup::findFailsInOneLine() {
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QCOMPARE(p.exitCode(), exitCode);
     QVERIFY2(err.contains(errHas), qPrintable(err));
-    QCOMPARE(err.count(QLatin1Char('\n')), errHas == QLatin1String("maker") ? 2 : 1);
+    const bool twoLines =
+        errHas == QLatin1String("maker") || errHas.startsWith(QLatin1String("Unknown option"));
+    QCOMPARE(err.count(QLatin1Char('\n')), twoLines ? 2 : 1); // the second: "Try --help"
 }
 
 void TestStartup::commandLine_data() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "look.h"
 
+#include "catalogue/catalogue.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -77,8 +79,10 @@ void setUpFixedWindow(QWidget* window, int widthTwips, int heightTwips) {
 }
 
 QMessageBox* openWarning(QWidget* window, const QString& text, const char* objectName) {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"), text,
-                                QMessageBox::Ok, window);
+    // The names and queries a warning quotes are shown as plain text on one line.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quarnel Database"),
+                                quarnel::oneLine(text), QMessageBox::Ok, window);
+    box->setTextFormat(Qt::PlainText); // a name with "<b>" in it is not markup
     box->setObjectName(QLatin1String(objectName));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
