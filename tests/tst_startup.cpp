@@ -370,11 +370,12 @@ void TestStartup::findFailsInOneLine_data() {
     QTest::newRow("diff with standard input closed")
         << QStringLiteral("\"$0\" --diff - \"$1\" <&-") << 2
         << QStringLiteral("cannot read the catalogue from standard input: it is closed");
+#if !defined(__SANITIZE_ADDRESS__)
+    // Not under AddressSanitizer: its shadow memory cannot be had under such a limit, and
+    // its build takes minutes to fill 2 GiB. The bound's every edge is tested on the core.
     QTest::newRow("standard input past the bound")
         << QStringLiteral("head -c 2147483649 /dev/zero | \"$0\" --find star --count -") << 2
         << QStringLiteral("standard input: larger than 2048 MiB");
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer's shadow memory cannot be had under such a limit.
     QTest::newRow("endless standard input, memory short")
         << QStringLiteral("ulimit -v 3000000; yes | \"$0\" --find star --count -") << 2
         << QStringLiteral("standard input: not enough memory to read it");
