@@ -367,7 +367,7 @@ bool FieldMatcher::patternFound(const Pattern& pattern, qsizetype row) const {
         if (!m.isValid()) { // ran away: said once, for the first record it ran away on
             qint64 none = -1;
             if (m_runaway->row.compare_exchange_strong(none, row))
-                m_runaway->expression.store(&pattern.source);
+                m_runaway->pattern.store(&pattern);
             return false;
         }
         return m.hasMatch();
@@ -379,13 +379,18 @@ bool FieldMatcher::patternFound(const Pattern& pattern, qsizetype row) const {
 
 QString FieldMatcher::runawayError() const {
     const qint64 row = m_runaway->row.load();
-    const QString* expression = m_runaway->expression.load();
-    if (row < 0 || !expression)
+    const Pattern* pattern = m_runaway->pattern.load();
+    if (row < 0 || !pattern)
         return {};
-    return QCoreApplication::translate("quarnel::Query",
-                                       "The regular expression “%1” takes too long on record "
-                                       "%2: write it more simply")
-        .arg(*expression)
+    // Said of what the user wrote: a word with stars is no regular expression to them.
+    return (pattern->expression
+                ? QCoreApplication::translate("quarnel::Query",
+                                              "The regular expression “%1” takes too long on "
+                                              "record %2: write it more simply")
+                : QCoreApplication::translate("quarnel::Query",
+                                              "The pattern “%1” takes too long on record %2: "
+                                              "write it with fewer stars"))
+        .arg(pattern->source)
         .arg(row + 1);
 }
 

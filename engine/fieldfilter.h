@@ -76,9 +76,10 @@ public:
 
 private:
     struct Group;
+    struct Pattern;
     struct RunAway {
         std::atomic<qint64> row{-1};
-        std::atomic<const QString*> expression{nullptr};
+        std::atomic<const Pattern*> pattern{nullptr};
     };
     // Conditions that all hold (one clause of a query with ORs).
     FieldMatcher(const std::vector<Condition>& conditions, const Catalogue& catalogue,

@@ -109,6 +109,19 @@ bool readDateCondition(QStringView value, Condition& c, QString& error) {
 bool readExpressionCondition(const QString& expression, Condition& c, QString& error) {
     if (expression.isEmpty())
         return false;
+    // PCRE2 takes option items at a pattern's very start ("(*LIMIT_MATCH=...)", "(*UTF)",
+    // "(*CR)"): they would lift the step limit the program sets, or change what the text is
+    // taken as. None is taken from a query.
+    static const QRegularExpression optionItem(QStringLiteral(
+        "^\\(\\*(UTF8?|UCP|NOTEMPTY(_ATSTART)?|NO_[A-Z_]+|LIMIT_[A-Z_]+=[^)]*|CR|LF|CRLF|"
+        "ANYCRLF|ANY|NUL|BSR_[A-Z_]+|[A-Z_]+=[^)]*)\\)"));
+    if (const QRegularExpressionMatch item = optionItem.match(expression); item.hasMatch()) {
+        error = said(QT_TRANSLATE_NOOP("quarnel::Query",
+                                       "“%1” begins with the option item “%2”, which a query "
+                                       "cannot set: leave it out"))
+                    .arg(expression, item.captured(0));
+        return false;
+    }
     const QRegularExpression re(expression, QRegularExpression::UseUnicodePropertiesOption);
     if (!re.isValid()) {
         error = said(QT_TRANSLATE_NOOP("quarnel::Query",

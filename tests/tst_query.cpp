@@ -635,6 +635,14 @@ void TestQuery::malformedQueries_data() {
         << QStringLiteral("date:1990..later") << false;
     QTest::newRow("a date that is text") << QStringLiteral("date:foo") << false;
     QTest::newRow("no year at all") << QStringLiteral("date:0000") << false;
+    // PCRE2's option items would lift the program's step limit or change how text is read.
+    QTest::newRow("a step limit of its own")
+        << QStringLiteral("/(*LIMIT_MATCH=4000000000)(.?){25}[#%]/") << false;
+    QTest::newRow("a depth limit of its own") << QStringLiteral("/(*LIMIT_DEPTH=9)a/") << false;
+    QTest::newRow("UTF set by the query") << QStringLiteral("fix:/(*UTF)a/") << false;
+    QTest::newRow("line ends set by the query") << QStringLiteral("/(*CR)(*UCP)a/") << false;
+    QTest::newRow("a verb, not an option") << QStringLiteral("/(*FAIL)|a/") << true;
+    QTest::newRow("an option item past the start") << QStringLiteral("/a(*UTF)/") << false;
     QTest::newRow("a range backwards") << QStringLiteral("date:1995..1990") << false;
     QTest::newRow("two years backwards") << QStringLiteral("date:1996-1994") << false;
     QTest::newRow("two years with a dash") << QStringLiteral("date:1994-1996") << true;
