@@ -11,6 +11,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
+#include <tuple>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -191,6 +193,11 @@ struct FieldMatcher::Group {
     };
     bool negated = false;
     std::vector<Clause> clauses;
+    // Clauses of one plain ASCII word alone ("a OR b OR c"), two or more of one field, are
+    // looked for together in one pass over the record, as exclusions are: anyOf holds them
+    // as its exclusions; rest are the clauses looked for each alone.
+    std::unique_ptr<FieldMatcher> anyOf;
+    std::vector<std::size_t> rest;
 
     Group(const QueryGroup& group, const Catalogue& catalogue, bool matchCase, bool matchAccents,
           const std::shared_ptr<RunAway>& runaway, const ChangeMarks* changes)
@@ -204,6 +211,43 @@ struct FieldMatcher::Group {
                                            changes);
             clauses.push_back(std::move(clause));
         }
+        gatherSingleWords(catalogue, matchCase, matchAccents, runaway, changes);
+    }
+    void gatherSingleWords(const Catalogue& catalogue, bool matchCase, bool matchAccents,
+                           const std::shared_ptr<RunAway>& runaway, const ChangeMarks* changes) {
+        std::vector<bool> gathered(clauses.size(), false);
+        // By field: the words, and the clauses they are.
+        std::vector<std::tuple<int, std::vector<QByteArray>, std::vector<std::size_t>>> byField;
+        for (std::size_t i = 0; i < clauses.size(); ++i) {
+            const std::optional<std::pair<int, QByteArray>> one =
+                clauses[i].groups.empty() ? clauses[i].conditions->singleAsciiWord() : std::nullopt;
+            if (!one)
+                continue;
+            const auto same = std::find_if(byField.begin(), byField.end(), [&one](const auto& f) {
+                return std::get<0>(f) == one->first;
+            });
+            if (same == byField.end()) {
+                byField.emplace_back(one->first, std::vector<QByteArray>{one->second},
+                                     std::vector<std::size_t>{i});
+            } else {
+                std::get<1>(*same).push_back(one->second);
+                std::get<2>(*same).push_back(i);
+            }
+        }
+        for (auto& [field, words, which] : byField) {
+            if (words.size() < 2)
+                continue;
+            if (!anyOf)
+                anyOf.reset(
+                    new FieldMatcher({}, catalogue, matchCase, matchAccents, runaway, changes));
+            anyOf->m_exclusions.push_back(Exclusions{field, WordSet(words, !matchCase)});
+            for (const std::size_t i : which)
+                gathered[i] = true;
+        }
+        for (std::size_t i = 0; i < clauses.size(); ++i) {
+            if (!gathered[i])
+                rest.push_back(i);
+        }
     }
     // Whether every record this group finds, wider finds too.
     [[nodiscard]] bool narrows(const Group& wider) const {
@@ -213,11 +257,17 @@ struct FieldMatcher::Group {
         return negated ? wider.within(*this) : within(wider);
     }
     [[nodiscard]] bool matches(qsizetype row) const {
-        const bool any = std::any_of(clauses.begin(), clauses.end(), [row](const Clause& c) {
+        const auto clauseMatches = [row](const Clause& c) {
             return c.conditions->matches(row) &&
                    std::all_of(c.groups.begin(), c.groups.end(),
                                [row](const Group& g) { return g.matches(row); });
-        });
+        };
+        bool any = anyOf && std::any_of(anyOf->m_exclusions.begin(), anyOf->m_exclusions.end(),
+                                        [&](const Exclusions& words) {
+                                            return anyOf->excludedBy(words, row);
+                                        });
+        for (auto i = rest.begin(); !any && i != rest.end(); ++i)
+            any = clauseMatches(clauses[*i]);
         return any != negated;
     }
 
@@ -263,6 +313,16 @@ FieldMatcher::FieldMatcher(const std::vector<Condition>& conditions, const Catal
 }
 
 FieldMatcher::~FieldMatcher() = default;
+
+std::optional<std::pair<int, QByteArray>> FieldMatcher::singleAsciiWord() const {
+    if (m_positive.size() != 1 || m_positive.front().words.size() != 1 || !m_negative.empty() ||
+        !m_other.empty() || !m_patterns.empty() || m_group || !m_exclusions.empty())
+        return std::nullopt;
+    const QByteArray& ascii = m_positive.front().words.front().ascii;
+    if (ascii.isEmpty())
+        return std::nullopt;
+    return std::pair(m_positive.front().field, ascii);
+}
 
 void FieldMatcher::addConditions(const std::vector<Condition>& conditions) {
     QSet<QPair<int, QString>> seen;

@@ -86,6 +86,9 @@ private:
                  bool matchCase, bool matchAccents, std::shared_ptr<RunAway> runaway,
                  const ChangeMarks* changes);
     void addConditions(const std::vector<Condition>& conditions);
+    // The one plain ASCII word these conditions are, and its field (-1: any); none when
+    // they are anything else.
+    [[nodiscard]] std::optional<std::pair<int, QByteArray>> singleAsciiWord() const;
     struct Word {
         QString folded;
         QByteArray ascii; // the folded word, when it is plain ASCII

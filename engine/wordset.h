@@ -26,15 +26,18 @@ public:
 
 private:
     using State = std::int32_t;
-    struct Node {
-        std::array<State, 128> next{}; // 0: the start
-        bool ends = false;             // a word ends here, or at a state it falls back to
-    };
+    // A character of no word leads back to the start from every state: the characters are
+    // read as classes, 0 for those of no word and one for each character a word holds, and
+    // each state keeps a move for each class only. Ten thousand words of a dozen letters
+    // are then a table a cache holds, not one of 128 moves a state.
     [[nodiscard]] State step(State s, unsigned char c) const {
-        return c < 128 ? m_nodes[std::size_t(s)].next[c] : 0;
+        const unsigned char k = m_class[c];
+        return k ? m_moves[std::size_t(s) * m_classes + k] : 0;
     }
-    std::vector<Node> m_nodes;
-    std::array<unsigned char, 256> m_case{};
+    std::vector<State> m_moves;        // m_classes moves a state, state 0 the start
+    std::vector<unsigned char> m_ends; // a word ends at the state, or at one it falls back to
+    std::size_t m_classes = 1;
+    std::array<unsigned char, 256> m_class{}; // a character's class, its case folded if asked
 };
 
 } // namespace quarnel

@@ -177,6 +177,23 @@ void TestQuery::findsTheRecords_data() {
     row("groups in groups", "((name:doom -ii) OR name:zelda) OR date:2029", -1, false,
         {doom, zelda, old});
     row("OR of exact values", "creator:=retro OR creator:=tecmo", -1, false, {cup, old, older});
+    // Clauses of one plain word, two or more of a field, are looked for together.
+    row("words joined by OR", "crashes OR hangs OR music", -1, false,
+        {doom2, eveDay, eveNight, yearEnd, newYear, maybe});
+    row("words of one field joined by OR, and another's",
+        "problem:crashes OR problem:hangs OR "
+        "name:doom",
+        -1, false, {doom, doom2, eveDay, eveNight, yearEnd, newYear, maybe});
+    row("phrases joined by OR", "\"too fast\" OR \"does not\"", -1, false,
+        {doom, doom2, zelda, cup});
+    row("words joined by OR, case matched", "Crashes OR HANGS OR Slow", -1, true,
+        {kart, eveDay, eveNight, yearEnd, newYear, old, older});
+    row("words joined by OR among other clauses", "beeps OR slow OR (doom -ii)", -1, false,
+        {doom, kart, old, older});
+    row("words joined by OR in a group", "(slow OR hangs OR beeps) -creator:retro", -1, false,
+        {kart, maybe});
+    row("words joined by OR, the group excluded", "-(crashes OR hangs OR slow)", -1, false,
+        {doom, doom2, zelda, cup});
     row("or in lower case is a word", "zelda or", -1, false, {zelda});
     // A minus before nothing is the word "-" (none of these holds one), at a group's end too.
     row("a minus at the end is a word", "zelda - OR doom", -1, false, {doom, doom2});
@@ -494,6 +511,17 @@ void TestQuery::matching_data() {
         false, true);
     row("accents matched", QStringLiteral("Pokémon Red"), QStringLiteral("pokemon"), -1, false,
         true, false);
+    // Words joined by OR are looked for together, folded as each word alone is.
+    row("accents ignored, words joined by OR", QStringLiteral("Pokémon Red"),
+        QStringLiteral("zelda OR pokemon OR doom"), -1, false, false, true);
+    row("accents matched, words joined by OR", QStringLiteral("Pokémon Red"),
+        QStringLiteral("zelda OR pokemon OR doom"), -1, false, true, false);
+    row("sharp s, words joined by OR", QStringLiteral("Stra\u00dfenfeger"),
+        QStringLiteral("zelda OR strasse"), -1, false, false, true);
+    row("case ignored beyond ASCII, words joined by OR", QStringLiteral("ÉCOLE DES JEUX"),
+        QStringLiteral("doom OR ecole"), -1, false, false, true);
+    row("case matched, words joined by OR", kart, QStringLiteral("MARIO OR KART"), -1, true, false,
+        false);
     row("accents matched, two spellings of é", QStringLiteral("Poke\u0301mon"),
         QStringLiteral("pokémon"), -1, false, true, true);
     row("compatibility form", QStringLiteral("Final Fantasy"), QStringLiteral("\uFB01nal"), -1,
