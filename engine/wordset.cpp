@@ -6,6 +6,12 @@
 namespace quarnel {
 
 WordSet::WordSet(const std::vector<QByteArray>& words, bool foldCase) {
+    classify(words, foldCase);
+    addTrie(words);
+    addFallbacks();
+}
+
+void WordSet::classify(const std::vector<QByteArray>& words, bool foldCase) {
     // A class for each character the words hold (they are given in lower case when case
     // is folded; ASCII alone); class 0 for every other.
     for (const QByteArray& word : words) {
@@ -19,6 +25,9 @@ WordSet::WordSet(const std::vector<QByteArray>& words, bool foldCase) {
         for (int c = 'A'; c <= 'Z'; ++c)
             m_class[std::size_t(c)] = m_class[std::size_t(c + 32)];
     }
+}
+
+void WordSet::addTrie(const std::vector<QByteArray>& words) {
     const auto move = [this](State s, std::size_t k) -> State& {
         return m_moves[std::size_t(s) * m_classes + k];
     };
@@ -39,6 +48,12 @@ WordSet::WordSet(const std::vector<QByteArray>& words, bool foldCase) {
         }
         m_ends[std::size_t(s)] = 1;
     }
+}
+
+void WordSet::addFallbacks() {
+    const auto move = [this](State s, std::size_t k) -> State& {
+        return m_moves[std::size_t(s) * m_classes + k];
+    };
     // Breadth first, each state's missing moves become its fallback's: where the longest
     // end of what was read that starts a word goes on.
     std::vector<State> fallback(m_ends.size(), 0);

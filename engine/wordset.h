@@ -26,6 +26,9 @@ public:
 
 private:
     using State = std::int32_t;
+    void classify(const std::vector<QByteArray>& words, bool foldCase);
+    void addTrie(const std::vector<QByteArray>& words);
+    void addFallbacks();
     // A character of no word leads back to the start from every state: the characters are
     // read as classes, 0 for those of no word and one for each character a word holds, and
     // each state keeps a move for each class only. Ten thousand words of a dozen letters
