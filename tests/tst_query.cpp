@@ -62,6 +62,8 @@ private Q_SLOTS:
     void wordSet();
     void patterns_data();
     void patterns();
+    void expressionsKeepTheirClasses_data();
+    void expressionsKeepTheirClasses();
     void runawayExpressionIsAnError();
     void manyStarsAnswer_data();
     void manyStarsAnswer();
@@ -128,6 +130,11 @@ void TestQuery::findsTheRecords_data() {
     // The whole field, case and accents folded: not a field that holds more.
     // Exclusions of one field are looked for together.
     row("several exclusions", "-crashes -slow -hangs", -1, false, {doom, doom2, zelda, cup});
+    // The fold tables' ends: "Zelda" and "Y2K" begin with the last capitals.
+    row("exclusions of the last capitals", "-zelda -y2k -doom", -1, false,
+        {kart, cup, old, older, maybe});
+    row("words joined by OR of the last capitals", "zelda OR y2k", -1, false,
+        {zelda, eveDay, eveNight, yearEnd, newYear});
     row("exclusions of two fields", "-problem:slow -problem:crashes -creator:nintendo", -1, false,
         {doom, doom2, cup, maybe});
     row("exclusions, case matched", "-CRASHES -SLOW -HANGS", -1, true,
@@ -326,6 +333,36 @@ void TestQuery::patterns() {
     QFETCH(QStringList, expected);
     static const Catalogue c = fixtureCatalogue("patterns.txt");
     QCOMPARE(namesFound(c, FindQuery{query, -1, matchCase, matchAccents}), expected);
+}
+
+void TestQuery::expressionsKeepTheirClasses_data() {
+    // A regular expression is not folded with the words: with case ignored, \D is still
+    // "not a digit", \W "not a word character", \S "not a space".
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QStringList>("expected");
+    for (const bool matchCase : {false, true}) {
+        const char* how = matchCase ? ", case matched" : ", case ignored";
+        QTest::addRow("not a digit%s", how)
+            << QStringLiteral("name:/^\\D+$/") << matchCase
+            << QStringList{QStringLiteral("Abc"), QStringLiteral("A b")};
+        QTest::addRow("a digit%s", how)
+            << QStringLiteral("name:/^\\d+$/") << matchCase << QStringList{QStringLiteral("123")};
+        QTest::addRow("not a word character%s", how)
+            << QStringLiteral("name:/\\W/") << matchCase << QStringList{QStringLiteral("A b")};
+        QTest::addRow("not a space%s", how)
+            << QStringLiteral("name:/^\\S+$/") << matchCase
+            << QStringList{QStringLiteral("123"), QStringLiteral("Abc")};
+    }
+}
+
+void TestQuery::expressionsKeepTheirClasses() {
+    QFETCH(QString, query);
+    QFETCH(bool, matchCase);
+    QFETCH(QStringList, expected);
+    const Catalogue c = catalogueFrom(
+        {QStringLiteral("123\tX"), QStringLiteral("Abc\tX"), QStringLiteral("A b\tX")});
+    QCOMPARE(namesFound(c, FindQuery{query, -1, matchCase, false}), expected);
 }
 
 void TestQuery::runawayExpressionIsAnError() {

@@ -69,9 +69,10 @@ void TestSort::sortingDates() {
     QFETCH(QStringList, dates);
     QFETCH(QString, ascending);
     QFETCH(QString, descending);
-    // Once, and each record a hundred times over (the way of a thousand rows and more):
-    // the same order, each date's records in file order.
-    for (const int copies : {1, 100}) {
+    // Once, each record a hundred times over, and three hundred times, so that every row
+    // (five dates and more) is sorted the way of a thousand rows and more too: the same
+    // order, each date's records in file order.
+    for (const int copies : {1, 100, 300}) {
         QStringList records;
         quarnel::RowList all;
         for (int k = 0; k < copies; ++k) {
