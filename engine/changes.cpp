@@ -4,6 +4,7 @@
 #include "fieldfilter.h"
 #include "hashbuckets.h"
 
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -659,6 +660,73 @@ std::shared_ptr<const Catalogue> recordsOf(const Catalogue& catalogue, const Row
         bytes += '\n';
     }
     return std::make_shared<const Catalogue>(Catalogue::fromBytes(QByteArrayView(bytes)));
+}
+
+namespace {
+
+// The text of a row, as the versions are compared: an encoding or line ends of its own
+// change nothing.
+[[nodiscard]] QString lineText(const Catalogue& c, qsizetype row) {
+    return c.decode(c.rawLine(row));
+}
+
+// Lines looked for by their text: for each, (its occurrence among lines of that text, the
+// row it stands for).
+using Wanted = QHash<QString, std::vector<std::pair<qsizetype, std::size_t>>>;
+
+// Calls found(entries, k, row) for each line of c whose text is wanted, k the count of its
+// text's lines before it. false when stop was set first.
+template <typename Found>
+bool eachWantedLine(const Catalogue& c, Wanted& wanted, const std::atomic<bool>* stop,
+                    Found found) {
+    QHash<QString, qsizetype> seen;
+    for (qsizetype row = 0; row < c.size(); ++row) {
+        if ((row & 0xFFFF) == 0 && stop && stop->load(std::memory_order_relaxed))
+            return false;
+        const auto it = wanted.find(lineText(c, row));
+        if (it != wanted.end())
+            found(*it, seen[it.key()]++, row);
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<qint64>> placesOfSameLines(const Catalogue& before, const Catalogue& now,
+                                                     const RowList& rows,
+                                                     const std::atomic<bool>* stop) {
+    std::vector<qint64> places(rows.size(), -1);
+    bool moved = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const qsizetype row = rows[i];
+        if (row < now.size() && lineText(before, row) == lineText(now, row))
+            places[i] = row;
+        else
+            moved = true;
+    }
+    if (!moved)
+        return places;
+    // Each row's text, and which occurrence of that text in before it is.
+    Wanted wanted;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        wanted[lineText(before, rows[i])].emplace_back(-1, i);
+    const bool read =
+        eachWantedLine(before, wanted, stop, [&](auto& entries, qsizetype k, qsizetype row) {
+            for (auto& [occurrence, i] : entries) {
+                if (qsizetype(rows[i]) == row)
+                    occurrence = k;
+            }
+        });
+    const bool placed =
+        read && eachWantedLine(now, wanted, stop, [&](auto& entries, qsizetype k, qsizetype row) {
+            for (const auto& [occurrence, i] : entries) {
+                if (occurrence == k)
+                    places[i] = row;
+            }
+        });
+    if (!placed)
+        return std::nullopt;
+    return places;
 }
 
 } // namespace quarnel

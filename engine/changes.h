@@ -100,6 +100,14 @@ struct SplitRows {
 [[nodiscard]] bool keepsRemoved(const Catalogue& before, const RowList& removed,
                                 const Catalogue& now);
 
+// Where rows of before stand in now, a version of the very same lines (as text) in another
+// order: the k-th line of a text in before is the k-th line of that text in now. A row's
+// new place, in the order of rows; -1 where now holds no such line. Nothing when stop was
+// set first. Costs a look at every line only when some row is not where it was.
+[[nodiscard]] std::optional<std::vector<qint64>>
+placesOfSameLines(const Catalogue& before, const Catalogue& now, const RowList& rows,
+                  const std::atomic<bool>* stop = nullptr);
+
 // Records of catalogue (its rows, in that order) as a catalogue of their own, under its
 // header, held in UTF-8 whatever catalogue's encoding: what is kept of a version's records.
 [[nodiscard]] std::shared_ptr<const Catalogue> recordsOf(const Catalogue& catalogue,

@@ -179,10 +179,17 @@ void FindSession::compareVersions(std::shared_ptr<const Catalogue> now) {
     m_changeStop->store(true);
     m_changeStop = std::make_shared<std::atomic<bool>>(false);
     const quint64 serial = ++m_changeSerial;
-    auto run = [this, serial, before = m_lastWhole, now = std::move(now), stop = m_changeStop] {
+    auto run = [this, serial, before = m_lastWhole, now = std::move(now), stop = m_changeStop,
+                marks = m_changes] {
         Compared compared;
         try {
             compared.changes = findChanges(*before, *now, stop.get());
+            // The same records again: the marks follow their records where the lines moved.
+            if (compared.changes && !compared.changes->any() && marks &&
+                marks->catalogue == before) {
+                compared.addedNow = placesOfSameLines(*before, *now, marks->added, stop.get());
+                compared.changedNow = placesOfSameLines(*before, *now, marks->changed, stop.get());
+            }
             // What is kept of the version before: the records it lost.
             const std::optional<Changes>& changes = compared.changes;
             if (changes && !changes->removed.empty() &&
@@ -218,15 +225,29 @@ void FindSession::finishChanges(quint64 serial, std::shared_ptr<const Catalogue>
         marks->since = m_clock();
         m_changes = std::move(marks);
     } else if (m_changes) {
-        // The same records again: the marks and their time stay, now of this version; where
-        // a marked record is no longer where it was (the lines moved), its mark goes.
+        // The same records again: the marks and their time stay, now of this version, each
+        // on its record where it stands now (the lines may have moved).
         auto kept = std::make_shared<ChangeMarks>(*m_changes);
-        const auto stillThere = [&](quint32 row) {
-            return qsizetype(row) < now->size() &&
-                   before->decode(before->rawLine(row)) == now->decode(now->rawLine(row));
+        const auto follow = [&](RowList& rows, const std::optional<std::vector<qint64>>& places) {
+            if (!places || places->size() != rows.size()) {
+                // Not worked out (a mark of another version, or stopped): only the marks
+                // whose records stand where they stood stay.
+                std::erase_if(rows, [&](quint32 row) {
+                    return qsizetype(row) >= now->size() ||
+                           before->decode(before->rawLine(row)) != now->decode(now->rawLine(row));
+                });
+                return;
+            }
+            RowList moved;
+            for (const qint64 place : *places) {
+                if (place >= 0)
+                    moved.push_back(quint32(place));
+            }
+            std::sort(moved.begin(), moved.end());
+            rows = std::move(moved);
         };
-        std::erase_if(kept->added, [&](quint32 row) { return !stillThere(row); });
-        std::erase_if(kept->changed, [&](quint32 row) { return !stillThere(row); });
+        follow(kept->added, compared.addedNow);
+        follow(kept->changed, compared.changedNow);
         kept->catalogue = std::move(now);
         m_changes = std::move(kept);
     } else {

@@ -366,6 +366,9 @@ private:
     struct Compared {
         std::optional<Changes> changes;
         std::shared_ptr<const Catalogue> removed;
+        // With no change at all: where the marked records stand now (their lines may have
+        // moved), for the marks' added and changed rows; -1 for one that is gone.
+        std::optional<std::vector<qint64>> addedNow, changedNow;
     };
     void finishChanges(quint64 serial, std::shared_ptr<const Catalogue> now, Compared compared);
 

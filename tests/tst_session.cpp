@@ -408,9 +408,27 @@ void TestSession::changesOfAFileReadAgain() {
     QCOMPARE(marks->catalogue, again);
     QCOMPARE(marks->added, (quarnel::RowList{5, 6}));
     QCOMPARE(marks->since, at);
+    // The same lines again in another order (Gamma moved to the end): each mark follows its
+    // record to where it stands now.
+    const auto moved = std::make_shared<const Catalogue>(
+        catalogueFrom({QStringLiteral("Alpha\tA Co\tslow\twait\tOK\t1990"),
+                       QStringLiteral("Beta\tB Co\tcrash\tpatch\tOK\t1991"),
+                       QStringLiteral("Delta\tD Co\tp1\tf1 fixed\tOK\t1993"),
+                       QStringLiteral("Delta\tD Co\tp2\tf2\tOK\t1994"),
+                       QStringLiteral("Zeta\tZ Co\tnew\tn\tOK\t2000"),
+                       QStringLiteral("Delta\tD Co\tp3\tf3\tOK\t1995"),
+                       QStringLiteral("Gamma\tC Co\thangs\treboot\tOK\t1992")}));
+    session.setCatalogue(moved, true, true);
+    QVERIFY(found.wait(10'000));
+    marks = session.changes();
+    QCOMPARE(marks->catalogue, moved);
+    QCOMPARE(marks->changed, (quarnel::RowList{2}));
+    QCOMPARE(marks->added, (quarnel::RowList{4, 5}));
+    QCOMPARE(marks->removed, std::size_t(2));
+    QCOMPARE(marks->since, at);
     // Another file: no marks.
     session.setCatalogue(old, false, true);
-    QCOMPARE(found.size(), 3);
+    QCOMPARE(found.size(), 4);
     QVERIFY(!found.last().first().value<Marks>());
     QVERIFY(!session.changes());
 }
