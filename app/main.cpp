@@ -379,7 +379,27 @@ CommandLine readCommandLine(int argc, char* argv[]) {
 
 } // namespace
 
+namespace {
+
+// Qt needs a UTF-8 locale: started in the plain C locale (no LANG at all, or LC_ALL=C, as
+// scripts and cron jobs run), it switches to C.UTF-8 itself and says so on standard error
+// in every run, in every mode. The program makes that same switch first, silently, for the
+// plain C locale alone; any other locale not of UTF-8 is the user's to hear about.
+void takeUtf8OfThePlainLocale() {
+    const char* all = std::getenv("LC_ALL");
+    const char* ctype = std::getenv("LC_CTYPE");
+    const char* lang = std::getenv("LANG");
+    const auto set = [](const char* v) { return v && *v; };
+    const char* variable = set(all) ? "LC_ALL" : set(ctype) ? "LC_CTYPE" : "LANG";
+    const char* value = set(all) ? all : set(ctype) ? ctype : set(lang) ? lang : "C";
+    if (std::strcmp(value, "C") == 0 || std::strcmp(value, "POSIX") == 0)
+        ::setenv(std::strcmp(variable, "LANG") == 0 ? "LC_CTYPE" : variable, "C.UTF-8", 1);
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
+    takeUtf8OfThePlainLocale();
     // Started with standard input closed, the first file the program opens would take its
     // descriptor and be read as "-": /dev/null holds the place, and "-" says it is closed.
     const bool inputClosed = ::fcntl(STDIN_FILENO, F_GETFD) == -1 && errno == EBADF;

@@ -315,6 +315,15 @@ void TestStartup::findInAPipe_data() {
     QTest::newRow("counted from standard input")
         << QStringLiteral("cat \"$1/three_records.txt\" | \"$0\" --find co --count -")
         << QByteArray("3\n");
+    // The plain C locale (no LANG at all, or LC_ALL=C, as in scripts) gets no word from Qt
+    // on standard error about its character encoding.
+    QTest::newRow("with no locale set")
+        << QStringLiteral("env -u LANG -u LC_ALL -u LC_CTYPE -u LANGUAGE \"$0\" --find co --count "
+                          "\"$1/three_records.txt\"")
+        << QByteArray("3\n");
+    QTest::newRow("in the C locale")
+        << QStringLiteral("LC_ALL=C \"$0\" --find beta --count \"$1/three_records.txt\"")
+        << QByteArray("1\n");
     // Windows-1252 bytes and CR LF in the file; UTF-8 and LF on the terminal.
     QTest::newRow("in UTF-8")
         << QStringLiteral("\"$0\" --find meridor --utf8 \"$1/windows1252.txt\"")
