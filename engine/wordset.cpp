@@ -31,7 +31,13 @@ void WordSet::addTrie(const std::vector<QByteArray>& words) {
     const auto move = [this](State s, std::size_t k) -> State& {
         return m_moves[std::size_t(s) * m_classes + k];
     };
-    // The words' trie; a move of 0 where there is no child yet.
+    // The words' trie; a move of 0 where there is no child yet. At most a state a
+    // character, and the start.
+    std::size_t characters = 1;
+    for (const QByteArray& word : words)
+        characters += std::size_t(word.size());
+    m_moves.reserve(characters * m_classes);
+    m_ends.reserve(characters);
     m_moves.assign(m_classes, 0);
     m_ends.assign(1, 0);
     for (const QByteArray& word : words) {
