@@ -136,9 +136,7 @@ SaveRefusal saveRefusal(const QString& path, const QByteArray& protect) {
         return SaveRefusal::None; // a new file (or one the write will say it cannot make)
     if (!S_ISREG(target.st_mode))
         return SaveRefusal::NotARegularFile;
-    struct stat source {};
-    if (!protect.isEmpty() && ::stat(protect.constData(), &source) == 0 &&
-        source.st_dev == target.st_dev && source.st_ino == target.st_ino)
+    if (!protect.isEmpty() && sameFile(QFile::encodeName(path), protect))
         return SaveRefusal::IsTheCatalogue;
     return SaveRefusal::None;
 }
