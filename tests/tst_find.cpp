@@ -776,12 +776,16 @@ void TestFind::changesOfAReadAreSaid() {
                                   .arg(QLocale().toString(QTime(14, 2), QLocale::ShortFormat)));
     // Rows marked, in the new version's order: the first Delta changed, Zeta and the third
     // Delta added; a screen reader reads which.
+    // (The line can come before the table shows the new version's rows: waited for.)
     quarnel::FindTableModel* model = find->tableModel();
-    QList<int> marks;
-    for (int r = 0; r < model->rowCount(); ++r)
-        marks << model->index(r, 0).data(quarnel::FindTableModel::ChangeRole).toInt();
-    QCOMPARE(marks, (QList<int>{0, 0, 0, quarnel::ChangeMarks::Changed, 0,
-                                quarnel::ChangeMarks::Added, quarnel::ChangeMarks::Added}));
+    const auto marks = [model] {
+        QList<int> all;
+        for (int r = 0; r < model->rowCount(); ++r)
+            all << model->index(r, 0).data(quarnel::FindTableModel::ChangeRole).toInt();
+        return all;
+    };
+    QTRY_COMPARE(marks(), (QList<int>{0, 0, 0, quarnel::ChangeMarks::Changed, 0,
+                                      quarnel::ChangeMarks::Added, quarnel::ChangeMarks::Added}));
     QCOMPARE(model->index(5, 0).data(Qt::AccessibleDescriptionRole).toString(),
              QStringLiteral("Added at the last read"));
     QVERIFY(model->index(0, 0).data(Qt::AccessibleDescriptionRole).isNull());
