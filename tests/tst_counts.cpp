@@ -45,6 +45,8 @@ class TestCounts : public QObject {
 private Q_SLOTS:
     void countsOfTheRecordsFound_data();
     void countsOfTheRecordsFound();
+    void lastCapitalsFolded_data();
+    void lastCapitalsFolded();
     void byValue();
     void theSpellingMostHaveIsShown();
     void stopped();
@@ -108,6 +110,31 @@ void TestCounts::countsOfTheRecordsFound() {
         QVERIFY(all);
         QCOMPARE(written(c, Field(field), *all), expected);
     }
+}
+
+void TestCounts::lastCapitalsFolded_data() {
+    // The ASCII fold's last capitals, Y and Z, fold as A does.
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("case folded") << false
+                                 << QStringList{QStringLiteral("2 Yak"), QStringLiteral("2 Zed"),
+                                                QStringLiteral("1 Z")};
+    QTest::newRow("case matched") << true
+                                  << QStringList{QStringLiteral("1 Yak"), QStringLiteral("1 Z"),
+                                                 QStringLiteral("1 Zed"), QStringLiteral("1 yak"),
+                                                 QStringLiteral("1 zed")};
+}
+
+void TestCounts::lastCapitalsFolded() {
+    QFETCH(bool, matchCase);
+    QFETCH(QStringList, expected);
+    const Catalogue c =
+        catalogueFrom({QStringLiteral("a\tZed"), QStringLiteral("b\tzed"), QStringLiteral("c\tYak"),
+                       QStringLiteral("d\tyak"), QStringLiteral("e\tZ")});
+    const auto counts = quarnel::countValues(
+        c, everyRow(c), CountRequest{Field::Creator, matchCase, false}, nullptr, 1);
+    QVERIFY(counts);
+    QCOMPARE(written(c, Field::Creator, *counts), expected);
 }
 
 void TestCounts::byValue() {
