@@ -380,13 +380,11 @@ void TestStartup::findFailsInOneLine_data() {
         << QStringLiteral("\"$0\" --diff - \"$1\" <&-") << 2
         << QStringLiteral("cannot read the catalogue from standard input: it is closed");
 #if !defined(__SANITIZE_ADDRESS__)
-    // Not under AddressSanitizer: its shadow memory cannot be had under such a limit, and
-    // its build takes minutes to fill 2 GiB. The bound's every edge is tested on the core.
-    QTest::newRow("standard input past the bound")
-        << QStringLiteral("head -c 2147483649 /dev/zero | \"$0\" --find star --count -") << 2
-        << QStringLiteral("standard input: larger than 2048 MiB");
+    // Not under AddressSanitizer: its shadow memory cannot be had under such a limit. (The
+    // bound's every edge is tested on the core, with small bounds: 2 GiB through a pipe
+    // takes seconds of the kernel's time, and a minute on a busy machine.)
     QTest::newRow("endless standard input, memory short")
-        << QStringLiteral("ulimit -v 3000000; yes | \"$0\" --find star --count -") << 2
+        << QStringLiteral("ulimit -v 1500000; yes | \"$0\" --find star --count -") << 2
         << QStringLiteral("standard input: not enough memory to read it");
 #endif
 
