@@ -63,6 +63,12 @@ void TestPerformance::loadPeakMemoryIsCloseToTheFileSize() {
     // decoded copies.
     QVERIFY(quarnel::findNames(loaded.catalogue, QStringLiteral("Star")).size() > 0);
 
+    // A sanitizer's allocator and shadow memory are counted in the process's: there the load
+    // runs, unmeasured (the build for use measures it).
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator is counted in the process's memory: the load ran, "
+          "unmeasured");
+#endif
 #if defined(__has_feature)
 #if __has_feature(thread_sanitizer)
     QSKIP("ThreadSanitizer's shadow memory is counted in the process's: the load ran, "
