@@ -656,21 +656,16 @@ bool FindWindow::saveFoundAs(const QString& path, quarnel::SaveFormat format) {
     const quarnel::SaveRefusal refused = path.contains(QChar::ReplacementCharacter)
                                              ? quarnel::SaveRefusal::IsTheCatalogue
                                              : quarnel::saveRefusal(path, m_sourceFile);
-    if (refused == quarnel::SaveRefusal::IsTheCatalogue) {
+    if (refused != quarnel::SaveRefusal::None) {
         quarnel::openWarning(
             this,
-            tr("The found records are not saved over %1: it is the catalogue they were found "
-               "in. Choose another file.")
+            (refused == quarnel::SaveRefusal::IsTheCatalogue
+                 ? tr("The found records are not saved over %1: it is the catalogue they were "
+                      "found in. Choose another file.")
+                 : tr("The found records are not saved as %1: it is not a regular file (a named "
+                      "pipe, a device or a socket). Choose another file."))
                 .arg(path),
             "saveRefusedBox");
-        return false;
-    }
-    if (refused == quarnel::SaveRefusal::NotARegularFile) {
-        quarnel::openWarning(this,
-                             tr("The found records are not saved as %1: it is not a regular "
-                                "file (a named pipe, a device or a socket). Choose another file.")
-                                 .arg(path),
-                             "saveRefusedBox");
         return false;
     }
     if (!m_session->save(catalogue, m_model->records(), format, path, m_model->rowChanges(),

@@ -146,12 +146,12 @@
         <translation>Nicht genug Speicher, um %1.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="670"/>
+        <location filename="../findwindow/findwindow.cpp" line="665"/>
         <source>The found records are not saved as %1: it is not a regular file (a named pipe, a device or a socket). Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht als %1 gespeichert: Das ist keine gewöhnliche Datei (eine benannte Pipe, ein Gerät oder ein Socket). Wählen Sie eine andere Datei.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="840"/>
+        <location filename="../findwindow/findwindow.cpp" line="835"/>
         <source>, and %Ln removed</source>
         <translation>
             <numerusform>, und %Ln entfernter</numerusform>
@@ -159,72 +159,72 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="845"/>
+        <location filename="../findwindow/findwindow.cpp" line="840"/>
         <source> (the records removed were too many to keep)</source>
         <translation> (die entfernten Datensätze waren zu viele, um sie zu behalten)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="851"/>
+        <location filename="../findwindow/findwindow.cpp" line="846"/>
         <source>Added at the last read</source>
         <translation>Beim letzten Lesen hinzugekommen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="851"/>
+        <location filename="../findwindow/findwindow.cpp" line="846"/>
         <source>Changed at the last read</source>
         <translation>Beim letzten Lesen geändert</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="852"/>
+        <location filename="../findwindow/findwindow.cpp" line="847"/>
         <source>Removed at the last read</source>
         <translation>Beim letzten Lesen entfernt</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="866"/>
+        <location filename="../findwindow/findwindow.cpp" line="861"/>
         <source>%1 added, %2 changed, %3 removed since %4</source>
         <translation>%1 neu, %2 geändert, %3 entfernt seit %4</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="932"/>
+        <location filename="../findwindow/findwindow.cpp" line="927"/>
         <source>Save this query…</source>
         <translation>Diese Abfrage speichern…</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="939"/>
+        <location filename="../findwindow/findwindow.cpp" line="934"/>
         <source>Rename</source>
         <translation>Umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="940"/>
+        <location filename="../findwindow/findwindow.cpp" line="935"/>
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="947"/>
+        <location filename="../findwindow/findwindow.cpp" line="942"/>
         <source>Rename the query</source>
         <translation>Abfrage umbenennen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="948"/>
+        <location filename="../findwindow/findwindow.cpp" line="943"/>
         <source>New name of “%1”:</source>
         <translation>Neuer Name für „%1“:</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="951"/>
+        <location filename="../findwindow/findwindow.cpp" line="946"/>
         <source>A query is named so already, or the name is empty.</source>
         <translation>Eine Abfrage heißt schon so, oder der Name ist leer.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="964"/>
+        <location filename="../findwindow/findwindow.cpp" line="959"/>
         <source>Save this query</source>
         <translation>Diese Abfrage speichern</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="965"/>
+        <location filename="../findwindow/findwindow.cpp" line="960"/>
         <source>Name (quarnel --find @NAME runs it):</source>
         <translation>Name (quarnel --find @NAME führt sie aus):</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="968"/>
+        <location filename="../findwindow/findwindow.cpp" line="963"/>
         <source>A saved query needs a name.</source>
         <translation>Eine gespeicherte Abfrage braucht einen Namen.</translation>
     </message>
@@ -284,12 +284,12 @@
         <translation>Gefundene Datensätze speichern unter</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="662"/>
+        <location filename="../findwindow/findwindow.cpp" line="663"/>
         <source>The found records are not saved over %1: it is the catalogue they were found in. Choose another file.</source>
         <translation>Die gefundenen Datensätze werden nicht über %1 gespeichert: Das ist der Katalog, in dem sie gefunden wurden. Wählen Sie eine andere Datei.</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="695"/>
+        <location filename="../findwindow/findwindow.cpp" line="690"/>
         <source>The found records could not be saved as %1: %2.</source>
         <translation>Die gefundenen Datensätze konnten nicht als %1 gespeichert werden: %2.</translation>
     </message>
@@ -300,17 +300,17 @@
         <translation>diese Datensätze zu kopieren</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="686"/>
+        <location filename="../findwindow/findwindow.cpp" line="681"/>
         <source>Saving… %1 of %2 records (Esc stops)</source>
         <translation>Speichern… %1 von %2 Datensätzen (Esc bricht ab)</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="698"/>
+        <location filename="../findwindow/findwindow.cpp" line="693"/>
         <source>Saving stopped: nothing was written.</source>
         <translation>Speichern abgebrochen: Es wurde nichts geschrieben.</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="699"/>
+        <location filename="../findwindow/findwindow.cpp" line="694"/>
         <source>Saved %Ln records as %1.</source>
         <translation>
             <numerusform>%Ln Datensatz als %1 gespeichert.</numerusform>
@@ -318,17 +318,17 @@
         </translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="807"/>
+        <location filename="../findwindow/findwindow.cpp" line="802"/>
         <source>Fit the columns to the window</source>
         <translation>Spalten an das Fenster anpassen</translation>
     </message>
     <message>
-        <location filename="../findwindow/findwindow.cpp" line="818"/>
+        <location filename="../findwindow/findwindow.cpp" line="813"/>
         <source>Looking…</source>
         <translation>Suche läuft…</translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="838"/>
+        <location filename="../findwindow/findwindow.cpp" line="833"/>
         <source>%1 of at least %Ln records, reading…</source>
         <translation>
             <numerusform>%1 von mindestens %Ln Datensatz, wird gelesen…</numerusform>
@@ -336,7 +336,7 @@
         </translation>
     </message>
     <message numerus="yes">
-        <location filename="../findwindow/findwindow.cpp" line="837"/>
+        <location filename="../findwindow/findwindow.cpp" line="832"/>
         <source>%1 of %Ln records</source>
         <translation>
             <numerusform>%1 von %Ln Datensatz</numerusform>
